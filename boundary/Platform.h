@@ -1,0 +1,47 @@
+/* Platform glue for the plug-in boundary: the calling convention of every
+ * entry that crosses it, the export marker, and the compile-time layout check.
+ * This is the only place that names compiler- or OS-specific spellings. */
+#ifndef KRAKLE_BOUNDARY_PLATFORM_H
+#define KRAKLE_BOUNDARY_PLATFORM_H
+
+#if defined(_WIN32)
+/* The host is a 32-bit Windows program: cdecl, caller pops the arguments. */
+#define ZT_CDECL __cdecl
+/* Exports are listed in Module.def; nothing needs __declspec(dllexport). */
+#define ZT_EXPORT
+#elif defined(__GNUC__)
+#define ZT_CDECL
+#define ZT_EXPORT __attribute__((visibility("default")))
+#else
+#define ZT_CDECL
+#define ZT_EXPORT
+#endif
+
+/* Thread-local storage in the thread's static block: no allocation on first
+ * touch, also in a library loaded at run time. */
+#if defined(__GNUC__) && !defined(_WIN32)
+#define ZT_TLS_INITIAL_EXEC __attribute__((tls_model("initial-exec")))
+#else
+#define ZT_TLS_INITIAL_EXEC
+#endif
+
+#ifdef __cplusplus
+#define ZT_EXTERN_C_BEGIN extern "C" {
+#define ZT_EXTERN_C_END }
+#define ZT_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#define ZT_NOEXCEPT noexcept
+#else
+#define ZT_EXTERN_C_BEGIN
+#define ZT_EXTERN_C_END
+#define ZT_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#define ZT_NOEXCEPT
+#endif
+
+/* True when pointers are 32 bits wide: the host's own layout, checked exactly. */
+#if defined(_WIN64) || defined(__LP64__) || defined(_LP64)
+#define ZT_POINTER_BITS 64
+#else
+#define ZT_POINTER_BITS 32
+#endif
+
+#endif

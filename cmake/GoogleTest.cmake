@@ -1,0 +1,32 @@
+# GoogleTest: the installed package on the native target; built from the
+# Debian source package (/usr/src/googletest) for the 32-bit targets, so its
+# objects have the same layout and calling convention as the tests.
+include(GoogleTest)
+if(KRAKLE_GTEST_SOURCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    add_subdirectory(${KRAKLE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    if(NOT TARGET GTest::gtest_main)
+        add_library(GTest::gtest ALIAS gtest)
+        add_library(GTest::gtest_main ALIAS gtest_main)
+    endif()
+else()
+    find_package(GTest REQUIRED)
+endif()
+
+# One test binary. Under an emulator (wine) the binary is one CTest test, so
+# wine starts once per binary; elsewhere every test case is its own CTest test.
+# Tests run in the build directory, next to Module.ztp.
+function(krakle_add_gtest target)
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    krakle_warnings(${target})
+    if(WIN32)
+        target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    endif()
+    if(CMAKE_CROSSCOMPILING)
+        add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    else()
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    endif()
+endfunction()

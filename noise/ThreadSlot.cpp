@@ -1,0 +1,52 @@
+#include "ThreadSlot.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+// A Windows TLS slot holds a pointer-sized value per thread, null on new
+// threads; TlsGetValue and TlsSetValue never allocate.
+DWORD Slot() noexcept {
+    static const DWORD slot = TlsAlloc();
+    return slot;
+}
+
+}  // namespace
+
+uint32_t ReadThreadSlot() noexcept {
+    const DWORD slot = Slot();
+    if (slot == TLS_OUT_OF_INDEXES) return 0;
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TlsGetValue(slot)));
+}
+
+void WriteThreadSlot(uint32_t value) noexcept {
+    const DWORD slot = Slot();
+    if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+}
+
+}  // namespace platform
+
+#else
+
+#include "../boundary/Platform.h"
+
+namespace platform {
+namespace {
+
+// Initial-exec TLS lives in the thread's static TLS block, so the first touch
+// on a new thread allocates nothing, unlike the lazily allocated dynamic TLS
+// of a dlopen()ed library.
+ZT_TLS_INITIAL_EXEC thread_local uint32_t t_slot = 0;
+
+}  // namespace
+
+uint32_t ReadThreadSlot() noexcept { return t_slot; }
+void WriteThreadSlot(uint32_t value) noexcept { t_slot = value; }
+
+}  // namespace platform
+
+#endif
