@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what building and testing Krakle needs on Debian 12, as root or
+# through sudo, and skips what is present. Safe to run again.
+set -euo pipefail
+
+packages=(
+    cmake g++ make                      # the native build
+    g++-multilib                        # linux32: gcc -m32 and 32-bit libc/libstdc++
+    g++-mingw-w64-i686                  # win32: the cross compiler for Module.ztp
+    wine wine32                         # win32: runs the Windows tests
+    googletest libgtest-dev             # tests (source tree for the 32-bit builds)
+    libbenchmark-dev                    # benchmarks
+    libsndfile1-dev libcli11-dev        # zthost: audio files, command line
+    libcairo2-dev nlohmann-json3-dev    # zthost: plots, JSON output
+    clang libclang-rt-14-dev            # fuzzing (libFuzzer)
+    valgrind                            # memory checks of the validator
+)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for p in "${packages[@]}"; do
+    arch_pkg=$p
+    [ "$p" = wine32 ] && arch_pkg=wine32:i386
+    dpkg-query -W -f='${Status}' "$arch_pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$arch_pkg")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "setup: every package is present"
+    exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386
+fi
+as_root apt-get update -q
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
