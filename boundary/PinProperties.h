@@ -38,6 +38,10 @@ enum {
     DT_LOCAL32 = 6
 };
 
+/* Pin status values, in HOST_SET_PIN_STATUS and EV_PIN_STATUS. A momentary
+ * status lasts only while the module is told of it. */
+enum { STATUS_NONE = 0, STATUS_MOMENTARY = 1, STATUS_STREAMING = 2 };
+
 #if ZT_POINTER_BITS == 32
 ZT_STATIC_ASSERT(offsetof(PinProperties, value_address) == 0, "value_address at 0");
 ZT_STATIC_ASSERT(offsetof(PinProperties, direction) == 4, "direction at 4");

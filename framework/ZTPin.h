@@ -12,8 +12,6 @@
 
 class ZTModule_base;
 
-enum { STATUS_NONE = 0, STATUS_MOMENTARY = 1, STATUS_STREAMING = 2 };
-
 class ZTPin {
 public:
     // Creates an unbound pin: no module, no variable, until Init.

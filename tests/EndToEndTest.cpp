@@ -1,9 +1,193 @@
+// The built Module.ztp, loaded through its two exports as the host loads it.
 #include <gtest/gtest.h>
 
-#include "PluginLibrary.h"
+#include <cstring>
+#include <string>
+#include <vector>
 
-TEST(Smoke, Loads) {
-    std::string error;
-    auto lib = zthost::PluginLibrary::Load(KRAKLE_MODULE_FILE, error);
-    ASSERT_TRUE(lib) << error;
+#include "HostedModule.h"
+#include "PluginLibrary.h"
+#include "boundary/Exports.h"
+#include "reference/ReferenceNoise.h"
+#include "support/FreshThread.h"
+
+namespace {
+
+using zthost::HostedModule;
+using zthost::PluginLibrary;
+
+uint32_t Bits(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        s_library = PluginLibrary::Load(KRAKLE_MODULE_FILE, error).release();
+        ASSERT_NE(s_library, nullptr) << error;
+        s_linked = PluginLibrary::Linked(&getModuleProperties, &makeModule).release();
+    }
+    static void TearDownTestSuite() {
+        delete s_library;
+        delete s_linked;
+    }
+    static PluginLibrary* s_library;
+    static PluginLibrary* s_linked;
+};
+PluginLibrary* EndToEnd::s_library = nullptr;
+PluginLibrary* EndToEnd::s_linked = nullptr;
+
+// Gain, Range and Sparse inputs that change along the run.
+struct Inputs {
+    std::vector<float> gain, range, sparse;
+    explicit Inputs(size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            gain.push_back(i % 500 < 250 ? 10.0f : 2.5f);
+            range.push_back(10.0f - static_cast<float>(i % 97) * 0.1f);
+            sparse.push_back(i % 1000 < 400 ? 0.4f : (i % 3 ? 7.0f : 0.1f));
+        }
+    }
+};
+
+// Opens library's module on a fresh thread with four pins and renders the
+// inputs in blocks, each at a start offset of its own, Out sharing Sparse's
+// buffer when in_place. Returns Out.
+std::vector<float> Render(const PluginLibrary& library, const Inputs& in, bool in_place) {
+    std::vector<float> out;
+    OnFreshThread([&] {
+        auto hosted = HostedModule::Create(library);
+        ASSERT_TRUE(hosted);
+        hosted->DescribePins();
+        hosted->Open();
+        const size_t n = in.gain.size();
+        std::vector<float> gain = in.gain, range = in.range, sparse = in.sparse, result(n, -1.0f);
+        hosted->BindBuffer(0, gain.data());
+        hosted->BindBuffer(1, range.data());
+        hosted->BindBuffer(2, sparse.data());
+        hosted->BindBuffer(3, in_place ? sparse.data() : result.data());
+        const int32_t blocks[] = {1, 63, 256, 1000, 7, 1024};
+        size_t done = 0;
+        for (int b = 0; done < n; ++b) {
+            const int32_t count = static_cast<int32_t>(std::min<size_t>(blocks[b % 6], n - done));
+            hosted->Process(static_cast<int32_t>(done), count);
+            done += static_cast<size_t>(count);
+        }
+        out = in_place ? sparse : result;
+    });
+    return out;
+}
+
+}  // namespace
+
+TEST_F(EndToEnd, DescribesTheModuleThroughTheExport) {
+    ModuleProperties p;
+    std::memset(&p, 0x77, sizeof p);
+    const ModuleProperties before = p;
+    ASSERT_EQ(s_library->getModuleProperties()(0, &p), 1);
+    EXPECT_STREQ(p.name, "Krakle");
+    EXPECT_STREQ(p.identifier, "REG Krakle");
+    EXPECT_EQ(std::string(p.about).rfind("Krakle v.1.0 \n", 0), 0u);
+    EXPECT_EQ(p.flags, 0x802);
+    EXPECT_EQ(0, std::memcmp(p.host_data, before.host_data, sizeof p.host_data));
+
+    std::memset(&p, 0x77, sizeof p);
+    EXPECT_EQ(s_library->getModuleProperties()(1, &p), 0);
+    EXPECT_EQ(p.flags, 0x802);
+    EXPECT_EQ(p.name, before.name);
+}
+
+TEST_F(EndToEnd, RefusesOtherModulesAndKeepsObjectsApart) {
+    EXPECT_FALSE(HostedModule::Create(*s_library, {1, 1, true}));
+    EXPECT_FALSE(HostedModule::Create(*s_library, {0, 2, true}));
+    auto one = HostedModule::Create(*s_library);
+    auto two = HostedModule::Create(*s_library);
+    ASSERT_TRUE(one && two);
+    EXPECT_NE(one->record(), two->record());
+    EXPECT_NE(one->record()->object, two->record()->object);
+    EXPECT_EQ(one->record()->host_handle, one.get());
+    EXPECT_EQ(one->record()->magic, 0x5A54507Bu);
+    EXPECT_EQ(one->Close(), 1);
+    EXPECT_EQ(two->record()->magic, 0x5A54507Bu);
+    EXPECT_EQ(two->DescribePins().size(), 4u);
+}
+
+TEST_F(EndToEnd, PinQueriesLeaveTheHostsFieldsAlone) {
+    auto hosted = HostedModule::Create(*s_library);
+    const char* names[] = {"Gain", "Range", "Sparse", "Out"};
+    for (int32_t i = 0; i < 4; ++i) {
+        PinProperties p;
+        std::memset(&p, 0xC3, sizeof p);
+        const PinProperties before = p;
+        ASSERT_EQ(hosted->Dispatch(MOD_GET_PIN_PROPERTIES, i, 0, &p), 1);
+        EXPECT_STREQ(p.name, names[i]);
+        EXPECT_EQ(p.datatype, DT_FSAMPLE);
+        EXPECT_EQ(p.flags, before.flags);
+        EXPECT_EQ(p.reserved, before.reserved);
+    }
+    PinProperties p;
+    std::memset(&p, 0xC3, sizeof p);
+    const PinProperties before = p;
+    EXPECT_EQ(hosted->Dispatch(MOD_GET_PIN_PROPERTIES, 4, 0, &p), 0);
+    EXPECT_EQ(hosted->Dispatch(MOD_GET_PIN_PROPERTIES, -1, 0, &p), 0);
+    EXPECT_EQ(0, std::memcmp(&p, &before, sizeof p));
+}
+
+TEST_F(EndToEnd, OpenMakesTheHostCallsInOrder) {
+    auto hosted = HostedModule::Create(*s_library);
+    hosted->DescribePins();
+    EXPECT_EQ(hosted->Dispatch(MOD_SET_SAMPLE_RATE, 0, 0, nullptr, 48000.0f), 0);
+    EXPECT_EQ(hosted->Dispatch(MOD_SET_BLOCK_SIZE, 0, 256), 0);
+    const ZTProcessEntry before = hosted->record()->process;
+    hosted->Process(0, 64);  // the default routine: nothing happens
+    EXPECT_TRUE(hosted->calls().empty());
+
+    hosted->SetClock(123456);
+    EXPECT_EQ(hosted->Open(), 0);
+    const std::vector<int32_t> expected = {HOST_SET_PROCESS_FUNCTION, HOST_GET_PIN_COUNT,
+                                           HOST_GET_SAMPLE_CLOCK, HOST_SET_PIN_STATUS};
+    ASSERT_EQ(hosted->CallOpcodes(), expected);
+    EXPECT_NE(hosted->record()->process, before);
+    EXPECT_EQ(hosted->calls()[0].process_at_call, hosted->record()->process);
+    const zthost::HostCall& status = hosted->calls()[3];
+    EXPECT_EQ(status.index, 3);
+    EXPECT_EQ(status.value, 2);
+    EXPECT_EQ(status.pointer, 123456u);
+    EXPECT_EQ(status.opt, 0.0f);
+    EXPECT_EQ(hosted->Close(), 1);
+}
+
+TEST_F(EndToEnd, SamplesMatchTheLinkedRoutineAndTheModelInBlocksAndInPlace) {
+    const Inputs in(20000);
+    const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
+    for (bool in_place : {false, true}) {
+        const std::vector<float> plugin = Render(*s_library, in, in_place);
+        const std::vector<float> linked = Render(*s_linked, in, in_place);
+        ASSERT_EQ(plugin.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(Bits(plugin[i]), Bits(linked[i])) << i << (in_place ? " in place" : "");
+            ASSERT_EQ(Bits(plugin[i]), Bits(expected[i])) << i << (in_place ? " in place" : "");
+        }
+    }
+}
+
+TEST_F(EndToEnd, EventsFromTheHostReachTheModuleAtTheirClock) {
+    OnFreshThread([] {
+        auto hosted = HostedModule::Create(*s_library);
+        hosted->DescribePins();
+        hosted->Open();
+        hosted->AllocateBuffers(256);
+        for (int pin = 0; pin < 3; ++pin) std::fill_n(hosted->Buffer(pin), 256, pin == 2 ? 7.0f : 10.0f);
+        hosted->ClearCalls();
+        ModuleEvent status{hosted->clock(), EV_PIN_STATUS, STATUS_MOMENTARY, 0, 1, 0};
+        hosted->Deliver(status);
+        ModuleEvent other{hosted->clock(), 3, 0, 0, 0, 0};
+        hosted->Deliver(other);
+        EXPECT_EQ(hosted->CallOpcodes(), (std::vector<int32_t>{HOST_GET_SAMPLE_CLOCK, HOST_GET_SAMPLE_CLOCK}));
+        hosted->RunBlock(256);
+        EXPECT_EQ(hosted->clock(), 256u);
+        EXPECT_EQ(Bits(hosted->Buffer(3)[0]), Bits(reference::Sample(10, 10, 7, 41)));
+    });
 }
