@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and tests every target: native (with the
+# tools), linux32 and win32 (tests under wine), followed by the robustness
+# runs (sanitizers, fuzzing, valgrind) where their scripts are present.
+# Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+# Wine: a quiet prefix of its own, made once before tests run in parallel.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-krakle}"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "== preparing the wine prefix $WINEPREFIX"
+    wineboot --init >/dev/null 2>&1 || true
+    wineserver -w || true
+fi
+
+for preset in native linux32 win32; do
+    echo "== $preset: configure, build, test"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+    ctest --preset "$preset"
+done
+
+for extra in ci-sanitizers ci-fuzz ci-valgrind; do
+    if [ -x "scripts/$extra.sh" ]; then
+        echo "== $extra"
+        "scripts/$extra.sh"
+    fi
+done
+
+echo "== every target built and passed its tests"
