@@ -11,6 +11,13 @@
 #include "reference/ReferenceNoise.h"
 #include "support/FreshThread.h"
 
+#if defined(_WIN32)
+#include <float.h>
+#include <windows.h>
+
+#include <fstream>
+#endif
+
 namespace {
 
 using zthost::HostedModule;
@@ -191,3 +198,23 @@ TEST_F(EndToEnd, EventsFromTheHostReachTheModuleAtTheirClock) {
         EXPECT_EQ(Bits(hosted->Buffer(3)[0]), Bits(reference::Sample(10, 10, 7, 41)));
     });
 }
+
+#if defined(_WIN32)
+TEST(WindowsLoad, LoadingSetsTheThreadsFpuToDoublePrecision) {
+    // A copy under another name is a new module for Windows, so its load
+    // notification runs again on this thread.
+    const char* copy = "Module-fpu-check.ztp";
+    {
+        std::ifstream source(KRAKLE_MODULE_FILE, std::ios::binary);
+        std::ofstream target(copy, std::ios::binary);
+        target << source.rdbuf();
+    }
+    _controlfp(_PC_64, _MCW_PC);
+    ASSERT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned>(_PC_64));
+    HMODULE module = LoadLibraryA(copy);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned>(_PC_53));
+    FreeLibrary(module);
+    std::remove(copy);
+}
+#endif
