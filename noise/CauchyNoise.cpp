@@ -1,7 +1,7 @@
 #include "CauchyNoise.h"
 
 #include "LookupTables.h"
-#include "NoiseSample.h"
+#include "NoiseBlock.h"
 #include "RandomSource.h"
 
 const char* const CauchyNoise::kName = "Krakle";
@@ -30,6 +30,7 @@ void CauchyNoise::OnPinStatusChange(ZTPin*) noexcept {}
 
 bool CauchyNoise::Open() noexcept {
     EnsureLookupTables();
+    m_layers.Invalidate();
     SetProcessFunction(ProcessRoutineOf<&CauchyNoise::ProcessNoise>());
     ZTModule_base::Open();
     // A host that gave fewer pins has no "Out" to report.
@@ -84,12 +85,8 @@ void CauchyNoise::ProcessNoise(int32_t start, int32_t count) noexcept {
     float* out = m_out_buffer + start;
 
     uint32_t state = noise::LoadThreadRandomState();
-    for (int32_t i = 0; i < count; ++i) {
-        // All inputs of a sample are read before its output is written.
-        const float r = range[i];
-        const float s = sparse[i];
-        const float g = gain[i];
-        out[i] = noise::NoiseSample(g, r, s, noise::NextDraw(state));
-    }
+    noise::RenderNoiseBlock(m_layers, gain, range, sparse, out, count, state);
     noise::StoreThreadRandomState(state);
+    // Layers computed before any table was built would go stale once it is.
+    if (TanTableLast == 0) m_layers.Invalidate();
 }

@@ -8,6 +8,7 @@
 
 #include "../boundary/ModuleProperties.h"
 #include "../framework/ZTModule_base.h"
+#include "NoiseLayers.h"
 
 class CauchyNoise : public ZTModule_base {
 public:
@@ -43,6 +44,9 @@ private:
     float* m_sparse_buffer = nullptr;
     float* m_gain_buffer = nullptr;
     float* m_out_buffer = nullptr;
+
+    // What the last samples' inputs gave; a cache that changes no output.
+    noise::NoiseLayers m_layers;
 };
 
 #endif

@@ -1,0 +1,131 @@
+// The noise routine's loop over one block, in chunks of up to kChunk samples.
+// A chunk whose inputs keep the bits of its first sample is rendered from the
+// cached layers; a chunk whose inputs change is rendered step by step for all
+// its samples at once, so that each loop is short and the processor overlaps
+// its iterations (power calls back to back, divisions back to back). The
+// random state stays in a register for the block.
+//
+// Out may be the same buffer as any input: every input of a chunk is read
+// before its first output is written.
+#ifndef KRAKLE_NOISE_NOISEBLOCK_H
+#define KRAKLE_NOISE_NOISEBLOCK_H
+
+#include <cstdint>
+
+#include "BranchlessLookups.h"
+#include "NoiseLayers.h"
+#include "RandomSource.h"
+
+namespace noise {
+
+constexpr int32_t kChunk = 64;
+// A run of unchanging inputs shorter than this inside a chunk goes with the
+// changing samples after it.
+constexpr int32_t kShortestHeldRun = 16;
+
+// The draws' angles for n samples, two draws per step.
+inline void DrawAngles(uint32_t& state, double* angle, int32_t n) noexcept {
+    int32_t j = 0;
+    for (; j + 1 < n; j += 2) {
+        int32_t first, second;
+        NextTwoDraws(state, first, second);
+        angle[j] = DrawAngle(first);
+        angle[j + 1] = DrawAngle(second);
+    }
+    if (j < n) angle[j] = DrawAngle(NextDraw(state));
+}
+
+// How many of the n samples from the start hold the layers' input bits
+// (the first always does, after Update).
+inline int32_t HeldLength(const NoiseLayers& layers, const float* gain, const float* range, const float* sparse,
+                          int32_t n) noexcept {
+    const uint32_t gain_bits = layers.gain_bits(), range_bits = layers.range_bits();
+    const uint32_t sparse_bits = layers.sparse_bits();
+    uint32_t changed = 0;
+    for (int32_t j = 0; j < n; ++j)  // no early exit, so it vectorises
+        changed |= (BitsOf(gain[j]) ^ gain_bits) | (BitsOf(range[j]) ^ range_bits) | (BitsOf(sparse[j]) ^ sparse_bits);
+    if (changed == 0) return n;
+    int32_t j = 1;
+    while (((BitsOf(gain[j]) ^ gain_bits) | (BitsOf(range[j]) ^ range_bits) | (BitsOf(sparse[j]) ^ sparse_bits)) == 0)
+        ++j;
+    return j;
+}
+
+// n <= kChunk samples with the layers' inputs.
+inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_t& state) noexcept {
+    switch (layers.kind()) {
+    case RunKind::kSilent:
+        for (int32_t j = 0; j < n; ++j) {
+            NextDraw(state);
+            out[j] = 0.0f;
+        }
+        return;
+    case RunKind::kFlat: {
+        const float sample = static_cast<float>(layers.h() * 0.0);
+        for (int32_t j = 0; j < n; ++j) {
+            NextDraw(state);
+            out[j] = sample;
+        }
+        return;
+    }
+    case RunKind::kAngle: {
+        double angle[kChunk];
+        DrawAngles(state, angle, n);
+        const double h = layers.h(), w = layers.w();
+        for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * BranchlessTanOfAngle(angle[j] * w));
+        return;
+    }
+    case RunKind::kGeneral: {
+        double angle[kChunk];
+        DrawAngles(state, angle, n);
+        const double h = layers.h(), w = layers.w();
+        for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * BranchlessTan(angle[j] * w));
+        return;
+    }
+    }
+}
+
+// n <= kChunk samples whose inputs change: each step for all of them in turn.
+// Leaves the layers at the last sample's inputs.
+inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* range, const float* sparse,
+                           float* out, int32_t n, uint32_t& state) noexcept {
+    double f[kChunk], core[kChunk], h[kChunk], w[kChunk], angle[kChunk];
+    for (int32_t j = 0; j < n; ++j) {
+        layers.UpdateSparse(sparse[j]);  // the power function only where Sparse changes
+        f[j] = layers.f();
+        core[j] = layers.core();
+    }
+    for (int32_t j = 0; j < n; ++j) h[j] = static_cast<double>(gain[j]) / core[j];
+    for (int32_t j = 0; j < n; ++j) w[j] = NoiseLayers::AngleScale(static_cast<double>(range[j]), h[j], f[j]);
+    // The last inputs are read before any output is written over them.
+    layers.Update(gain[n - 1], range[n - 1], sparse[n - 1]);
+    DrawAngles(state, angle, n);
+    for (int32_t j = 0; j < n; ++j) {
+        const float sample = static_cast<float>(h[j] * BranchlessTan(angle[j] * w[j]));
+        out[j] = core[j] == 0.0 ? 0.0f : sample;
+    }
+}
+
+// count >= 1 samples; state is the caller's copy of the thread's random state.
+inline void RenderNoiseBlock(NoiseLayers& layers, const float* gain, const float* range, const float* sparse,
+                             float* out, int32_t count, uint32_t& state) noexcept {
+    uint32_t random = state;
+    int32_t i = 0;
+    while (i < count) {
+        const int32_t n = count - i < kChunk ? count - i : kChunk;
+        layers.Update(gain[i], range[i], sparse[i]);
+        const int32_t held = HeldLength(layers, gain + i, range + i, sparse + i, n);
+        if (held == n || held >= kShortestHeldRun) {
+            RenderHeld(layers, out + i, held, random);
+            i += held;
+        } else {
+            RenderChanging(layers, gain + i, range + i, sparse + i, out + i, n, random);
+            i += n;
+        }
+    }
+    state = random;
+}
+
+}  // namespace noise
+
+#endif

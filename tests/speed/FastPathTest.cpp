@@ -1,0 +1,253 @@
+// The noise routine's fast paths against the plain model, bit for bit: runs
+// of constant inputs (cached across blocks), inputs that change at random
+// sample positions or on every sample, -0/+0 and NaN payloads that only the
+// bit patterns tell apart, Out in place of each input, and several objects
+// sharing one thread's random sequence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "HostedModule.h"
+#include "PluginLibrary.h"
+#include "boundary/Exports.h"
+#include "reference/ReferenceNoise.h"
+#include "support/FreshThread.h"
+
+namespace {
+
+using zthost::HostedModule;
+using zthost::PluginLibrary;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+uint32_t Bits(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+float FromBits(uint32_t bits) {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+const float kNaN = FromBits(0x7FC00000u);
+const float kNegativeNaN = FromBits(0xFFC00000u);
+const float kPayloadNaN = FromBits(0x7FC0BEEFu);
+
+struct Inputs {
+    std::vector<float> gain, range, sparse;
+    size_t size() const { return gain.size(); }
+};
+
+enum class OutBuffer { kOwn, kGain, kRange, kSparse };
+
+// Renders inputs through the module on a fresh thread, in blocks of the given
+// sizes (cycled), each block at its own start position. Out shares the named
+// input's buffer unless kOwn.
+std::vector<float> Render(const Inputs& in, const std::vector<int32_t>& blocks, OutBuffer where) {
+    std::vector<float> result;
+    OnFreshThread([&] {
+        auto library = PluginLibrary::Linked(&getModuleProperties, &makeModule);
+        auto hosted = HostedModule::Create(*library);
+        ASSERT_TRUE(hosted);
+        hosted->DescribePins();
+        hosted->Open();
+        Inputs work = in;
+        std::vector<float> own(in.size(), -7.0f);
+        float* out = where == OutBuffer::kGain    ? work.gain.data()
+                     : where == OutBuffer::kRange  ? work.range.data()
+                     : where == OutBuffer::kSparse ? work.sparse.data()
+                                                   : own.data();
+        hosted->BindBuffer(0, work.gain.data());
+        hosted->BindBuffer(1, work.range.data());
+        hosted->BindBuffer(2, work.sparse.data());
+        hosted->BindBuffer(3, out);
+        size_t done = 0;
+        for (size_t b = 0; done < in.size(); ++b) {
+            const size_t count = std::min<size_t>(static_cast<size_t>(blocks[b % blocks.size()]), in.size() - done);
+            hosted->Process(static_cast<int32_t>(done), static_cast<int32_t>(count));
+            done += count;
+        }
+        result.assign(out, out + in.size());
+    });
+    return result;
+}
+
+void ExpectSameBits(const std::vector<float>& actual, const std::vector<float>& expected, const Inputs& in,
+                    const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_EQ(Bits(actual[i]), Bits(expected[i]))
+            << what << ": sample " << i << " gain " << in.gain[i] << " range " << in.range[i] << " sparse "
+            << in.sparse[i] << std::hex << " (bits " << Bits(in.gain[i]) << " " << Bits(in.range[i]) << " "
+            << Bits(in.sparse[i]) << ")";
+    }
+}
+
+// Renders in every buffer arrangement and block pattern and compares each with the model.
+void ExpectModelSamples(const Inputs& in, const std::string& what) {
+    const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
+    const std::vector<std::vector<int32_t>> patterns = {{4096}, {1, 15, 16, 256, 1000, 3}, {7, 64, 1}};
+    for (const auto& blocks : patterns)
+        ExpectSameBits(Render(in, blocks, OutBuffer::kOwn), expected, in, what + ", own Out");
+    ExpectSameBits(Render(in, {333}, OutBuffer::kGain), expected, in, what + ", Out on Gain");
+    ExpectSameBits(Render(in, {333}, OutBuffer::kRange), expected, in, what + ", Out on Range");
+    ExpectSameBits(Render(in, {333}, OutBuffer::kSparse), expected, in, what + ", Out on Sparse");
+}
+
+// Values that reach every branch of the arithmetic: ordinary settings,
+// silence (Sparse near 0 and NaN), saturated lookups, infinite and NaN scales,
+// f = -infinity (very negative Sparse), zeros of both signs, NaN payloads.
+const std::vector<float>& Pool() {
+    static const std::vector<float> pool = {
+        10.0f, 2.5f, 1.0f, 0.98f, 0.5f, 0.05f, 7.0f, 1.4287683f, 0.0001f, -0.0001f, 0.000145f,
+        0.0f, -0.0f, -10.0f, -0.3f, 200.0f, -200.0f, 1e-40f, -1e-40f, 1e30f, 3.4e38f,
+        kInf, -kInf, kNaN, kNegativeNaN, kPayloadNaN};
+    return pool;
+}
+
+// Each input keeps its value and takes a new one from the pool at random
+// positions, each sample with probability p (1: a new draw on every sample,
+// which may repeat the last value).
+Inputs RandomRuns(size_t n, double p, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    std::uniform_int_distribution<size_t> pick(0, Pool().size() - 1);
+    Inputs in;
+    float g = 10.0f, r = 10.0f, s = 7.0f;
+    for (size_t i = 0; i < n; ++i) {
+        if (chance(random) < p) g = Pool()[pick(random)];
+        if (chance(random) < p) r = Pool()[pick(random)];
+        if (chance(random) < p) s = Pool()[pick(random)];
+        in.gain.push_back(g);
+        in.range.push_back(r);
+        in.sparse.push_back(s);
+    }
+    return in;
+}
+
+Inputs Constant(size_t n, float gain, float range, float sparse) {
+    return Inputs{std::vector<float>(n, gain), std::vector<float>(n, range), std::vector<float>(n, sparse)};
+}
+
+}  // namespace
+
+TEST(FastPath, ConstantInputsOfEveryKind) {
+    // Each setting held over many blocks: the cached layers carry across them.
+    for (float gain : {10.0f, -10.0f, 0.0f, -0.0f, kInf, kNaN})
+        for (float range : {10.0f, 0.98f, -10.0f, 0.0f, kInf, kNaN})
+            for (float sparse : {7.0f, 1.0f, 0.05f, 0.0f, -0.0f, -0.3f, -200.0f, kNaN}) {
+                const std::string what = "constant " + std::to_string(gain) + " " + std::to_string(range) + " " +
+                                         std::to_string(sparse);
+                const Inputs in = Constant(2000, gain, range, sparse);
+                const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
+                ExpectSameBits(Render(in, {1, 16, 700, 5}, OutBuffer::kOwn), expected, in, what);
+            }
+}
+
+TEST(FastPath, InputsChangingAtRandomPositions) {
+    uint32_t seed = 100;
+    for (double p : {0.001, 0.02, 0.3, 1.0}) {
+        for (int trial = 0; trial < 3; ++trial, ++seed)
+            ExpectModelSamples(RandomRuns(6000, p, seed), "random runs p=" + std::to_string(p) + " seed " +
+                                                               std::to_string(seed));
+    }
+}
+
+TEST(FastPath, EveryInputChangingOnEverySample) {
+    // An envelope on Gain alone, then on all three, with distinct bits each sample.
+    Inputs envelope = Constant(5000, 0.0f, 10.0f, 0.8f);
+    Inputs all = envelope;
+    for (size_t i = 0; i < envelope.size(); ++i) {
+        const float t = static_cast<float>(i) / 5000.0f;
+        envelope.gain[i] = 10.0f * (1.0f - t) + 1e-3f;
+        all.gain[i] = envelope.gain[i];
+        all.range[i] = 0.5f + 9.5f * t;
+        all.sparse[i] = 0.05f + 1.5f * t;
+    }
+    ExpectModelSamples(envelope, "Gain envelope");
+    ExpectModelSamples(all, "all three ramps");
+}
+
+TEST(FastPath, TellsInputsApartByTheirBits) {
+    // Equal values with other bits (-0 and +0), and NaNs with other payloads or
+    // signs, alternating at random: a cache keyed on values would keep a stale
+    // sign of zero or a stale NaN payload.
+    std::mt19937 random(7);
+    std::bernoulli_distribution flip(0.2);
+    const float zeros[2] = {0.0f, -0.0f};
+    const float nans[3] = {kNaN, kNegativeNaN, kPayloadNaN};
+    Inputs gain_zeros = Constant(4000, 0.0f, 10.0f, 7.0f), range_zeros = Constant(4000, 10.0f, 0.0f, 0.5f);
+    Inputs sparse_zeros = Constant(4000, 10.0f, 10.0f, 0.0f), gain_nans = Constant(4000, kNaN, 10.0f, 0.5f);
+    Inputs range_nans = Constant(4000, 10.0f, kNaN, 0.5f), sparse_nans = Constant(4000, 10.0f, 10.0f, kNaN);
+    int z[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+    for (size_t i = 0; i < 4000; ++i) {
+        for (int& v : z) v = flip(random) ? 1 - v : v;
+        for (int& v : n) v = flip(random) ? (v + 1) % 3 : v;
+        gain_zeros.gain[i] = zeros[z[0]];
+        range_zeros.range[i] = zeros[z[1]];
+        sparse_zeros.sparse[i] = zeros[z[2]];
+        gain_nans.gain[i] = nans[n[0]];
+        range_nans.range[i] = nans[n[1]];
+        sparse_nans.sparse[i] = nans[n[2]];
+    }
+    ExpectModelSamples(gain_zeros, "Gain +0/-0");
+    ExpectModelSamples(range_zeros, "Range +0/-0");
+    ExpectModelSamples(sparse_zeros, "Sparse +0/-0");
+    ExpectModelSamples(gain_nans, "Gain NaNs");
+    ExpectModelSamples(range_nans, "Range NaNs");
+    ExpectModelSamples(sparse_nans, "Sparse NaNs");
+}
+
+TEST(FastPath, ObjectsOnOneThreadShareItsSequenceButNotTheirCaches) {
+    // Two objects with other settings, processed alternately on one thread:
+    // the draws interleave in call order, each object keeps its own layers.
+    const Inputs a = RandomRuns(3000, 0.01, 11), b = RandomRuns(3000, 0.01, 12);
+    const int32_t block = 100;
+    Inputs merged;  // the samples in the order they draw
+    for (size_t start = 0; start < a.size(); start += block) {
+        for (const Inputs* in : {&a, &b}) {
+            merged.gain.insert(merged.gain.end(), in->gain.begin() + start, in->gain.begin() + start + block);
+            merged.range.insert(merged.range.end(), in->range.begin() + start, in->range.begin() + start + block);
+            merged.sparse.insert(merged.sparse.end(), in->sparse.begin() + start, in->sparse.begin() + start + block);
+        }
+    }
+    const std::vector<float> expected = reference::Samples(merged.gain, merged.range, merged.sparse);
+
+    std::vector<float> out_a(a.size()), out_b(b.size());
+    OnFreshThread([&] {
+        auto library = PluginLibrary::Linked(&getModuleProperties, &makeModule);
+        auto first = HostedModule::Create(*library), second = HostedModule::Create(*library);
+        ASSERT_TRUE(first && second);
+        Inputs work_a = a, work_b = b;
+        for (HostedModule* hosted : {first.get(), second.get()}) {
+            hosted->DescribePins();
+            hosted->Open();
+        }
+        first->BindBuffer(0, work_a.gain.data());
+        first->BindBuffer(1, work_a.range.data());
+        first->BindBuffer(2, work_a.sparse.data());
+        first->BindBuffer(3, out_a.data());
+        second->BindBuffer(0, work_b.gain.data());
+        second->BindBuffer(1, work_b.range.data());
+        second->BindBuffer(2, work_b.sparse.data());
+        second->BindBuffer(3, out_b.data());
+        for (int32_t start = 0; start < static_cast<int32_t>(a.size()); start += block) {
+            first->Process(start, block);
+            second->Process(start, block);
+        }
+    });
+    for (size_t i = 0; i < a.size(); ++i) {
+        const size_t at = (i / block) * 2 * block + i % block;
+        ASSERT_EQ(Bits(out_a[i]), Bits(expected[at])) << "first object, sample " << i;
+        ASSERT_EQ(Bits(out_b[i]), Bits(expected[at + block])) << "second object, sample " << i;
+    }
+}
