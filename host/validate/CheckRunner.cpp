@@ -1,0 +1,34 @@
+#include "CheckRunner.h"
+
+#include "CrashReport.h"
+#include "FreshThread.h"
+#include "StderrCapture.h"
+
+namespace ztvalidate {
+
+std::string CheckResult::Line(const char* name) const {
+    std::string line = std::string(passed ? "PASS " : "FAIL ") + name + ": " + summary;
+    if (!stderr_lines.empty())
+        line += " [the module wrote " + std::to_string(stderr_lines.size()) + " lines to stderr, the first: \"" +
+                stderr_lines.front() + "\"]";
+    return line;
+}
+
+CheckResult RunCheck(const Check& check, const zthost::PluginLibrary& library, const ModuleInfo& info, uint64_t seed,
+                     ContractReportCount contract_reports) {
+    CheckContext context{library, info, CheckRandom(seed, check.name), Findings(), contract_reports};
+    ReportCrashesAs(check.name);
+    CheckResult result;
+    {
+        StderrCapture capture;
+        OnFreshThread([&] { check.run(context); });
+        result.stderr_lines = capture.Stop();
+    }
+    ReportCrashesAs("(between checks)");
+    result.passed = context.findings.ok();
+    result.summary = context.findings.Summary();
+    if (result.summary.empty()) result.summary = check.summary;
+    return result;
+}
+
+}  // namespace ztvalidate

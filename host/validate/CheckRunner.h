@@ -1,0 +1,27 @@
+// Runs one check the way ztvalidate does: on a fresh thread, with its own
+// generator from the run's seed, the module's stderr collected.
+#ifndef KRAKLE_VALIDATE_CHECKRUNNER_H
+#define KRAKLE_VALIDATE_CHECKRUNNER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Checks.h"
+
+namespace ztvalidate {
+
+struct CheckResult {
+    bool passed = false;
+    std::string summary;                    // why it failed, or what it did
+    std::vector<std::string> stderr_lines;  // what the module wrote meanwhile
+    // "PASS name: summary" or "FAIL name: summary", with the stderr count.
+    std::string Line(const char* name) const;
+};
+
+CheckResult RunCheck(const Check& check, const zthost::PluginLibrary& library, const ModuleInfo& info, uint64_t seed,
+                     ContractReportCount contract_reports = nullptr);
+
+}  // namespace ztvalidate
+
+#endif

@@ -1,0 +1,46 @@
+#include "Checks.h"
+
+namespace ztvalidate {
+
+const std::vector<Check>& AllChecks() {
+    static const std::vector<Check> checks = {
+        {"exports", "getModuleProperties and makeModule answer every index and type as the format says",
+         &CheckExports},
+        {"lifecycle", "500 rounds of make, describe, open, one block, close; 8 objects alive at once",
+         &CheckLifecycle},
+        {"output-contract", "each call writes exactly its run of the outputs and nothing else",
+         &CheckOutputContract},
+        {"block-sizes", "counts 0 to 16384, odd and tiny ones, 200 random runs, negative counts",
+         &CheckBlockSizes},
+        {"buffer-wiring", "an output on each input's buffer gives what separate buffers give",
+         &CheckBufferWiring},
+        {"hostile-inputs", "NaN, infinities, huge values, subnormals, -0 and DC on every input",
+         &CheckHostileInputs},
+        {"dispatcher", "every opcode from -1 to 100 and random ones; pin queries out of range",
+         &CheckDispatcher},
+        {"events", "every event type, early, late and on time, naming pins in and out of range",
+         &CheckEvents},
+        {"odd-hosts", "pin counts -1 to 64 and too large, no host callback, repeated Open",
+         &CheckOddHosts},
+        {"threads", "8 objects opened and processed at once on 8 threads", &CheckThreads},
+        {"realtime", "no allocation, lock or system call inside process", &CheckRealtime},
+        {"random-actions", "seeded random host action sequences over every entry point",
+         &CheckRandomActions},
+    };
+    return checks;
+}
+
+const Check* FindCheck(const std::string& name) {
+    for (const Check& check : AllChecks())
+        if (name == check.name) return &check;
+    return nullptr;
+}
+
+SeededRandom CheckRandom(uint64_t seed, const char* check_name) {
+    // FNV-1a of the name, mixed into the seed.
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char* c = check_name; *c; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 0x100000001B3ull;
+    return SeededRandom(seed ^ hash);
+}
+
+}  // namespace ztvalidate

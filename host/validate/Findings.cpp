@@ -1,0 +1,28 @@
+#include "Findings.h"
+
+namespace ztvalidate {
+
+void Findings::Fail(const std::string& what) {
+    if (m_failures < kKept) m_kept.push_back(what);
+    ++m_failures;
+}
+
+void Findings::Merge(const Findings& other) {
+    for (const std::string& kept : other.m_kept)
+        if (static_cast<int>(m_kept.size()) < kKept) m_kept.push_back(kept);
+    m_failures += other.m_failures;
+    m_notes.insert(m_notes.end(), other.m_notes.begin(), other.m_notes.end());
+}
+
+std::string Findings::Summary() const {
+    const std::vector<std::string>& parts = ok() ? m_notes : m_kept;
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += "; ";
+        text += part;
+    }
+    if (m_failures > kKept) text += "; (and " + std::to_string(m_failures - kKept) + " more)";
+    return text;
+}
+
+}  // namespace ztvalidate

@@ -1,0 +1,33 @@
+// What one check found wrong, and what it has to say besides. Keeps the first
+// few failures word for word and counts the rest, so a module that fails on
+// every sample still gives a readable line.
+#ifndef KRAKLE_VALIDATE_FINDINGS_H
+#define KRAKLE_VALIDATE_FINDINGS_H
+
+#include <string>
+#include <vector>
+
+namespace ztvalidate {
+
+class Findings {
+public:
+    void Fail(const std::string& what);
+    void Note(const std::string& what) { m_notes.push_back(what); }
+    // Takes over another collector's failures and notes (e.g. one per thread).
+    void Merge(const Findings& other);
+
+    bool ok() const { return m_failures == 0; }
+    int failures() const { return m_failures; }
+    // The kept failures, then "(and N more)"; the notes when there is no failure.
+    std::string Summary() const;
+
+private:
+    static constexpr int kKept = 3;
+    int m_failures = 0;
+    std::vector<std::string> m_kept;
+    std::vector<std::string> m_notes;
+};
+
+}  // namespace ztvalidate
+
+#endif

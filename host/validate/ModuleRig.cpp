@@ -1,0 +1,232 @@
+#include "ModuleRig.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace ztvalidate {
+namespace {
+
+std::string Hex(uint32_t bits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", bits);
+    return text;
+}
+
+std::string Value(float value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
+    return text;
+}
+
+// "Out[12]" for sample i of a run, or "Out guard[-3]" outside the buffer.
+std::string Place(const ModuleInfo& info, int pin, long position, int frames) {
+    std::string name = info.PinName(pin);
+    if (position < 0) return name + " before sample 0 (guard " + std::to_string(position) + ")";
+    if (position >= frames) return name + " past its end (guard +" + std::to_string(position - frames) + ")";
+    return name + "[" + std::to_string(position) + "]";
+}
+
+}  // namespace
+
+std::string OutputStats::Describe() const {
+    return std::to_string(samples) + " output samples: " + std::to_string(nans) + " NaN, " +
+           std::to_string(infinities) + " infinite, " + std::to_string(subnormals) + " subnormal";
+}
+
+KrakleDraws& ThreadModelDraws() {
+    thread_local KrakleDraws draws;
+    return draws;
+}
+
+std::unique_ptr<ModuleRig> ModuleRig::Create(const zthost::PluginLibrary& library,
+                                             const ModuleInfo& info, Options options) {
+    zthost::HostedModule::Options host_options;
+    host_options.with_callback = options.with_callback;
+    auto host = zthost::HostedModule::Create(library, host_options);
+    if (!host) return nullptr;
+    std::unique_ptr<ModuleRig> rig(new ModuleRig(info));
+    rig->m_host = std::move(host);
+    rig->m_host->DescribePins();
+    if (options.set_pin_count) rig->m_host->SetPinCount(options.pin_count);
+    return rig;
+}
+
+ModuleRig::~ModuleRig() {
+    if (m_host && m_host->alive()) Close();
+}
+
+int32_t ModuleRig::Dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) {
+    if (opcode == MOD_CLOSE) return Close();
+    if (opcode == MOD_OPEN) m_opened = true;
+    return m_host->Dispatch(opcode, index, value, pointer, opt);
+}
+
+int32_t ModuleRig::Close() {
+    // The buffers outlive the object, so no poison is left behind.
+    return m_host->Close();
+}
+
+void ModuleRig::Allocate(int frames) {
+    m_frames = frames;
+    // Modules that ask the host for a buffer get the test host's own.
+    if (m_info.host_buffers) m_host->AllocateBuffers(kMaxFrames);
+    m_buffers.clear();
+    m_wiring.assign(m_info.pins.size(), -1);
+    for (std::size_t pin = 0; pin < m_info.pins.size(); ++pin) {
+        m_buffers.push_back(std::unique_ptr<GuardedBuffer>(new GuardedBuffer(frames)));
+        m_buffers.back()->Fill(m_info.defaults[pin]);
+    }
+    for (int pin : m_info.inputs) Wire(pin, pin);
+    for (int pin : m_info.outputs) Wire(pin, pin);
+}
+
+void ModuleRig::Wire(int pin, int source) {
+    if (pin < 0 || static_cast<std::size_t>(pin) >= m_wiring.size()) return;
+    m_wiring[static_cast<std::size_t>(pin)] = source;
+    BindMember(pin, source >= 0 ? m_buffers[static_cast<std::size_t>(source)]->data() : nullptr);
+}
+
+void ModuleRig::BindMember(int pin, float* buffer) {
+    // Each object names members of its own.
+    const std::vector<zthost::PinInfo>& pins = m_host->pins();
+    if (pin < 0 || static_cast<std::size_t>(pin) >= pins.size()) return;
+    void* member = pins[static_cast<std::size_t>(pin)].value_address;
+    if (member && pins[static_cast<std::size_t>(pin)].datatype == DT_FSAMPLE) std::memcpy(member, &buffer, sizeof buffer);
+}
+
+GuardedBuffer* ModuleRig::BufferOf(int pin) {
+    if (pin < 0 || static_cast<std::size_t>(pin) >= m_wiring.size()) return nullptr;
+    const int source = m_wiring[static_cast<std::size_t>(pin)];
+    return source >= 0 ? m_buffers[static_cast<std::size_t>(source)].get() : nullptr;
+}
+
+void ModuleRig::FillInput(int pin, float value) {
+    if (GuardedBuffer* buffer = BufferOf(pin)) buffer->Fill(value);
+}
+
+void ModuleRig::FillNormalInputs(SeededRandom& random) {
+    for (int pin : m_info.inputs) {
+        GuardedBuffer* buffer = BufferOf(pin);
+        if (!buffer) continue;
+        const float scale = m_info.defaults[static_cast<std::size_t>(pin)];
+        for (int i = 0; i < buffer->frames(); ++i)
+            buffer->data()[i] = static_cast<float>(scale * random.Uniform(-0.25, 2.0));
+    }
+}
+
+bool ModuleRig::WillDraw(int32_t count) const {
+    if (!m_info.krakle || !m_opened || count <= 0) return false;
+    for (int pin : {m_info.gain, m_info.range, m_info.sparse, m_info.out})
+        if (m_wiring[static_cast<std::size_t>(pin)] < 0) return false;
+    return true;
+}
+
+void ModuleRig::Process(int32_t start, int32_t count, Findings& findings, const std::string& context,
+                        RealtimeCounts* probe) {
+    const bool in_range = count <= 0 || (start >= 0 && start + count <= m_frames);
+    if (!in_range) {
+        findings.Fail(context + ": validator error: run [" + std::to_string(start) + ", +" +
+                      std::to_string(count) + ") outside its buffers");
+        return;
+    }
+    const std::size_t pins = m_wiring.size();
+    // Which buffers the module reads and which it writes.
+    std::vector<bool> read(pins, false), written(pins, false);
+    for (int pin : m_info.inputs)
+        if (m_wiring[static_cast<std::size_t>(pin)] >= 0) read[static_cast<std::size_t>(m_wiring[static_cast<std::size_t>(pin)])] = true;
+    for (int pin : m_info.outputs)
+        if (m_wiring[static_cast<std::size_t>(pin)] >= 0) written[static_cast<std::size_t>(m_wiring[static_cast<std::size_t>(pin)])] = true;
+
+    for (std::size_t b = 0; b < pins; ++b)
+        if (written[b] && !read[b]) m_buffers[b]->FillMarker();
+    std::vector<std::vector<uint32_t>> before(pins);
+    for (std::size_t b = 0; b < pins; ++b)
+        if (read[b] || written[b]) before[b] = m_buffers[b]->Snapshot();
+
+    // The model's inputs, read before the call (the output may overwrite them).
+    const bool draws = WillDraw(count);
+    std::vector<float> gain, range, sparse;
+    if (draws) {
+        gain.assign(BufferOf(m_info.gain)->data() + start, BufferOf(m_info.gain)->data() + start + count);
+        range.assign(BufferOf(m_info.range)->data() + start, BufferOf(m_info.range)->data() + start + count);
+        sparse.assign(BufferOf(m_info.sparse)->data() + start, BufferOf(m_info.sparse)->data() + start + count);
+    }
+
+    for (std::size_t b = 0; b < pins; ++b)
+        if (read[b] || written[b]) m_buffers[b]->PoisonOutside(start, count);
+    if (probe) {
+        RealtimeProbe measuring;
+        m_host->Process(start, count);
+        *probe = measuring.Stop();
+    } else {
+        m_host->Process(start, count);
+    }
+    for (std::size_t b = 0; b < pins; ++b)
+        if (read[b] || written[b]) m_buffers[b]->Unpoison();
+
+    // Every buffer, sample by sample, guards included.
+    const long guard = GuardedBuffer::kGuardSamples;
+    for (std::size_t b = 0; b < pins; ++b) {
+        if (!read[b] && !written[b]) continue;
+        const std::vector<uint32_t> after = m_buffers[b]->Snapshot();
+        long unwritten = 0, first_unwritten = -1, changed = 0, first_changed = -1;
+        for (long i = 0; i < static_cast<long>(after.size()); ++i) {
+            const long position = i - guard;
+            const bool in_run = count > 0 && position >= start && position < start + count;
+            if (in_run && written[b] && m_opened) {
+                if (!read[b] && after[static_cast<std::size_t>(i)] == kMarkerBits) {
+                    if (!unwritten++) first_unwritten = position;
+                }
+            } else if (after[static_cast<std::size_t>(i)] != before[b][static_cast<std::size_t>(i)]) {
+                if (!changed++) first_changed = position;
+            }
+        }
+        const int pin = static_cast<int>(b);
+        if (unwritten)
+            findings.Fail(context + ": " + Place(m_info, pin, first_unwritten, m_frames) +
+                          " not written (" + std::to_string(unwritten) + " samples of the run)");
+        if (changed)
+            findings.Fail(context + ": " + Place(m_info, pin, first_changed, m_frames) + " changed" +
+                          (written[b] && !read[b] ? " outside the run" : "") + " (" +
+                          std::to_string(changed) + " samples) in a call for [" + std::to_string(start) +
+                          ", " + std::to_string(start + count) + ")");
+    }
+
+    m_last_output.clear();
+    for (int pin : m_info.outputs) {
+        GuardedBuffer* buffer = BufferOf(pin);
+        if (!buffer || count <= 0) continue;
+        for (int32_t i = 0; i < count; ++i) {
+            const float value = buffer->data()[start + i];
+            if (pin == m_info.outputs.front()) m_last_output.push_back(value);
+            ++m_stats.samples;
+            if (std::isnan(value)) ++m_stats.nans;
+            else if (std::isinf(value)) ++m_stats.infinities;
+            else if (std::fpclassify(value) == FP_SUBNORMAL) ++m_stats.subnormals;
+        }
+    }
+
+    if (!draws) return;
+    KrakleDraws& model_draws = ThreadModelDraws();
+    const KrakleModel& model = KrakleModel::Get();
+    const float* out = BufferOf(m_info.out)->data() + start;
+    long mismatches = 0;
+    std::string first;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t k = model_draws.Next();
+        const float expected = model.Sample(gain[static_cast<std::size_t>(i)], range[static_cast<std::size_t>(i)],
+                                            sparse[static_cast<std::size_t>(i)], k);
+        if (SameSample(out[i], expected)) continue;
+        if (!mismatches++)
+            first = "Out[" + std::to_string(start + i) + "] = " + Value(out[i]) + " (" + Hex(BitsOfFloat(out[i])) +
+                    "), the model gives " + Value(expected) + " (" + Hex(BitsOfFloat(expected)) + ") for Gain " +
+                    Value(gain[static_cast<std::size_t>(i)]) + ", Range " + Value(range[static_cast<std::size_t>(i)]) +
+                    ", Sparse " + Value(sparse[static_cast<std::size_t>(i)]) + ", draw " + std::to_string(k);
+    }
+    if (mismatches)
+        findings.Fail(context + ": " + first + " (" + std::to_string(mismatches) + " of " + std::to_string(count) +
+                      " samples differ)");
+}
+
+}  // namespace ztvalidate

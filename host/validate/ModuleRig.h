@@ -1,0 +1,112 @@
+// One module object under test: a HostedModule whose audio pins are wired to
+// guarded buffers, and a process call that checks the output contract on
+// every call. Until MOD_OPEN a call must write nothing at all. Before each call every buffer that only outputs write is filled
+// with the marker; after it, each output sample of the run must be written,
+// nothing outside the run (guards included) and no input may have changed,
+// and for Krakle every sample must equal the model's, drawn from this
+// thread's sequence.
+#ifndef KRAKLE_VALIDATE_MODULERIG_H
+#define KRAKLE_VALIDATE_MODULERIG_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Findings.h"
+#include "GuardedBuffer.h"
+#include "HostedModule.h"
+#include "KrakleModel.h"
+#include "ModuleInfo.h"
+#include "RealtimeProbe.h"
+#include "SeededRandom.h"
+
+namespace ztvalidate {
+
+// What the outputs of the checked calls held.
+struct OutputStats {
+    uint64_t samples = 0;
+    uint64_t nans = 0;
+    uint64_t infinities = 0;
+    uint64_t subnormals = 0;
+    std::string Describe() const;
+};
+
+// The largest run a check uses, and the buffers that modules asking the host
+// for buffers get.
+constexpr int kMaxFrames = 16384 + 2048;
+
+class ModuleRig {
+public:
+    struct Options {
+        bool with_callback = true;
+        bool set_pin_count = false;  // false: the host reports the described pins
+        intptr_t pin_count = 0;
+    };
+
+    // makeModule; null when the library refuses.
+    static std::unique_ptr<ModuleRig> Create(const zthost::PluginLibrary& library,
+                                             const ModuleInfo& info, Options options);
+    static std::unique_ptr<ModuleRig> Create(const zthost::PluginLibrary& library,
+                                             const ModuleInfo& info) {
+        return Create(library, info, Options());
+    }
+    ~ModuleRig();  // closes the object if it is alive
+
+    zthost::HostedModule& host() { return *m_host; }
+    const ModuleInfo& info() const { return m_info; }
+    bool alive() const { return m_host->alive(); }
+    bool opened() const { return m_opened; }
+
+    // Through the record's dispatcher; remembers MOD_OPEN and MOD_CLOSE.
+    int32_t Dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt);
+    void Open() { Dispatch(MOD_OPEN, 0, 0, nullptr, 0.0f); }
+    int32_t Close();
+
+    // One guarded buffer of frames samples per audio pin, each pin bound to
+    // its own; inputs filled with their defaults.
+    void Allocate(int frames);
+    int frames() const { return m_frames; }
+    // Wires pin to the buffer of pin source (e.g. an output onto an input),
+    // or to none (source -1: the member holds null).
+    void Wire(int pin, int source);
+    // The buffer the pin is wired to; null when unwired.
+    GuardedBuffer* BufferOf(int pin);
+    void FillInput(int pin, float value);
+    // Fills every input with values a host would send: each pin's default
+    // scaled by a factor from -0.25 to 2, sample by sample.
+    void FillNormalInputs(SeededRandom& random);
+
+    // process(start, count), checked. Failures go to findings, each starting
+    // with context. With probe set, the process call alone is measured.
+    void Process(int32_t start, int32_t count, Findings& findings, const std::string& context,
+                 RealtimeCounts* probe = nullptr);
+
+    // The samples of the output pin's buffer from the last call's run.
+    const std::vector<float>& LastOutput() const { return m_last_output; }
+    const OutputStats& stats() const { return m_stats; }
+
+    // True when Krakle would draw for a call of count samples.
+    bool WillDraw(int32_t count) const;
+
+private:
+    ModuleRig(const ModuleInfo& info) : m_info(info) {}
+    void BindMember(int pin, float* buffer);
+
+    const ModuleInfo& m_info;
+    std::unique_ptr<zthost::HostedModule> m_host;
+    bool m_opened = false;
+    int m_frames = 0;
+    std::vector<std::unique_ptr<GuardedBuffer>> m_buffers;  // per pin
+    std::vector<int> m_wiring;                              // per pin: buffer index or -1
+    std::vector<float> m_last_output;
+    OutputStats m_stats;
+};
+
+// The model's view of this thread's random sequence; every ModuleRig on the
+// thread draws from it as the module does.
+KrakleDraws& ThreadModelDraws();
+
+}  // namespace ztvalidate
+
+#endif

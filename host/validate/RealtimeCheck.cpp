@@ -1,0 +1,51 @@
+// Real-time safety: no heap allocation, lock or system call inside process,
+// also on the first call on a thread that never processed before (where
+// lazily created per-thread state would allocate), in place, and at every
+// size. What the probes see depends on the build (RealtimeProbe.h).
+#include <thread>
+
+#include "Checks.h"
+#include "FreshThread.h"
+#include "ModuleRig.h"
+
+namespace ztvalidate {
+
+void CheckRealtime(CheckContext& context) {
+    Findings& findings = context.findings;
+    const std::string scope = RealtimeProbeScope();
+    if (scope.empty()) return findings.Note("not measurable in this build: nothing counted");
+
+    auto rig = ModuleRig::Create(context.library, context.info);
+    if (!rig) return findings.Fail("makeModule refused");
+    rig->Allocate(4096);
+    rig->Open();
+    int measured = 0;
+    auto measure = [&](int32_t start, int32_t count, const std::string& where) {
+        RealtimeCounts counts;
+        rig->FillNormalInputs(context.random);
+        rig->Process(start, count, findings, where, &counts);
+        ++measured;
+        if (counts.total()) findings.Fail(where + ": " + counts.Describe());
+    };
+    // Opened here, first processed on a thread that never ran the module.
+    OnFreshThread([&] {
+        measure(0, 64, "first process call on a new thread");
+        measure(0, 1, "count 1");
+        measure(3, 4093, "count 4093 at start 3");
+        measure(0, 0, "count 0");
+        measure(0, -1, "count -1");
+    });
+    OnFreshThread([&] { measure(0, 1, "first process call on a new thread, count 1"); });
+    if (!context.info.outputs.empty() && !context.info.inputs.empty()) {
+        rig->Wire(context.info.outputs.front(), context.info.inputs.front());
+        OnFreshThread([&] { measure(0, 512, "in place, first call on a new thread"); });
+        measure(0, 512, "in place");
+    }
+    for (int i = 0; i < 50; ++i) {
+        const int32_t count = static_cast<int32_t>(context.random.Between(1, 4096));
+        measure(0, count, "count " + std::to_string(count));
+    }
+    findings.Note(std::to_string(measured) + " process calls counted for " + scope + ": none seen");
+}
+
+}  // namespace ztvalidate

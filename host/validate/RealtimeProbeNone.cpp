@@ -1,0 +1,12 @@
+// Platforms where the validator cannot see the module's allocations: the
+// probe counts nothing and says so.
+#include "RealtimeProbe.h"
+
+namespace ztvalidate {
+
+const char* RealtimeProbeScope() { return ""; }
+RealtimeProbe::RealtimeProbe() = default;
+RealtimeProbe::~RealtimeProbe() = default;
+RealtimeCounts RealtimeProbe::Stop() { return RealtimeCounts(); }
+
+}  // namespace ztvalidate

@@ -1,0 +1,31 @@
+// Collects what the module writes to stderr while a check runs (contract
+// reports, for this library), so the validator prints one line per check and
+// says how many lines the module wrote. Off in sanitizer builds, whose
+// reports must reach the terminal even when the process dies.
+#ifndef KRAKLE_VALIDATE_STDERRCAPTURE_H
+#define KRAKLE_VALIDATE_STDERRCAPTURE_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace ztvalidate {
+
+class StderrCapture {
+public:
+    StderrCapture();   // starts capturing, when it can
+    ~StderrCapture();  // stops (if Stop was not called)
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // Restores stderr and returns the captured lines.
+    std::vector<std::string> Stop();
+
+private:
+    std::FILE* m_file = nullptr;
+    int m_saved = -1;
+};
+
+}  // namespace ztvalidate
+
+#endif

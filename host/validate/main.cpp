@@ -1,0 +1,78 @@
+// ztvalidate LIBRARY: runs the validator's checks against a plug-in library
+// of this format and prints one line per check. Exits 1 when a check fails,
+// 2 when the library cannot be loaded or described.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CheckRunner.h"
+#include "Checks.h"
+#include "ModuleInfo.h"
+#include "PluginLibrary.h"
+
+using namespace ztvalidate;
+
+int main(int argc, char** argv) {
+    CLI::App app{"Validates a plug-in library of this format: lifecycle, output contract, block sizes, buffer "
+                 "wiring, hostile inputs, dispatcher and event abuse, odd hosts, threads, real-time safety."};
+    std::string path;
+    uint64_t seed = 0;
+    bool list = false;
+    std::vector<std::string> only;
+    app.add_option("LIBRARY", path, "the plug-in library (e.g. build/native/Module.ztp)");
+    CLI::Option* seed_option = app.add_option("--seed", seed, "seed of the random checks (printed on every run)");
+    app.add_flag("--list", list, "list the checks and exit");
+    app.add_option("--only", only, "run only this check (repeatable)");
+    CLI11_PARSE(app, argc, argv);
+
+    if (list) {
+        for (const Check& check : AllChecks()) std::printf("%-16s %s\n", check.name, check.summary);
+        return 0;
+    }
+    for (const std::string& name : only)
+        if (!FindCheck(name)) {
+            std::printf("ztvalidate: no check named \"%s\" (see --list)\n", name.c_str());
+            return 2;
+        }
+    if (path.empty()) {
+        std::printf("ztvalidate: name a library to validate (see --help)\n");
+        return 2;
+    }
+    if (!seed_option->count()) {
+        std::random_device device;
+        seed = (static_cast<uint64_t>(device()) << 32) ^ device() ^
+               static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+
+    std::string error;
+    auto library = zthost::PluginLibrary::Load(path, error);
+    if (!library) {
+        std::printf("FAIL load: %s\n", error.c_str());
+        return 2;
+    }
+    ModuleInfo info;
+    if (!ModuleInfo::Probe(*library, info, error)) {
+        std::printf("FAIL describe: %s: %s\n", path.c_str(), error.c_str());
+        return 2;
+    }
+    std::printf("ztvalidate: %s: %s\n", path.c_str(), info.Headline().c_str());
+    std::printf("ztvalidate: seed %llu (repeat with --seed %llu)\n", static_cast<unsigned long long>(seed),
+                static_cast<unsigned long long>(seed));
+    std::fflush(stdout);
+
+    int passed = 0, failed = 0;
+    for (const Check& check : AllChecks()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), check.name) == only.end()) continue;
+        const CheckResult result = RunCheck(check, *library, info, seed);
+        std::printf("%s\n", result.Line(check.name).c_str());
+        std::fflush(stdout);
+        (result.passed ? passed : failed)++;
+    }
+    std::printf("ztvalidate: %d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}
