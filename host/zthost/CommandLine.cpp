@@ -1,0 +1,96 @@
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <map>
+
+#include "ZthostError.h"
+
+namespace zthost {
+
+int64_t RenderOptions::FrameCount() const {
+    if (frames) return *frames;
+    return static_cast<int64_t>(std::llround(seconds.value_or(1.0) * rate));
+}
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CLI::App app{"zthost: the command-line host for plug-in modules (Module.ztp): describe, render, "
+                 "measure and compare"};
+    app.require_subcommand(1);
+    Command command;
+
+    CLI::App* info = app.add_subcommand("info", "Describe a module: its texts, flags and every pin");
+    info->add_option("library", command.info.library, "The plug-in library (e.g. build/native/Module.ztp)")
+        ->required();
+    info->add_option("--module", command.info.module, "Module index in the library")->default_val(0);
+    info->add_flag("--json", command.info.json, "Print one JSON document");
+
+    RenderOptions& r = command.render;
+    CLI::App* render = app.add_subcommand("render", "Render a module's output to a WAV file");
+    render->add_option("library", r.library, "The plug-in library")->required();
+    render->add_option("-o,--output", r.output, "The WAV file to write")->required();
+    render->add_option("--module", r.module, "Module index in the library")->default_val(0);
+    CLI::Option* seconds = render->add_option("--seconds", r.seconds, "Length in seconds (default 1)")
+                               ->check(CLI::PositiveNumber);
+    CLI::Option* frames = render->add_option("--frames", r.frames, "Length in frames")
+                              ->check(CLI::Range(int64_t(1), kMaxRenderFrames));
+    seconds->excludes(frames);
+    render->add_option("--rate", r.rate, "Sample rate passed to the module")
+        ->default_val(48000)->check(CLI::Range(1, 1 << 22));
+    render->add_option("--block", r.block, "Block size in frames")
+        ->default_val(1024)->check(CLI::Range(1, 1 << 20));
+    render->add_option("--set", r.settings,
+                       "PIN=VALUE: a pin name or index, and a number, a ramp A:B, a keyframe CSV "
+                       "(seconds,value) or a WAV envelope")
+        ->expected(1)->take_all()->allow_extra_args(false);
+    const std::map<std::string, SampleFormat> formats{
+        {"float", SampleFormat::Float}, {"pcm24", SampleFormat::Pcm24}, {"pcm16", SampleFormat::Pcm16}};
+    render->add_option("--format", r.format, "Sample format of the WAV file")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))->default_str("float");
+    render->add_option("--plot", r.plot, "Also draw waveform and histogram into this PNG");
+
+    CLI::App* stats = app.add_subcommand("stats", "Summary and histogram of an audio file");
+    stats->add_option("file", command.stats.file, "The audio file")->required();
+    stats->add_flag("--json", command.stats.json, "Print one JSON document");
+    stats->add_option("--bins", command.stats.bins, "Histogram bins")->default_val(21)->check(CLI::Range(1, 10000));
+
+    CLI::App* diff = app.add_subcommand("diff", "Null test: the difference of two audio files");
+    diff->add_option("a", command.diff.a, "The first file")->required();
+    diff->add_option("b", command.diff.b, "The second file")->required();
+    diff->add_option("--tolerance-db", command.diff.tolerance_db,
+                     "Pass when the RMS of the difference is at most this many dB (full scale 1.0); "
+                     "default: bit-identical");
+
+    std::vector<char*> argv;
+    std::vector<std::string> copies = args;
+    if (copies.empty()) copies.push_back("zthost");
+    for (std::string& a : copies) argv.push_back(&a[0]);
+    ParsedCommandLine parsed;
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error, out, err);
+        parsed.exit_status = status == 0 ? kExitOk : kExitError;
+        return parsed;
+    }
+    if (info->parsed()) command.kind = Command::Kind::Info;
+    else if (render->parsed()) command.kind = Command::Kind::Render;
+    else if (stats->parsed()) command.kind = Command::Kind::Stats;
+    else if (diff->parsed()) command.kind = Command::Kind::Diff;
+    if (command.kind == Command::Kind::Render && r.seconds &&
+        !(r.seconds.value() * r.rate < static_cast<double>(kMaxRenderFrames))) {
+        err << "zthost: --seconds " << *r.seconds << " is longer than zthost renders\n";
+        parsed.exit_status = kExitError;
+        return parsed;
+    }
+    if (command.kind == Command::Kind::Render && r.FrameCount() < 1) {
+        err << "zthost: --seconds " << *r.seconds << " is shorter than one frame\n";
+        parsed.exit_status = kExitError;
+        return parsed;
+    }
+    parsed.command = command;
+    return parsed;
+}
+
+}  // namespace zthost

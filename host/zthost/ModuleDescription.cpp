@@ -1,0 +1,71 @@
+#include "ModuleDescription.h"
+
+#include <cstring>
+
+#include "ZthostError.h"
+#include "boundary/ModuleProperties.h"
+
+namespace zthost {
+
+std::string ModuleDescription::PinList() const {
+    std::string list;
+    for (const PinInfo& pin : pins) {
+        if (!list.empty()) list += ", ";
+        list += std::to_string(pin.index) + " " + pin.name;
+    }
+    return list.empty() ? "(none)" : list;
+}
+
+std::unique_ptr<PluginLibrary> LoadPluginLibrary(const std::string& path) {
+    std::string error;
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::Load(path, error);
+    if (!library) throw ZthostError(error);
+    return library;
+}
+
+ModuleDescription DescribeModule(const PluginLibrary& library, int32_t index) {
+    ModuleDescription description;
+    description.library = library.path();
+    description.index = index;
+    ModuleProperties properties;
+    std::memset(&properties, 0, sizeof properties);
+    if (!library.getModuleProperties()(index, &properties))
+        throw ZthostError(library.path() + ": there is no module " + std::to_string(index) +
+                          " (getModuleProperties answered 0)");
+    description.name = properties.name ? properties.name : "";
+    description.identifier = properties.identifier ? properties.identifier : "";
+    description.about = properties.about ? properties.about : "";
+    description.flags = properties.flags;
+
+    HostedModule::Options options;
+    options.index = index;
+    std::unique_ptr<HostedModule> instance = HostedModule::Create(library, options);
+    if (!instance)
+        throw ZthostError(library.path() + ": makeModule refused module " + std::to_string(index));
+    description.pins = instance->DescribePins();
+    for (PinInfo& pin : description.pins) pin.value_address = nullptr;  // the instance goes away
+    return description;
+}
+
+const char* DirectionName(int32_t direction) {
+    switch (direction) {
+    case PIN_INPUT: return "input";
+    case PIN_OUTPUT: return "output";
+    default: return "unknown";
+    }
+}
+
+const char* DataTypeName(int32_t datatype) {
+    switch (datatype) {
+    case DT_LOCAL16: return "DT_LOCAL16";
+    case DT_NOSTORE1: return "DT_NOSTORE1";
+    case DT_NOSTORE2: return "DT_NOSTORE2";
+    case DT_NOSTORE3: return "DT_NOSTORE3";
+    case DT_LOCAL8: return "DT_LOCAL8";
+    case DT_FSAMPLE: return "DT_FSAMPLE";
+    case DT_LOCAL32: return "DT_LOCAL32";
+    default: return "unknown";
+    }
+}
+
+}  // namespace zthost

@@ -1,0 +1,25 @@
+// Numbers as the user types them and as zthost prints them.
+#ifndef KRAKLE_ZTHOST_NUMBERTEXT_H
+#define KRAKLE_ZTHOST_NUMBERTEXT_H
+
+#include <optional>
+#include <string>
+
+namespace zthost {
+
+// The whole text as a double (leading and trailing blanks allowed; "inf" and
+// "nan" too); nothing when any other character is left over.
+std::optional<double> ParseNumber(const std::string& text);
+
+// Shortest text that reads back as the same float ("10", "0.4", "-0.009725335").
+std::string FloatText(float value);
+
+// Shortest text that reads back as the same double ("10", "0.1").
+std::string DoubleText(double value);
+
+// value with digits significant digits, in %g style.
+std::string NumberText(double value, int digits = 6);
+
+}  // namespace zthost
+
+#endif

@@ -1,0 +1,38 @@
+// The source of every input pin of a render: the --set NAME=VALUE options
+// resolved against the module's pins, the pin's own default text for the rest.
+#ifndef KRAKLE_ZTHOST_PINSETTINGS_H
+#define KRAKLE_ZTHOST_PINSETTINGS_H
+
+#include <string>
+#include <vector>
+
+#include "ModuleDescription.h"
+#include "PinSource.h"
+
+namespace zthost {
+
+struct PinFeed {
+    int32_t pin = 0;
+    std::string name;
+    PinSource source;
+    bool from_default = false;
+};
+
+// The pin NAME names: a pin name, matched case-insensitively, or an index.
+// ZthostError naming it and listing the module's pins when there is none.
+const PinInfo& FindPin(const ModuleDescription& module, const std::string& name);
+
+// One feed per float input pin, in pin order. A setting is "NAME=VALUE";
+// ZthostError for a malformed one, an unknown pin, an output pin, a pin set
+// twice or a bad value (parsed by PinSource::Parse). A pin that is not set
+// takes its default text as a number, or 0 when it has none.
+std::vector<PinFeed> ResolvePinSettings(const ModuleDescription& module,
+                                        const std::vector<std::string>& settings);
+
+// True for the pins a render feeds or records: float sample streams.
+bool IsFloatInput(const PinInfo& pin);
+bool IsFloatOutput(const PinInfo& pin);
+
+}  // namespace zthost
+
+#endif

@@ -1,0 +1,287 @@
+#include "Plot.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "Histogram.h"
+#include "ZthostError.h"
+
+namespace zthost {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kWidth = 1400;
+constexpr int kHeight = 1160;
+const char* const kFont = "DejaVu Sans";
+
+// A panel's place on the picture and the data range it shows.
+struct Panel {
+    double x, y, w, h;
+    double x0, x1, y0, y1;
+    bool log_y = false;
+
+    double X(double v) const { return x + (v - x0) / (x1 - x0) * w; }
+    double Y(double v) const {
+        const double t = log_y ? (std::log10(v) - std::log10(y0)) / (std::log10(y1) - std::log10(y0))
+                               : (v - y0) / (y1 - y0);
+        return y + h - std::min(1.0, std::max(0.0, t)) * h;
+    }
+};
+
+struct Colour {
+    double r, g, b;
+};
+const Colour kInk{0.12, 0.12, 0.14};
+const Colour kGrid{0.88, 0.88, 0.9};
+const Colour kWave{0.13, 0.36, 0.62};
+const Colour kBars{0.42, 0.58, 0.78};
+const Colour kIdeal{0.82, 0.18, 0.12};
+
+void SetColour(cairo_t* cr, Colour c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+void Text(cairo_t* cr, const std::string& text, double x, double y, double size, double align_x,
+          double align_y, bool bold = false, bool vertical = false) {
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    if (vertical) cairo_rotate(cr, -kPi / 2);
+    cairo_move_to(cr, -extents.width * align_x - extents.x_bearing, extents.height * align_y);
+    cairo_show_text(cr, text.c_str());
+    cairo_restore(cr);
+}
+
+std::string Label(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", std::fabs(value) < 1e-12 ? 0.0 : value);
+    return text;
+}
+
+// Round tick positions: steps of 1, 2 or 5 times a power of ten.
+std::vector<double> Ticks(double low, double high, int wanted) {
+    std::vector<double> ticks;
+    const double raw = (high - low) / wanted;
+    if (!(raw > 0) || !std::isfinite(raw)) return ticks;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power;
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= raw) { step = m * power; break; }
+    for (double t = std::ceil(low / step) * step; t <= high + step * 1e-9; t += step) ticks.push_back(t);
+    return ticks;
+}
+
+void DrawAxes(cairo_t* cr, const Panel& p, const std::string& title, const std::string& x_label,
+              const std::string& y_label) {
+    cairo_set_line_width(cr, 1.0);
+    // Grid and ticks.
+    for (double t : Ticks(p.x0, p.x1, 8)) {
+        SetColour(cr, kGrid);
+        cairo_move_to(cr, std::round(p.X(t)) + 0.5, p.y);
+        cairo_line_to(cr, std::round(p.X(t)) + 0.5, p.y + p.h);
+        cairo_stroke(cr);
+        SetColour(cr, kInk);
+        Text(cr, Label(t), p.X(t), p.y + p.h + 6, 12, 0.5, 1.0);
+    }
+    std::vector<double> y_ticks;
+    if (p.log_y) {
+        for (double t = 1; t <= p.y1 * 1.0001; t *= 10) y_ticks.push_back(t);
+    } else {
+        y_ticks = Ticks(p.y0, p.y1, 5);
+    }
+    for (double t : y_ticks) {
+        SetColour(cr, kGrid);
+        cairo_move_to(cr, p.x, std::round(p.Y(t)) + 0.5);
+        cairo_line_to(cr, p.x + p.w, std::round(p.Y(t)) + 0.5);
+        cairo_stroke(cr);
+        SetColour(cr, kInk);
+        std::string label = Label(t);
+        if (p.log_y && t >= 1e4) {
+            char text[16];
+            std::snprintf(text, sizeof text, "1e%d", static_cast<int>(std::lround(std::log10(t))));
+            label = text;
+        }
+        Text(cr, label, p.x - 8, p.Y(t), 12, 1.0, 0.5);
+    }
+    SetColour(cr, kInk);
+    cairo_rectangle(cr, p.x + 0.5, p.y + 0.5, p.w, p.h);
+    cairo_stroke(cr);
+    Text(cr, title, p.x, p.y - 10, 15, 0.0, 0.0, true);
+    Text(cr, x_label, p.x + p.w / 2, p.y + p.h + 26, 13, 0.5, 1.0);
+    Text(cr, y_label, p.x - 62, p.y + p.h / 2, 13, 0.5, 0.5, false, true);
+}
+
+// The largest finite magnitude of the first n samples, with a margin.
+double Magnitude(const std::vector<float>& samples, size_t n) {
+    double m = 0.0;
+    for (size_t i = 0; i < n && i < samples.size(); ++i)
+        if (std::isfinite(samples[i])) m = std::max(m, std::fabs(static_cast<double>(samples[i])));
+    return m > 0.0 ? m * 1.05 : 1.0;
+}
+
+// On a scale of its own, so that quiet stretches still show their shape.
+void DrawStart(cairo_t* cr, Panel p, const PlotRequest& request) {
+    const size_t n = std::min<size_t>(request.samples.size(), kPlotStartFrames);
+    const double magnitude = Magnitude(request.samples, n);
+    p.x0 = 0.0;
+    p.x1 = std::max<double>(1.0, static_cast<double>(kPlotStartFrames) * 1000.0 / request.rate);
+    p.y0 = -magnitude;
+    p.y1 = magnitude;
+    char title[128];
+    std::snprintf(title, sizeof title, "Waveform: the first %zu samples (%.3g ms), on their own scale", n,
+                  static_cast<double>(n) * 1000.0 / request.rate);
+    DrawAxes(cr, p, title, "time (ms)", "sample value");
+    cairo_save(cr);
+    cairo_rectangle(cr, p.x, p.y, p.w, p.h);
+    cairo_clip(cr);
+    SetColour(cr, kWave);
+    cairo_set_line_width(cr, 1.1);
+    for (size_t i = 0; i < n; ++i) {
+        const float s = std::isfinite(request.samples[i]) ? request.samples[i] : 0.0f;
+        const double x = p.X(static_cast<double>(i) * 1000.0 / request.rate);
+        if (i == 0) cairo_move_to(cr, x, p.Y(s)); else cairo_line_to(cr, x, p.Y(s));
+    }
+    cairo_stroke(cr);
+    for (size_t i = 0; i < n; ++i) {
+        const float s = std::isfinite(request.samples[i]) ? request.samples[i] : 0.0f;
+        cairo_arc(cr, p.X(static_cast<double>(i) * 1000.0 / request.rate), p.Y(s), 1.3, 0, 2 * kPi);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+void DrawOverview(cairo_t* cr, Panel p, const PlotRequest& request) {
+    const size_t n = request.samples.size();
+    const double magnitude = Magnitude(request.samples, n);
+    p.x0 = 0.0;
+    p.x1 = std::max(static_cast<double>(n) / request.rate, 1e-3);
+    p.y0 = -magnitude;
+    p.y1 = magnitude;
+    DrawAxes(cr, p, "Overview: the whole render (lowest and highest sample per pixel column)", "time (s)",
+             "sample value");
+    SetColour(cr, kWave);
+    cairo_set_line_width(cr, 1.0);
+    const int columns = static_cast<int>(p.w);
+    for (int c = 0; c < columns && n > 0; ++c) {
+        const size_t begin = n * static_cast<size_t>(c) / static_cast<size_t>(columns);
+        const size_t end = std::max(begin + 1, n * static_cast<size_t>(c + 1) / static_cast<size_t>(columns));
+        float lo = 0.0f, hi = 0.0f;
+        bool any = false;
+        for (size_t i = begin; i < end && i < n; ++i) {
+            const float s = request.samples[i];
+            if (!std::isfinite(s)) continue;
+            lo = any ? std::min(lo, s) : s;
+            hi = any ? std::max(hi, s) : s;
+            any = true;
+        }
+        if (!any) continue;
+        const double x = p.x + c + 0.5;
+        cairo_move_to(cr, x, p.Y(hi) - 0.5);
+        cairo_line_to(cr, x, p.Y(lo) + 0.5);
+    }
+    cairo_stroke(cr);
+}
+
+void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
+    // Wide enough for the law's bound, so that its truncation shows.
+    const Histogram histogram =
+        Histogram::Of(request.samples.data(), static_cast<int64_t>(request.samples.size()), kPlotHistogramBins, 1,
+                      request.ideal ? request.ideal->range() : 0.0);
+    const double total = static_cast<double>(histogram.total());
+    p.x0 = histogram.low;
+    p.x1 = histogram.high;
+    p.log_y = true;
+    p.y0 = 0.5;
+    p.y1 = std::pow(10.0, std::ceil(std::log10(std::max<double>(10.0, histogram.largest() * 1.5))));
+    char title[128];
+    std::snprintf(title, sizeof title, "Histogram of the samples (%d bins, log count scale)", kPlotHistogramBins);
+    DrawAxes(cr, p, title, "sample value", "samples per bin");
+    SetColour(cr, kBars);
+    for (size_t bin = 0; bin < histogram.counts.size(); ++bin) {
+        if (histogram.counts[bin] == 0) continue;
+        const double x0 = p.X(histogram.BinLow(bin)), x1 = p.X(histogram.BinHigh(bin));
+        const double top = p.Y(static_cast<double>(histogram.counts[bin]));
+        cairo_rectangle(cr, x0, top, std::max(1.0, x1 - x0 - 0.5), p.y + p.h - top);
+    }
+    cairo_fill(cr);
+
+    double legend_y = p.y + 22;
+    const double legend_x = p.x + p.w - 300;
+    SetColour(cr, kBars);
+    cairo_rectangle(cr, legend_x, legend_y - 7, 26, 12);
+    cairo_fill(cr);
+    SetColour(cr, kInk);
+    Text(cr, "samples of the render", legend_x + 34, legend_y, 13, 0.0, 0.5);
+    if (!request.ideal) return;
+
+    // The ideal law's expected count in each bin, through the bin centres.
+    cairo_save(cr);
+    cairo_rectangle(cr, p.x, p.y, p.w, p.h);
+    cairo_clip(cr);
+    SetColour(cr, kIdeal);
+    cairo_set_line_width(cr, 2.0);
+    bool drawing = false;
+    for (size_t bin = 0; bin < histogram.counts.size(); ++bin) {
+        const double expected = total * request.ideal->Probability(histogram.BinLow(bin), histogram.BinHigh(bin));
+        const double x = p.X((histogram.BinLow(bin) + histogram.BinHigh(bin)) / 2);
+        if (expected < p.y0) {
+            if (drawing) cairo_stroke(cr);
+            drawing = false;
+            continue;
+        }
+        if (drawing) cairo_line_to(cr, x, p.Y(expected)); else cairo_move_to(cr, x, p.Y(expected));
+        drawing = true;
+    }
+    if (drawing) cairo_stroke(cr);
+    // A dot per bin as well: a law all in one bin is a single point.
+    for (size_t bin = 0; bin < histogram.counts.size(); ++bin) {
+        const double expected = total * request.ideal->Probability(histogram.BinLow(bin), histogram.BinHigh(bin));
+        if (expected < p.y0) continue;
+        cairo_arc(cr, p.X((histogram.BinLow(bin) + histogram.BinHigh(bin)) / 2), p.Y(expected), 2.5, 0, 2 * kPi);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    legend_y += 22;
+    SetColour(cr, kIdeal);
+    cairo_set_line_width(cr, 2.0);
+    cairo_move_to(cr, legend_x, legend_y);
+    cairo_line_to(cr, legend_x + 26, legend_y);
+    cairo_stroke(cr);
+    SetColour(cr, kInk);
+    char text[96];
+    std::snprintf(text, sizeof text, "ideal truncated Cauchy (h = %.4g)", request.ideal->scale());
+    Text(cr, text, legend_x + 34, legend_y, 13, 0.0, 0.5);
+}
+
+}  // namespace
+
+void WritePlot(const std::string& path, const PlotRequest& request) {
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight), cairo_surface_destroy);
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), cairo_destroy);
+    cairo_t* cr = context.get();
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+
+    SetColour(cr, kInk);
+    Text(cr, request.title, kWidth / 2.0, 20, 22, 0.5, 1.0, true);
+    Text(cr, request.subtitle, kWidth / 2.0, 54, 14, 0.5, 1.0);
+
+    const double left = 100, width = kWidth - left - 40;
+    DrawStart(cr, {left, 120, width, 250, 0, 1, 0, 1}, request);
+    DrawOverview(cr, {left, 460, width, 250, 0, 1, 0, 1}, request);
+    DrawHistogram(cr, {left, 800, width, 290, 0, 1, 0, 1}, request);
+
+    cairo_surface_flush(surface.get());
+    const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw ZthostError(path + ": cannot write the plot: " + cairo_status_to_string(status));
+}
+
+}  // namespace zthost

@@ -1,0 +1,45 @@
+#include "SampleStats.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace zthost {
+
+void SampleStats::Add(float sample) {
+    ++m_count;
+    switch (std::fpclassify(sample)) {
+    case FP_NAN: ++m_nans; return;
+    case FP_INFINITE: ++m_infinities; return;
+    case FP_ZERO: ++m_zeros; break;
+    case FP_SUBNORMAL: ++m_subnormals; break;
+    default: break;
+    }
+    const double x = sample;
+    if (m_finite == 0 || x < m_min) m_min = x;
+    if (m_finite == 0 || x > m_max) m_max = x;
+    ++m_finite;
+    m_sum_squares += x * x;
+    if (std::fabs(x) > m_peak) m_peak = std::fabs(x);
+    if (std::fabs(x) > 1.0) ++m_clips;
+}
+
+void SampleStats::Add(const float* samples, int64_t count, int stride) {
+    for (int64_t i = 0; i < count; ++i) Add(samples[i * stride]);
+}
+
+double SampleStats::rms() const {
+    return m_finite ? std::sqrt(m_sum_squares / static_cast<double>(m_finite)) : 0.0;
+}
+
+double SampleStats::zero_fraction() const {
+    return m_count ? static_cast<double>(m_zeros) / static_cast<double>(m_count) : 0.0;
+}
+
+std::string SampleStats::Summary() const {
+    char text[160];
+    std::snprintf(text, sizeof text, "frames %lld  peak %.6g  RMS %.6g  zeros %.4g%%",
+                  static_cast<long long>(m_count), m_peak, rms(), 100.0 * zero_fraction());
+    return text;
+}
+
+}  // namespace zthost
