@@ -8,6 +8,7 @@
 #ifndef KRAKLE_NOISE_BRANCHLESSLOOKUPS_H
 #define KRAKLE_NOISE_BRANCHLESSLOOKUPS_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -71,20 +72,81 @@ inline double BranchlessTan(double x) noexcept {
     return DoubleOf(BitsOf(TanTable[index]) ^ sign);
 }
 
-// FastTan(x), bit for bit, for x finite, not zero and below 2 in magnitude:
-// the second tangent's argument while the angle scale is a number other
-// than 0. Leaner: the sign is x's sign bit, and a magnitude, being neither
-// negative nor NaN, compares as its bit pattern.
-inline double BranchlessTanOfAngle(double x) noexcept {
-    constexpr uint64_t kSignBit = uint64_t{1} << 63;
-    const uint64_t bits = BitsOf(x);
-    const uint64_t magnitude = bits & ~kSignBit;
-    const int region = (magnitude >= BitsOf(lookup::kTanBound1)) + (magnitude >= BitsOf(lookup::kTanBound2));
-    const double q = (DoubleOf(magnitude) - kTanRegions.base[region]) / kTanRegions.step[region];
-    int32_t index = kTanRegions.offset[region] + static_cast<int32_t>(q);  // q below 2^17 for |x| < 2
-    index = index < kTanSaturatedIndex ? index : kTanSaturatedIndex;
-    return DoubleOf(BitsOf(TanTable[index]) ^ (bits & kSignBit));
+// FastTan(x) in two parts, bit for bit, for x finite, not zero and below 2 in
+// magnitude: the second tangent's argument while the angle scale is a number
+// other than 0. Every entry these can read (0 to 2880) is +0 or positive, so
+// the result takes x's sign as it is. The index comes apart from the table
+// read so that loops can compute indices for many arguments first.
+inline int32_t TanIndexOfAngle(double x) noexcept {
+    const double magnitude = std::fabs(x);
+    const int region = (magnitude >= lookup::kTanBound1) + (magnitude >= lookup::kTanBound2);
+    const double q = (magnitude - kTanRegions.base[region]) / kTanRegions.step[region];
+    const int32_t index = kTanRegions.offset[region] + static_cast<int32_t>(q);  // q below 2^17 for |x| < 2
+    return index < kTanSaturatedIndex ? index : kTanSaturatedIndex;
 }
+
+inline double TanOfAngleAt(int32_t index, double x) noexcept { return std::copysign(TanTable[index], x); }
+
+// TanIndexOfAngle for kLookupGroup arguments at once, the region chosen by
+// selects instead of a table read: a loop of fixed count without branches,
+// which compilers vectorise (two divisions per instruction with SSE2).
+constexpr int32_t kLookupGroup = 16;
+
+inline void TanIndexGroup(const double* x, int32_t* index) noexcept {
+    using namespace lookup;
+    for (int32_t j = 0; j < kLookupGroup; ++j) {
+        const double magnitude = std::fabs(x[j]);
+        const bool second = magnitude >= kTanBound1, third = magnitude >= kTanBound2;
+        const double base = third ? kTanBound2 : (second ? kTanBound1 : 0.0);
+        const double step = third ? kTanStep3 : (second ? kTanStep2 : kTanStep1);
+        const int32_t offset = third ? kTanOffset3 : (second ? kTanOffset2 : 0);
+        const int32_t i = offset + static_cast<int32_t>((magnitude - base) / step);
+        index[j] = i < kTanSaturatedIndex ? i : kTanSaturatedIndex;
+    }
+}
+
+// FastAtan's index for kLookupGroup arguments of any value at once, in the
+// same branch-free style: NaN and negative arguments give a quotient that is
+// NaN or negative, which becomes 0.
+inline void AtanIndexGroup(const double* x, int32_t* index) noexcept {
+    using namespace lookup;
+    for (int32_t j = 0; j < kLookupGroup; ++j) {
+        const bool second = x[j] >= kAtanBound1, third = x[j] >= kAtanBound2, beyond = x[j] >= kAtanBound3;
+        const double base = third ? kAtanBound2 : (second ? kAtanBound1 : 0.0);
+        const double step = third ? kAtanStep3 : (second ? kAtanStep2 : kAtanStep1);
+        const int32_t offset = third ? kAtanOffset3 : (second ? kAtanOffset2 : 0);
+        double q = (x[j] - base) / step;
+        q = q > 0.0 ? q : 0.0;
+        q = q < 4096.0 ? q : 4096.0;
+        const int32_t i = offset + static_cast<int32_t>(q);
+        index[j] = beyond ? kAtanLastIndex : i;
+    }
+}
+
+// FastTan for kLookupGroup arguments of any value at once: indices in the
+// branch-free style, then the table reads with the sign rule.
+inline void TanGroup(const double* x, double* result) noexcept {
+    using namespace lookup;
+    int32_t index[kLookupGroup];
+    for (int32_t j = 0; j < kLookupGroup; ++j) {
+        const double magnitude = std::fabs(x[j]);  // NaN stays NaN: region 1, quotient 0
+        const bool second = magnitude >= kTanBound1, third = magnitude >= kTanBound2;
+        const double base = third ? kTanBound2 : (second ? kTanBound1 : 0.0);
+        const double step = third ? kTanStep3 : (second ? kTanStep2 : kTanStep1);
+        const int32_t offset = third ? kTanOffset3 : (second ? kTanOffset2 : 0);
+        double q = (magnitude - base) / step;
+        q = q > 0.0 ? q : 0.0;
+        q = q < 4096.0 ? q : 4096.0;
+        const int32_t i = offset + static_cast<int32_t>(q);
+        index[j] = i < kTanSaturatedIndex ? i : kTanSaturatedIndex;
+    }
+    for (int32_t j = 0; j < kLookupGroup; ++j) {
+        const double entry = TanTable[index[j]];
+        result[j] = x[j] < 0.0 ? -entry : entry;  // -0 and NaN are not negative
+    }
+}
+
+inline double BranchlessTanOfAngle(double x) noexcept { return TanOfAngleAt(TanIndexOfAngle(x), x); }
 
 // FastAtan(x), bit for bit.
 inline double BranchlessAtan(double x) noexcept {

@@ -41,14 +41,23 @@ inline int32_t HeldLength(const NoiseLayers& layers, const float* gain, const fl
                           int32_t n) noexcept {
     const uint32_t gain_bits = layers.gain_bits(), range_bits = layers.range_bits();
     const uint32_t sparse_bits = layers.sparse_bits();
+    // Whole groups of 16 first, with no early exit, so that it vectorises.
+    const int32_t grouped = n & ~15;
     uint32_t changed = 0;
-    for (int32_t j = 0; j < n; ++j)  // no early exit, so it vectorises
+    for (int32_t j = 0; j < grouped; ++j)
         changed |= (BitsOf(gain[j]) ^ gain_bits) | (BitsOf(range[j]) ^ range_bits) | (BitsOf(sparse[j]) ^ sparse_bits);
-    if (changed == 0) return n;
-    int32_t j = 1;
-    while (((BitsOf(gain[j]) ^ gain_bits) | (BitsOf(range[j]) ^ range_bits) | (BitsOf(sparse[j]) ^ sparse_bits)) == 0)
+    int32_t j = changed == 0 && grouped > 0 ? grouped : 1;
+    while (j < n && ((BitsOf(gain[j]) ^ gain_bits) | (BitsOf(range[j]) ^ range_bits) | (BitsOf(sparse[j]) ^ sparse_bits)) == 0)
         ++j;
     return j;
+}
+
+// TanIndexOfAngle of n angles (already scaled by w) that all suit it: by
+// groups, then one by one.
+inline void TanIndicesOfAngles(const double* angle, int32_t* index, int32_t n) noexcept {
+    int32_t j = 0;
+    for (; j + kLookupGroup <= n; j += kLookupGroup) TanIndexGroup(angle + j, index + j);
+    for (; j < n; ++j) index[j] = TanIndexOfAngle(angle[j]);
 }
 
 // n <= kChunk samples with the layers' inputs.
@@ -71,8 +80,12 @@ inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_
     case RunKind::kAngle: {
         double angle[kChunk];
         DrawAngles(state, angle, n);
-        const double h = layers.h(), w = layers.w();
-        for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * BranchlessTanOfAngle(angle[j] * w));
+        const double w = layers.w();
+        for (int32_t j = 0; j < n; ++j) angle[j] *= w;
+        int32_t index[kChunk];
+        TanIndicesOfAngles(angle, index, n);
+        const double h = layers.h();
+        for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * TanOfAngleAt(index[j], angle[j]));
         return;
     }
     case RunKind::kGeneral: {
@@ -85,24 +98,69 @@ inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_
     }
 }
 
-// n <= kChunk samples whose inputs change: each step for all of them in turn.
-// Leaves the layers at the last sample's inputs.
-inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* range, const float* sparse,
-                           float* out, int32_t n, uint32_t& state) noexcept {
-    double f[kChunk], core[kChunk], h[kChunk], w[kChunk], angle[kChunk];
-    for (int32_t j = 0; j < n; ++j) {
-        layers.UpdateSparse(sparse[j]);  // the power function only where Sparse changes
-        f[j] = layers.f();
-        core[j] = layers.core();
+// n <= kChunk samples whose inputs change: each step for all of them in turn,
+// in loops of one operation each; for a whole chunk (kWhole) their count is
+// fixed, so compilers vectorise them. Every input is read before any output
+// is written. Leaves the layers at the last sample's inputs.
+template <bool kWhole>
+void RenderChanging(NoiseLayers& layers, const float* gain, const float* range, const float* sparse, float* out,
+                    int32_t count, uint32_t& state) noexcept {
+    const int32_t n = kWhole ? kChunk : count;
+    double f[kChunk], core[kChunk], h[kChunk], t[kChunk], w[kChunk], angle[kChunk];
+    int32_t index[kChunk];
+    // The Sparse layer, with the power function only where Sparse changes.
+    uint32_t sparse_changed = 0;
+    for (int32_t j = 0; j < n; ++j) sparse_changed |= BitsOf(sparse[j]) ^ layers.sparse_bits();
+    if (sparse_changed == 0) {
+        for (int32_t j = 0; j < n; ++j) {
+            f[j] = layers.f();
+            core[j] = layers.core();
+        }
+    } else {
+        // The power function back to back, each for a Sparse other than the
+        // sample's before; then the core tangents by groups.
+        uint32_t bits = layers.sparse_bits();
+        double fraction = layers.f();
+        for (int32_t j = 0; j < n; ++j) {
+            const uint32_t sample_bits = BitsOf(sparse[j]);
+            if (sample_bits != bits) {
+                bits = sample_bits;
+                fraction = NoiseLayers::SparseFraction(sparse[j]);
+            }
+            f[j] = fraction;
+        }
+        for (int32_t j = 0; j < n; ++j) t[j] = kHalfPi * f[j];
+        int32_t j = 0;
+        for (; j + kLookupGroup <= n; j += kLookupGroup) TanGroup(t + j, core + j);
+        for (; j < n; ++j) core[j] = BranchlessTan(t[j]);
+        layers.SetSparse(bits, f[n - 1], core[n - 1]);
     }
     for (int32_t j = 0; j < n; ++j) h[j] = static_cast<double>(gain[j]) / core[j];
-    for (int32_t j = 0; j < n; ++j) w[j] = NoiseLayers::AngleScale(static_cast<double>(range[j]), h[j], f[j]);
-    // The last inputs are read before any output is written over them.
+    for (int32_t j = 0; j < n; ++j) t[j] = static_cast<double>(range[j]) / h[j];
+    int32_t j = 0;
+    for (; j + kLookupGroup <= n; j += kLookupGroup) AtanIndexGroup(t + j, index + j);
+    for (int32_t g = 0; g < j; ++g) w[g] = AtanTable[index[g]];
+    for (; j < n; ++j) w[j] = BranchlessAtan(t[j]);
+    for (j = 0; j < n; ++j) w[j] = (w[j] / (kHalfPi * f[j])) * f[j];
     layers.Update(gain[n - 1], range[n - 1], sparse[n - 1]);
+
     DrawAngles(state, angle, n);
-    for (int32_t j = 0; j < n; ++j) {
-        const float sample = static_cast<float>(h[j] * BranchlessTan(angle[j] * w[j]));
-        out[j] = core[j] == 0.0 ? 0.0f : sample;
+    bool angles = true;  // every w suits TanIndexOfAngle
+    for (j = 0; j < n; ++j) {
+        angles &= std::fabs(w[j]) < 1.25 && std::fabs(w[j]) > 1e-300;
+        angle[j] *= w[j];
+    }
+    if (angles) {
+        TanIndicesOfAngles(angle, index, n);
+        for (j = 0; j < n; ++j) {
+            const float sample = static_cast<float>(h[j] * TanOfAngleAt(index[j], angle[j]));
+            out[j] = core[j] == 0.0 ? 0.0f : sample;
+        }
+    } else {
+        for (j = 0; j < n; ++j) {
+            const float sample = static_cast<float>(h[j] * BranchlessTan(angle[j]));
+            out[j] = core[j] == 0.0 ? 0.0f : sample;
+        }
     }
 }
 
@@ -119,7 +177,10 @@ inline void RenderNoiseBlock(NoiseLayers& layers, const float* gain, const float
             RenderHeld(layers, out + i, held, random);
             i += held;
         } else {
-            RenderChanging(layers, gain + i, range + i, sparse + i, out + i, n, random);
+            if (n == kChunk)
+                RenderChanging<true>(layers, gain + i, range + i, sparse + i, out + i, n, random);
+            else
+                RenderChanging<false>(layers, gain + i, range + i, sparse + i, out + i, n, random);
             i += n;
         }
     }

@@ -65,11 +65,27 @@ public:
         const uint32_t sparse_bits = BitsOf(sparse);
         if (m_sparse_set && sparse_bits == m_sparse_bits) return;
         m_sparse_bits = sparse_bits;
-        m_f = 1.0 - std::pow(2.0, -(static_cast<double>(sparse) * kSparseScale));
+        m_f = SparseFraction(sparse);
         m_core = BranchlessTan(kHalfPi * m_f);
         m_sparse_set = true;
         m_gain_set = false;
         m_range_set = false;
+    }
+
+    // The Sparse layer from values computed elsewhere for these bits.
+    void SetSparse(uint32_t sparse_bits, double f, double core) noexcept {
+        if (m_sparse_set && sparse_bits == m_sparse_bits) return;
+        m_sparse_bits = sparse_bits;
+        m_f = f;
+        m_core = core;
+        m_sparse_set = true;
+        m_gain_set = false;
+        m_range_set = false;
+    }
+
+    // f for a Sparse sample.
+    static double SparseFraction(float sparse) noexcept {
+        return 1.0 - std::pow(2.0, -(static_cast<double>(sparse) * kSparseScale));
     }
 
     // Forget everything: the next Update recomputes all layers.
