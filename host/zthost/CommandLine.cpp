@@ -62,11 +62,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
                      "Pass when the RMS of the difference is at most this many dB (full scale 1.0); "
                      "default: bit-identical");
 
+    ParsedCommandLine parsed;
+    if (args.size() > 1 && !args[1].empty() && args[1][0] != '-' && !(args[1] == "info" || args[1] == "render" || args[1] == "stats" || args[1] == "diff")) {
+        err << "zthost: unknown command '" << args[1] << "'; the commands are info, render, stats and diff\n"
+            << "Run with --help for more information.\n";
+        parsed.exit_status = kExitError;
+        return parsed;
+    }
     std::vector<char*> argv;
     std::vector<std::string> copies = args;
     if (copies.empty()) copies.push_back("zthost");
     for (std::string& a : copies) argv.push_back(&a[0]);
-    ParsedCommandLine parsed;
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
     } catch (const CLI::ParseError& error) {
