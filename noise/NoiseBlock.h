@@ -55,9 +55,9 @@ inline int32_t HeldLength(const NoiseLayers& layers, const float* gain, const fl
 // TanIndexOfAngle of n angles (already scaled by w) that all suit it: by
 // groups, then one by one.
 inline void TanIndicesOfAngles(const double* angle, int32_t* index, int32_t n) noexcept {
-    int32_t j = 0;
-    for (; j + kLookupGroup <= n; j += kLookupGroup) TanIndexGroup(angle + j, index + j);
-    for (; j < n; ++j) index[j] = TanIndexOfAngle(angle[j]);
+    const int32_t grouped = n - n % kLookupGroup;
+    for (int32_t j = 0; j < grouped; j += kLookupGroup) TanIndexGroup(angle + j, index + j);
+    for (int32_t j = grouped; j < n; ++j) index[j] = TanIndexOfAngle(angle[j]);
 }
 
 // n <= kChunk samples with the layers' inputs.
@@ -130,34 +130,34 @@ void RenderChanging(NoiseLayers& layers, const float* gain, const float* range, 
             f[j] = fraction;
         }
         for (int32_t j = 0; j < n; ++j) t[j] = kHalfPi * f[j];
-        int32_t j = 0;
-        for (; j + kLookupGroup <= n; j += kLookupGroup) TanGroup(t + j, core + j);
-        for (; j < n; ++j) core[j] = BranchlessTan(t[j]);
+        const int32_t grouped = n - n % kLookupGroup;
+        for (int32_t j = 0; j < grouped; j += kLookupGroup) TanGroup(t + j, core + j);
+        for (int32_t j = grouped; j < n; ++j) core[j] = BranchlessTan(t[j]);
         layers.SetSparse(bits, f[n - 1], core[n - 1]);
     }
     for (int32_t j = 0; j < n; ++j) h[j] = static_cast<double>(gain[j]) / core[j];
     for (int32_t j = 0; j < n; ++j) t[j] = static_cast<double>(range[j]) / h[j];
-    int32_t j = 0;
-    for (; j + kLookupGroup <= n; j += kLookupGroup) AtanIndexGroup(t + j, index + j);
-    for (int32_t g = 0; g < j; ++g) w[g] = AtanTable[index[g]];
-    for (; j < n; ++j) w[j] = BranchlessAtan(t[j]);
-    for (j = 0; j < n; ++j) w[j] = (w[j] / (kHalfPi * f[j])) * f[j];
+    const int32_t grouped = n - n % kLookupGroup;
+    for (int32_t j = 0; j < grouped; j += kLookupGroup) AtanIndexGroup(t + j, index + j);
+    for (int32_t j = 0; j < grouped; ++j) w[j] = AtanTable[index[j]];
+    for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
+    for (int32_t j = 0; j < n; ++j) w[j] = (w[j] / (kHalfPi * f[j])) * f[j];
     layers.Update(gain[n - 1], range[n - 1], sparse[n - 1]);
 
     DrawAngles(state, angle, n);
     bool angles = true;  // every w suits TanIndexOfAngle
-    for (j = 0; j < n; ++j) {
+    for (int32_t j = 0; j < n; ++j) {
         angles &= std::fabs(w[j]) < 1.25 && std::fabs(w[j]) > 1e-300;
         angle[j] *= w[j];
     }
     if (angles) {
         TanIndicesOfAngles(angle, index, n);
-        for (j = 0; j < n; ++j) {
+        for (int32_t j = 0; j < n; ++j) {
             const float sample = static_cast<float>(h[j] * TanOfAngleAt(index[j], angle[j]));
             out[j] = core[j] == 0.0 ? 0.0f : sample;
         }
     } else {
-        for (j = 0; j < n; ++j) {
+        for (int32_t j = 0; j < n; ++j) {
             const float sample = static_cast<float>(h[j] * BranchlessTan(angle[j]));
             out[j] = core[j] == 0.0 ? 0.0f : sample;
         }

@@ -1,6 +1,7 @@
-// The inner loop's branch-light lookups and division-free draw angle against
-// the plain forms, bit for bit: at every cell edge of both tables and a few
-// ulps around it, at the special values, and at many random arguments.
+// The inner loops' branch-light lookups (one by one and by groups), the
+// division-free draw angle and the two-draw step against the plain forms,
+// bit for bit: at every cell edge of both tables and a few ulps around it, at
+// the special values, and at many random arguments.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "noise/BranchlessLookups.h"
 #include "noise/LookupTables.h"
 #include "noise/NoiseLayers.h"
+#include "noise/RandomSource.h"
 
 namespace {
 
@@ -77,22 +79,72 @@ struct Lookups : ::testing::Test {
     static void SetUpTestSuite() { EnsureLookupTables(); }
 };
 
-}  // namespace
-
-TEST_F(Lookups, BranchlessTanIsFastTanToTheBit) {
+std::vector<double> TanArguments() {
     using namespace lookup;
     const double bounds[3] = {kTanBound1, kTanBound2, kTanBound3};
     const double steps[3] = {kTanStep1, kTanStep2, kTanStep3};
-    for (double x : Arguments(bounds, steps, 1))
+    return Arguments(bounds, steps, 1);
+}
+
+std::vector<double> AtanArguments() {
+    using namespace lookup;
+    const double bounds[3] = {kAtanBound1, kAtanBound2, kAtanBound3};
+    const double steps[3] = {kAtanStep1, kAtanStep2, kAtanStep3};
+    return Arguments(bounds, steps, 2);
+}
+
+// The arguments TanIndexOfAngle takes: finite, not zero, below 2 in magnitude.
+std::vector<double> AngleArguments() {
+    std::vector<double> angles;
+    for (double x : TanArguments())
+        if (std::fabs(x) < 2.0 && x != 0.0) angles.push_back(x);
+    for (double x : {2.0, -2.0}) angles.push_back(std::nextafter(x, 0.0));
+    while (angles.size() % noise::kLookupGroup) angles.push_back(1.0);
+    return angles;
+}
+
+}  // namespace
+
+TEST_F(Lookups, BranchlessTanIsFastTanToTheBit) {
+    for (double x : TanArguments())
         ASSERT_EQ(Bits(noise::BranchlessTan(x)), Bits(FastTan(x))) << "x bits " << std::hex << Bits(x);
 }
 
 TEST_F(Lookups, BranchlessAtanIsFastAtanToTheBit) {
-    using namespace lookup;
-    const double bounds[3] = {kAtanBound1, kAtanBound2, kAtanBound3};
-    const double steps[3] = {kAtanStep1, kAtanStep2, kAtanStep3};
-    for (double x : Arguments(bounds, steps, 2))
+    for (double x : AtanArguments())
         ASSERT_EQ(Bits(noise::BranchlessAtan(x)), Bits(FastAtan(x))) << "x bits " << std::hex << Bits(x);
+}
+
+TEST_F(Lookups, GroupsAreFastTanAndFastAtanToTheBit) {
+    std::vector<double> tan_arguments = TanArguments(), atan_arguments = AtanArguments();
+    for (auto* xs : {&tan_arguments, &atan_arguments})
+        while (xs->size() % noise::kLookupGroup) xs->push_back(0.5);
+    double result[noise::kLookupGroup];
+    int32_t index[noise::kLookupGroup];
+    for (size_t g = 0; g < tan_arguments.size(); g += noise::kLookupGroup) {
+        noise::TanGroup(&tan_arguments[g], result);
+        for (int32_t j = 0; j < noise::kLookupGroup; ++j)
+            ASSERT_EQ(Bits(result[j]), Bits(FastTan(tan_arguments[g + j]))) << std::hex << Bits(tan_arguments[g + j]);
+    }
+    for (size_t g = 0; g < atan_arguments.size(); g += noise::kLookupGroup) {
+        noise::AtanIndexGroup(&atan_arguments[g], index);
+        for (int32_t j = 0; j < noise::kLookupGroup; ++j)
+            ASSERT_EQ(Bits(AtanTable[index[j]]), Bits(FastAtan(atan_arguments[g + j])))
+                << std::hex << Bits(atan_arguments[g + j]);
+    }
+}
+
+TEST_F(Lookups, AngleFormsAreFastTanToTheBitOverTheirDomain) {
+    const std::vector<double> angles = AngleArguments();
+    int32_t index[noise::kLookupGroup];
+    for (size_t g = 0; g < angles.size(); g += noise::kLookupGroup) {
+        noise::TanIndexGroup(&angles[g], index);
+        for (int32_t j = 0; j < noise::kLookupGroup; ++j) {
+            const double x = angles[g + j];
+            ASSERT_EQ(index[j], noise::TanIndexOfAngle(x)) << std::hex << Bits(x);
+            ASSERT_EQ(Bits(noise::TanOfAngleAt(index[j], x)), Bits(FastTan(x))) << std::hex << Bits(x);
+        }
+    }
 }
 
 TEST(DrawAngle, IsTheQuotientFormForEveryDraw) {
@@ -100,5 +152,18 @@ TEST(DrawAngle, IsTheQuotientFormForEveryDraw) {
         volatile double quotient = k / 32767.0;  // kept as a run-time division
         const double expected = (quotient - 0.5) * 3.1415927410125732;
         ASSERT_EQ(Bits(noise::DrawAngle(k)), Bits(expected)) << k;
+    }
+}
+
+TEST(RandomSource, TwoDrawsAtOnceAreTwoDraws) {
+    for (uint32_t start : {1u, 0u, 0xFFFFFFFFu, 0x12345678u, 0x80000000u}) {
+        uint32_t one = start, two = start;
+        for (int i = 0; i < 100000; ++i) {
+            int32_t first, second;
+            noise::NextTwoDraws(two, first, second);
+            ASSERT_EQ(first, noise::NextDraw(one));
+            ASSERT_EQ(second, noise::NextDraw(one));
+            ASSERT_EQ(two, one);
+        }
     }
 }
