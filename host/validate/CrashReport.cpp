@@ -18,6 +18,7 @@ namespace {
 
 std::atomic<const char*> g_check{"(start-up)"};
 
+#if !ZTVALIDATE_SANITIZED
 void WriteCrashLine(const char* what) {
     char line[256];
     std::snprintf(line, sizeof line, "FAIL %s: the module crashed (%s)\n", g_check.load(), what);
@@ -46,6 +47,7 @@ void OnSignal(int signal_number) {
                                              : "SIGABRT");
     _exit(3);
 }
+#endif
 #endif
 
 void Install() {

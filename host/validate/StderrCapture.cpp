@@ -14,10 +14,14 @@
 #define ZT_FILENO fileno
 #endif
 
+#if ZTVALIDATE_SANITIZED
+#include <cstdint>
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace ztvalidate {
 
 StderrCapture::StderrCapture() {
-#if !ZTVALIDATE_SANITIZED
     std::fflush(stderr);
     m_file = std::tmpfile();
     if (!m_file) return;
@@ -27,7 +31,11 @@ StderrCapture::StderrCapture() {
         m_saved = -1;
         std::fclose(m_file);
         m_file = nullptr;
+        return;
     }
+#if ZTVALIDATE_SANITIZED
+    // A sanitizer's report goes to the terminal, even when it ends the process.
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(m_saved)));
 #endif
 }
 
@@ -38,6 +46,9 @@ std::vector<std::string> StderrCapture::Stop() {
     if (!m_file) return lines;
     std::fflush(stderr);
     ZT_DUP2(m_saved, 2);
+#if ZTVALIDATE_SANITIZED
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(2)));
+#endif
     ZT_CLOSE(m_saved);
     std::rewind(m_file);
     std::string line;

@@ -1,7 +1,7 @@
 // Collects what the module writes to stderr while a check runs (contract
 // reports, for this library), so the validator prints one line per check and
-// says how many lines the module wrote. Off in sanitizer builds, whose
-// reports must reach the terminal even when the process dies.
+// says how many lines the module wrote. A sanitizer's reports are sent to
+// the real stderr meanwhile, so they show even when they end the process.
 #ifndef KRAKLE_VALIDATE_STDERRCAPTURE_H
 #define KRAKLE_VALIDATE_STDERRCAPTURE_H
 
