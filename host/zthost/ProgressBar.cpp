@@ -33,8 +33,8 @@ void ProgressBar::Update(int64_t done) {
     bar[width] = '\0';
     const double elapsed = std::chrono::duration<double>(now - m_start).count();
     const double left = fraction > 0 ? elapsed * (1.0 - fraction) / fraction : 0.0;
-    std::fprintf(m_stream, "\rrendering [%s] %3d%%  %.0f s left ", bar, static_cast<int>(fraction * 100),
-                 left);
+    std::fprintf(m_stream, "\rrendering [%s] %3d%%  %.*f s left ", bar, static_cast<int>(fraction * 100),
+                 left < 10 ? 1 : 0, left);
     std::fflush(m_stream);
     m_drawn = true;
 }
