@@ -19,6 +19,8 @@
 namespace noise {
 
 constexpr int32_t kChunk = 64;
+// Runs of unchanging inputs go in longer pieces.
+constexpr int32_t kHeldChunk = 256;
 // A run of unchanging inputs shorter than this inside a chunk goes with the
 // changing samples after it.
 constexpr int32_t kShortestHeldRun = 16;
@@ -60,7 +62,7 @@ inline void TanIndicesOfAngles(const double* angle, int32_t* index, int32_t n) n
     for (int32_t j = grouped; j < n; ++j) index[j] = TanIndexOfAngle(angle[j]);
 }
 
-// n <= kChunk samples with the layers' inputs.
+// n <= kHeldChunk samples with the layers' inputs.
 inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_t& state) noexcept {
     switch (layers.kind()) {
     case RunKind::kSilent:
@@ -78,18 +80,18 @@ inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_
         return;
     }
     case RunKind::kAngle: {
-        double angle[kChunk];
+        double angle[kHeldChunk];
         DrawAngles(state, angle, n);
         const double w = layers.w();
         for (int32_t j = 0; j < n; ++j) angle[j] *= w;
-        int32_t index[kChunk];
+        int32_t index[kHeldChunk];
         TanIndicesOfAngles(angle, index, n);
         const double h = layers.h();
         for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * TanOfAngleAt(index[j], angle[j]));
         return;
     }
     case RunKind::kGeneral: {
-        double angle[kChunk];
+        double angle[kHeldChunk];
         DrawAngles(state, angle, n);
         const double h = layers.h(), w = layers.w();
         for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * BranchlessTan(angle[j] * w));
@@ -170,10 +172,11 @@ inline void RenderNoiseBlock(NoiseLayers& layers, const float* gain, const float
     uint32_t random = state;
     int32_t i = 0;
     while (i < count) {
-        const int32_t n = count - i < kChunk ? count - i : kChunk;
         layers.Update(gain[i], range[i], sparse[i]);
-        const int32_t held = HeldLength(layers, gain + i, range + i, sparse + i, n);
-        if (held == n || held >= kShortestHeldRun) {
+        const int32_t left = count - i;
+        const int32_t held = HeldLength(layers, gain + i, range + i, sparse + i, left < kHeldChunk ? left : kHeldChunk);
+        const int32_t n = left < kChunk ? left : kChunk;
+        if (held >= n || held >= kShortestHeldRun) {
             RenderHeld(layers, out + i, held, random);
             i += held;
         } else {

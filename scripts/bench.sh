@@ -39,6 +39,7 @@ json=$(mktemp)
 trap 'rm -f "$json"' EXIT
 "$builds/bench/bench/krakle_bench" --benchmark_repetitions="$repetitions" \
     --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_out="$json" --benchmark_out_format=json >/dev/null
 python3 - "$json" <<'EOF'
 import json, sys
