@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cmath>
-#include <map>
 
 #include "ZthostError.h"
 
@@ -44,10 +44,9 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
                        "PIN=VALUE: a pin name or index, and a number, a ramp A:B, a keyframe CSV "
                        "(seconds,value) or a WAV envelope")
         ->expected(1)->take_all()->allow_extra_args(false);
-    const std::map<std::string, SampleFormat> formats{
-        {"float", SampleFormat::Float}, {"pcm24", SampleFormat::Pcm24}, {"pcm16", SampleFormat::Pcm16}};
-    render->add_option("--format", r.format, "Sample format of the WAV file")
-        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))->default_str("float");
+    std::string format = "float";
+    render->add_option("--format", format, "Sample format of the WAV file: float, pcm24 or pcm16")
+        ->check(CLI::IsMember({"float", "pcm24", "pcm16"}, CLI::ignore_case))->default_str("float");
     render->add_option("--plot", r.plot, "Also draw waveform and histogram into this PNG");
 
     CLI::App* stats = app.add_subcommand("stats", "Summary and histogram of an audio file");
@@ -84,6 +83,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     else if (render->parsed()) command.kind = Command::Kind::Render;
     else if (stats->parsed()) command.kind = Command::Kind::Stats;
     else if (diff->parsed()) command.kind = Command::Kind::Diff;
+    for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    r.format = format == "pcm24" ? SampleFormat::Pcm24 : format == "pcm16" ? SampleFormat::Pcm16 : SampleFormat::Float;
     if (command.kind == Command::Kind::Render && r.seconds &&
         !(r.seconds.value() * r.rate < static_cast<double>(kMaxRenderFrames))) {
         err << "zthost: --seconds " << *r.seconds << " is longer than zthost renders\n";
