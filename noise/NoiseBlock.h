@@ -100,28 +100,37 @@ inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_
     }
 }
 
+// step(j) for j from 0 to n - 1: whole groups of kLookupGroup in loops of a
+// fixed count, which compilers vectorise, then the rest one by one.
+template <class Step>
+inline void ForEachSample(int32_t n, Step step) noexcept {
+    const int32_t grouped = n - n % kLookupGroup;
+    for (int32_t g = 0; g < grouped; g += kLookupGroup)
+        for (int32_t j = g; j < g + kLookupGroup; ++j) step(j);
+    for (int32_t j = grouped; j < n; ++j) step(j);
+}
+
 // n <= kChunk samples whose inputs change: each step for all of them in turn,
-// in loops of one operation each; for a whole chunk (kWhole) their count is
-// fixed, so compilers vectorise them. Every input is read before any output
-// is written. Leaves the layers at the last sample's inputs.
-template <bool kWhole>
-void RenderChanging(NoiseLayers& layers, const float* gain, const float* range, const float* sparse, float* out,
-                    int32_t count, uint32_t& state) noexcept {
-    const int32_t n = kWhole ? kChunk : count;
+// in loops of one operation each. Every input is read before any output is
+// written. Leaves the layers at the last sample's inputs.
+inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* range, const float* sparse,
+                           float* out, int32_t n, uint32_t& state) noexcept {
     double f[kChunk], core[kChunk], h[kChunk], t[kChunk], w[kChunk], angle[kChunk];
     int32_t index[kChunk];
     // The Sparse layer, with the power function only where Sparse changes.
     uint32_t sparse_changed = 0;
-    for (int32_t j = 0; j < n; ++j) sparse_changed |= BitsOf(sparse[j]) ^ layers.sparse_bits();
+    const uint32_t sparse_bits = layers.sparse_bits();
+    ForEachSample(n, [&](int32_t j) { sparse_changed |= BitsOf(sparse[j]) ^ sparse_bits; });
     if (sparse_changed == 0) {
-        for (int32_t j = 0; j < n; ++j) {
-            f[j] = layers.f();
-            core[j] = layers.core();
-        }
+        const double layer_f = layers.f(), layer_core = layers.core();
+        ForEachSample(n, [&](int32_t j) {
+            f[j] = layer_f;
+            core[j] = layer_core;
+        });
     } else {
         // The power function back to back, each for a Sparse other than the
         // sample's before; then the core tangents by groups.
-        uint32_t bits = layers.sparse_bits();
+        uint32_t bits = sparse_bits;
         double fraction = layers.f();
         for (int32_t j = 0; j < n; ++j) {
             const uint32_t sample_bits = BitsOf(sparse[j]);
@@ -131,19 +140,19 @@ void RenderChanging(NoiseLayers& layers, const float* gain, const float* range, 
             }
             f[j] = fraction;
         }
-        for (int32_t j = 0; j < n; ++j) t[j] = kHalfPi * f[j];
+        ForEachSample(n, [&](int32_t j) { t[j] = kHalfPi * f[j]; });
         const int32_t grouped = n - n % kLookupGroup;
         for (int32_t j = 0; j < grouped; j += kLookupGroup) TanGroup(t + j, core + j);
         for (int32_t j = grouped; j < n; ++j) core[j] = BranchlessTan(t[j]);
-        layers.SetSparse(bits, f[n - 1], core[n - 1]);
+        layers.SetSparse(bits, fraction, BranchlessTan(kHalfPi * fraction));  // the last sample's
     }
-    for (int32_t j = 0; j < n; ++j) h[j] = static_cast<double>(gain[j]) / core[j];
-    for (int32_t j = 0; j < n; ++j) t[j] = static_cast<double>(range[j]) / h[j];
+    ForEachSample(n, [&](int32_t j) { h[j] = static_cast<double>(gain[j]) / core[j]; });
+    ForEachSample(n, [&](int32_t j) { t[j] = static_cast<double>(range[j]) / h[j]; });
     const int32_t grouped = n - n % kLookupGroup;
     for (int32_t j = 0; j < grouped; j += kLookupGroup) AtanIndexGroup(t + j, index + j);
     for (int32_t j = 0; j < grouped; ++j) w[j] = AtanTable[index[j]];
     for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
-    for (int32_t j = 0; j < n; ++j) w[j] = (w[j] / (kHalfPi * f[j])) * f[j];
+    ForEachSample(n, [&](int32_t j) { w[j] = (w[j] / (kHalfPi * f[j])) * f[j]; });
     layers.Update(gain[n - 1], range[n - 1], sparse[n - 1]);
 
     DrawAngles(state, angle, n);
@@ -180,10 +189,7 @@ inline void RenderNoiseBlock(NoiseLayers& layers, const float* gain, const float
             RenderHeld(layers, out + i, held, random);
             i += held;
         } else {
-            if (n == kChunk)
-                RenderChanging<true>(layers, gain + i, range + i, sparse + i, out + i, n, random);
-            else
-                RenderChanging<false>(layers, gain + i, range + i, sparse + i, out + i, n, random);
+            RenderChanging(layers, gain + i, range + i, sparse + i, out + i, n, random);
             i += n;
         }
     }
