@@ -32,13 +32,15 @@ RenderTiming RenderOnThisThread(const PluginLibrary& library, const RenderReques
     for (int64_t done = 0; done < request.frames;) {
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(request.block, request.frames - done));
         for (const PinFeed& feed : request.inputs)
-            feed.source.Fill(done, count, request.frames, request.rate, module->Buffer(feed.pin));
+            if (float* buffer = module->Buffer(feed.pin))
+                feed.source.Fill(done, count, request.frames, request.rate, buffer);
         // The host stores the current buffer addresses before every block.
         for (int32_t pin = 0; pin < pins; ++pin) module->BindBuffer(pin, module->Buffer(pin));
         module->RunBlock(count);
         if (!module->alive()) throw ZthostError("the module closed itself while processing");
         for (size_t c = 0; c < channels; ++c) {
             const float* out = module->Buffer(request.outputs[c]);
+            if (!out) throw ZthostError("the module describes fewer pins than before");
             for (int32_t i = 0; i < count; ++i) interleaved[static_cast<size_t>(i) * channels + c] = out[i];
         }
         done += count;
