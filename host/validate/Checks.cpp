@@ -6,6 +6,8 @@ const std::vector<Check>& AllChecks() {
     static const std::vector<Check> checks = {
         {"exports", "getModuleProperties and makeModule answer every index and type as the format says",
          &CheckExports},
+        // Second, so its first measured call is the first process call of the run.
+        {"realtime", "no allocation, lock or system call inside process", &CheckRealtime},
         {"lifecycle", "500 rounds of make, describe, open, one block, close; 8 objects alive at once",
          &CheckLifecycle},
         {"output-contract", "each call writes exactly its run of the outputs and nothing else",
@@ -23,7 +25,6 @@ const std::vector<Check>& AllChecks() {
         {"odd-hosts", "pin counts -1 to 64 and too large, no host callback, repeated Open",
          &CheckOddHosts},
         {"threads", "8 objects opened and processed at once on 8 threads", &CheckThreads},
-        {"realtime", "no allocation, lock or system call inside process", &CheckRealtime},
         {"random-actions", "seeded random host action sequences over every entry point",
          &CheckRandomActions},
     };

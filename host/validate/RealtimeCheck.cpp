@@ -1,6 +1,7 @@
 // Real-time safety: no heap allocation, lock or system call inside process,
-// also on the first call on a thread that never processed before (where
-// lazily created per-thread state would allocate), in place, and at every
+// also on the first process call of the run (where lazily created shared
+// state would be made) and the first on a thread that never processed before
+// (where lazily created per-thread state would be), in place, and at every
 // size. What the probes see depends on the build (RealtimeProbe.h).
 #include <thread>
 
@@ -29,7 +30,7 @@ void CheckRealtime(CheckContext& context) {
     };
     // Opened here, first processed on a thread that never ran the module.
     OnFreshThread([&] {
-        measure(0, 64, "first process call on a new thread");
+        measure(0, 64, "first process call of the run, on a new thread");
         measure(0, 1, "count 1");
         measure(3, 4093, "count 4093 at start 3");
         measure(0, 0, "count 0");

@@ -5,8 +5,9 @@
 // How much is counted depends on the build (RealtimeProbeScope says it):
 // on Linux the validator replaces malloc, operator new and the libc entries
 // for locks and system calls by symbol interposition; under a sanitizer only
-// allocations are counted, through the sanitizer's allocator hooks; on other
-// platforms nothing is.
+// allocations are counted, through the sanitizer's allocator hooks; on
+// Windows the import tables of loaded plug-ins are hooked; elsewhere nothing
+// is counted.
 #ifndef KRAKLE_VALIDATE_REALTIMEPROBE_H
 #define KRAKLE_VALIDATE_REALTIMEPROBE_H
 
@@ -28,6 +29,10 @@ struct RealtimeCounts {
 
 // What the probes of this build count; empty when they count nothing.
 const char* RealtimeProbeScope();
+
+// False where only the calls of a loaded plug-in file are seen (Windows),
+// not those of code linked into the validator.
+bool RealtimeProbeSeesLinkedCode();
 
 // Counts on this thread from construction to Stop (or destruction). Probes
 // do not nest.

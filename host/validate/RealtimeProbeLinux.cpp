@@ -11,6 +11,8 @@ namespace ztvalidate {
 
 const char* RealtimeProbeScope() { return "allocations, lock operations and system calls"; }
 
+bool RealtimeProbeSeesLinkedCode() { return true; }
+
 RealtimeProbe::RealtimeProbe() {
     zt_realtime_thread_counters = zt_realtime_counters{};
     zt_realtime_thread_counters.armed = 1;

@@ -5,6 +5,8 @@
 namespace ztvalidate {
 
 const char* RealtimeProbeScope() { return ""; }
+bool RealtimeProbeSeesLinkedCode() { return false; }
+
 RealtimeProbe::RealtimeProbe() = default;
 RealtimeProbe::~RealtimeProbe() = default;
 RealtimeCounts RealtimeProbe::Stop() { return RealtimeCounts(); }

@@ -34,6 +34,8 @@ const bool g_installed = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &O
 
 const char* RealtimeProbeScope() { return g_installed ? "allocations (sanitizer allocator hooks)" : ""; }
 
+bool RealtimeProbeSeesLinkedCode() { return true; }
+
 RealtimeProbe::RealtimeProbe() {
     t_counters.counts = RealtimeCounts();
     t_counters.armed = true;

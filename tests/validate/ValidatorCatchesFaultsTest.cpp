@@ -147,11 +147,11 @@ class ValidatorCatches : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(ValidatorCatches, TheFault) {
     const FaultCase& c = GetParam();
-    const std::string scope = ztvalidate::RealtimeProbeScope();
+    const std::string scope = ztvalidate::RealtimeProbeSeesLinkedCode() ? ztvalidate::RealtimeProbeScope() : "";
     if (c.fault == Fault::kAllocatesInProcess && scope.find("allocations") == std::string::npos)
-        GTEST_SKIP() << "this build counts no allocations";
+        GTEST_SKIP() << "this build counts no allocations of linked-in code";
     if (c.fault == Fault::kLocksInProcess && scope.find("lock") == std::string::npos)
-        GTEST_SKIP() << "this build counts no locks";
+        GTEST_SKIP() << "this build counts no locks of linked-in code";
 #if ZTVALIDATE_ASAN
     if (c.outside_run) {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
