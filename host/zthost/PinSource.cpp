@@ -112,6 +112,8 @@ std::vector<Keyframe> PinSource::ReadKeyframes(const std::string& path) {
 
 PinSource PinSource::Parse(const std::string& text) {
     if (text.empty()) throw ZthostError("empty value: expected a number, a ramp A:B or a file");
+    // A number stays a number even where a file of that name exists.
+    if (const auto value = ParseNumber(text)) return Constant(*value);
     if (IsFile(text)) {
         if (IsAudioFile(text)) {
             AudioData audio = ReadAudioFile(text);
@@ -121,7 +123,6 @@ PinSource PinSource::Parse(const std::string& text) {
             throw ZthostError(text + ": cannot read the envelope file: " + sf_strerror(nullptr));
         return Keyframes(ReadKeyframes(text), text);
     }
-    if (const auto value = ParseNumber(text)) return Constant(*value);
     // A ramp: the colon after the first character, so "-1:1" is one too.
     const size_t colon = text.find(':', 1);
     if (colon != std::string::npos && !LooksLikePath(text)) {

@@ -29,8 +29,8 @@ public:
     // After the envelope's last sample that sample's value holds.
     static PinSource Envelope(std::vector<float> samples, std::string path);
 
-    // VALUE of --set NAME=VALUE: an existing file (an audio file libsndfile
-    // reads is an envelope, any other a keyframe CSV), a number, or A:B.
+    // VALUE of --set NAME=VALUE: a number, an existing file (an audio file
+    // libsndfile reads is an envelope, any other a keyframe CSV), or A:B.
     // ZthostError naming the text and the reason otherwise.
     static PinSource Parse(const std::string& text);
 
