@@ -7,11 +7,12 @@ packages=(
     cmake g++ make                      # the native build
     g++-multilib                        # linux32: gcc -m32 and 32-bit libc/libstdc++
     g++-mingw-w64-i686                  # win32: the cross compiler for Module.ztp
-    wine wine32                         # win32: runs the Windows tests
+    wine wine32:i386                    # win32: runs the Windows tests
     googletest libgtest-dev             # tests (source tree for the 32-bit builds)
     libbenchmark-dev                    # benchmarks
     libsndfile1-dev libcli11-dev        # zthost: audio files, command line
     libcairo2-dev nlohmann-json3-dev    # zthost: plots, JSON output
+    libsndfile1:i386 libcairo2:i386     # zthost on linux32 (the headers are shared)
     clang libclang-rt-14-dev            # fuzzing (libFuzzer)
     valgrind                            # memory checks of the validator
 )
@@ -22,9 +23,7 @@ as_root() {
 
 missing=()
 for p in "${packages[@]}"; do
-    arch_pkg=$p
-    [ "$p" = wine32 ] && arch_pkg=wine32:i386
-    dpkg-query -W -f='${Status}' "$arch_pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$arch_pkg")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
