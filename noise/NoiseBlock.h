@@ -110,69 +110,85 @@ inline void ForEachSample(int32_t n, Step step) noexcept {
     for (int32_t j = grouped; j < n; ++j) step(j);
 }
 
+// The samples from per-sample h and angle * w, with silence where the core
+// tangent is 0 (core_of(j)).
+template <class CoreOf>
+inline void RenderTangents(const double* h, const double* w, double* angle, int32_t* index, CoreOf core_of,
+                           float* out, int32_t n) noexcept {
+    int32_t angles = 1;  // every w suits TanIndexOfAngle
+    ForEachSample(n, [&](int32_t j) {
+        const double magnitude = std::fabs(w[j]);
+        angles &= (magnitude < 1.25) & (magnitude > 1e-300);
+        angle[j] *= w[j];
+    });
+    if (angles) {
+        TanIndicesOfAngles(angle, index, n);
+        for (int32_t j = 0; j < n; ++j) {
+            const float sample = static_cast<float>(h[j] * TanOfAngleAt(index[j], angle[j]));
+            out[j] = core_of(j) == 0.0 ? 0.0f : sample;
+        }
+    } else {
+        for (int32_t j = 0; j < n; ++j) {
+            const float sample = static_cast<float>(h[j] * BranchlessTan(angle[j]));
+            out[j] = core_of(j) == 0.0 ? 0.0f : sample;
+        }
+    }
+}
+
 // n <= kChunk samples whose inputs change: each step for all of them in turn,
 // in loops of one operation each. Every input is read before any output is
 // written. Leaves the layers at the last sample's inputs.
 inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* range, const float* sparse,
                            float* out, int32_t n, uint32_t& state) noexcept {
-    double f[kChunk], core[kChunk], h[kChunk], t[kChunk], w[kChunk], angle[kChunk];
+    double h[kChunk], t[kChunk], w[kChunk], angle[kChunk];
     int32_t index[kChunk];
-    // The Sparse layer, with the power function only where Sparse changes.
+    const int32_t grouped = n - n % kLookupGroup;
     uint32_t sparse_changed = 0;
     const uint32_t sparse_bits = layers.sparse_bits();
     ForEachSample(n, [&](int32_t j) { sparse_changed |= BitsOf(sparse[j]) ^ sparse_bits; });
+
     if (sparse_changed == 0) {
-        const double layer_f = layers.f(), layer_core = layers.core();
-        ForEachSample(n, [&](int32_t j) {
-            f[j] = layer_f;
-            core[j] = layer_core;
-        });
-    } else {
-        // The power function back to back, each for a Sparse other than the
-        // sample's before; then the core tangents by groups.
-        uint32_t bits = sparse_bits;
-        double fraction = layers.f();
-        for (int32_t j = 0; j < n; ++j) {
-            const uint32_t sample_bits = BitsOf(sparse[j]);
-            if (sample_bits != bits) {
-                bits = sample_bits;
-                fraction = NoiseLayers::SparseFraction(sparse[j]);
-            }
-            f[j] = fraction;
-        }
-        ForEachSample(n, [&](int32_t j) { t[j] = kHalfPi * f[j]; });
-        const int32_t grouped = n - n % kLookupGroup;
-        for (int32_t j = 0; j < grouped; j += kLookupGroup) TanGroup(t + j, core + j);
-        for (int32_t j = grouped; j < n; ++j) core[j] = BranchlessTan(t[j]);
-        layers.SetSparse(bits, fraction, BranchlessTan(kHalfPi * fraction));  // the last sample's
+        // Sparse as the layer has it (an envelope on Gain or Range).
+        const double f = layers.f(), core = layers.core();
+        ForEachSample(n, [&](int32_t j) { h[j] = static_cast<double>(gain[j]) / core; });
+        ForEachSample(n, [&](int32_t j) { t[j] = static_cast<double>(range[j]) / h[j]; });
+        for (int32_t j = 0; j < grouped; j += kLookupGroup) AtanIndexGroup(t + j, index + j);
+        for (int32_t j = 0; j < grouped; ++j) w[j] = AtanTable[index[j]];
+        for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
+        ForEachSample(n, [&](int32_t j) { w[j] = (w[j] / (kHalfPi * f)) * f; });
+        layers.Update(gain[n - 1], range[n - 1], sparse[n - 1]);
+        DrawAngles(state, angle, n);
+        RenderTangents(h, w, angle, index, [core](int32_t) { return core; }, out, n);
+        return;
     }
+
+    // The power function back to back, each for a Sparse other than the
+    // sample's before; then the core tangents by groups.
+    double f[kChunk], core[kChunk];
+    uint32_t bits = sparse_bits;
+    double fraction = layers.f();
+    for (int32_t j = 0; j < n; ++j) {
+        const uint32_t sample_bits = BitsOf(sparse[j]);
+        if (sample_bits != bits) {
+            bits = sample_bits;
+            fraction = NoiseLayers::SparseFraction(sparse[j]);
+        }
+        f[j] = fraction;
+    }
+    ForEachSample(n, [&](int32_t j) { t[j] = kHalfPi * f[j]; });
+    for (int32_t j = 0; j < grouped; j += kLookupGroup) TanGroup(t + j, core + j);
+    for (int32_t j = grouped; j < n; ++j) core[j] = BranchlessTan(t[j]);
+    layers.SetSparse(bits, fraction, BranchlessTan(kHalfPi * fraction));  // the last sample's
+
     ForEachSample(n, [&](int32_t j) { h[j] = static_cast<double>(gain[j]) / core[j]; });
     ForEachSample(n, [&](int32_t j) { t[j] = static_cast<double>(range[j]) / h[j]; });
-    const int32_t grouped = n - n % kLookupGroup;
     for (int32_t j = 0; j < grouped; j += kLookupGroup) AtanIndexGroup(t + j, index + j);
     for (int32_t j = 0; j < grouped; ++j) w[j] = AtanTable[index[j]];
     for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
     ForEachSample(n, [&](int32_t j) { w[j] = (w[j] / (kHalfPi * f[j])) * f[j]; });
     layers.Update(gain[n - 1], range[n - 1], sparse[n - 1]);
-
     DrawAngles(state, angle, n);
-    bool angles = true;  // every w suits TanIndexOfAngle
-    for (int32_t j = 0; j < n; ++j) {
-        angles &= std::fabs(w[j]) < 1.25 && std::fabs(w[j]) > 1e-300;
-        angle[j] *= w[j];
-    }
-    if (angles) {
-        TanIndicesOfAngles(angle, index, n);
-        for (int32_t j = 0; j < n; ++j) {
-            const float sample = static_cast<float>(h[j] * TanOfAngleAt(index[j], angle[j]));
-            out[j] = core[j] == 0.0 ? 0.0f : sample;
-        }
-    } else {
-        for (int32_t j = 0; j < n; ++j) {
-            const float sample = static_cast<float>(h[j] * BranchlessTan(angle[j]));
-            out[j] = core[j] == 0.0 ? 0.0f : sample;
-        }
-    }
+    RenderTangents(h, w, angle, index, [&core](int32_t j) { return core[j]; }, out, n);
 }
 
 // count >= 1 samples; state is the caller's copy of the thread's random state.
