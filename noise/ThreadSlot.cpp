@@ -9,11 +9,17 @@ namespace platform {
 namespace {
 
 // A Windows TLS slot holds a pointer-sized value per thread, null on new
-// threads; TlsGetValue and TlsSetValue never allocate.
-DWORD Slot() noexcept {
-    static const DWORD slot = TlsAlloc();
-    return slot;
-}
+// threads; TlsGetValue and TlsSetValue never allocate. The slot is taken when
+// the library loads, so no process call ever takes the system lock of
+// TlsAlloc, and given back when it unloads.
+struct TlsSlot {
+    const DWORD index = TlsAlloc();
+    ~TlsSlot() {
+        if (index != TLS_OUT_OF_INDEXES) TlsFree(index);
+    }
+} g_slot;
+
+DWORD Slot() noexcept { return g_slot.index; }
 
 }  // namespace
 
