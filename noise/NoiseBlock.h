@@ -25,16 +25,16 @@ constexpr int32_t kHeldChunk = 256;
 // changing samples after it.
 constexpr int32_t kShortestHeldRun = 16;
 
-// The draws' angles for n samples, two draws per step.
-inline void DrawAngles(uint32_t& state, double* angle, int32_t n) noexcept {
+// The draws' angles for n samples, times w, two draws per step.
+inline void DrawAngles(uint32_t& state, double* angle, int32_t n, double w) noexcept {
     int32_t j = 0;
     for (; j + 1 < n; j += 2) {
         int32_t first, second;
         NextTwoDraws(state, first, second);
-        angle[j] = DrawAngle(first);
-        angle[j + 1] = DrawAngle(second);
+        angle[j] = DrawAngle(first) * w;
+        angle[j + 1] = DrawAngle(second) * w;
     }
-    if (j < n) angle[j] = DrawAngle(NextDraw(state));
+    if (j < n) angle[j] = DrawAngle(NextDraw(state)) * w;
 }
 
 // How many of the n samples from the start hold the layers' input bits
@@ -81,9 +81,7 @@ inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_
     }
     case RunKind::kAngle: {
         double angle[kHeldChunk];
-        DrawAngles(state, angle, n);
-        const double w = layers.w();
-        for (int32_t j = 0; j < n; ++j) angle[j] *= w;
+        DrawAngles(state, angle, n, layers.w());
         int32_t index[kHeldChunk];
         TanIndicesOfAngles(angle, index, n);
         const double h = layers.h();
@@ -92,9 +90,9 @@ inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_
     }
     case RunKind::kGeneral: {
         double angle[kHeldChunk];
-        DrawAngles(state, angle, n);
-        const double h = layers.h(), w = layers.w();
-        for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * BranchlessTan(angle[j] * w));
+        DrawAngles(state, angle, n, layers.w());
+        const double h = layers.h();
+        for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * BranchlessTan(angle[j]));
         return;
     }
     }
@@ -157,7 +155,7 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
         for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
         ForEachSample(n, [&](int32_t j) { w[j] = (w[j] / (kHalfPi * f)) * f; });
         layers.Update(gain[n - 1], range[n - 1], sparse[n - 1]);
-        DrawAngles(state, angle, n);
+        DrawAngles(state, angle, n, 1.0);  // exact: times w below
         RenderTangents(h, w, angle, index, [core](int32_t) { return core; }, out, n);
         return;
     }
@@ -187,7 +185,7 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
     for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
     ForEachSample(n, [&](int32_t j) { w[j] = (w[j] / (kHalfPi * f[j])) * f[j]; });
     layers.Update(gain[n - 1], range[n - 1], sparse[n - 1]);
-    DrawAngles(state, angle, n);
+    DrawAngles(state, angle, n, 1.0);  // exact: times w below
     RenderTangents(h, w, angle, index, [&core](int32_t j) { return core[j]; }, out, n);
 }
 
