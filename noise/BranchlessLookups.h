@@ -1,10 +1,12 @@
 // Branch-light forms of FastTan and FastAtan for the noise routine's inner
-// loop, equal to them bit for bit for every argument (NaN, -0 and infinities
-// included). The sign and the region are chosen by comparisons that feed
-// selects and small constant tables instead of jumps: the sign of the second
-// tangent's argument is random, so a jump on it mispredicts half the time.
-// Same operations as the lookups: one subtraction (of 0 in the first region,
-// which changes no bit), one division, one truncation, one table read.
+// loops, equal to them bit for bit: BranchlessTan, BranchlessAtan and the
+// group forms for every argument (NaN, -0 and infinities included), the angle
+// forms for the arguments they state. The sign and the region are chosen by
+// comparisons that feed selects and small constant tables instead of jumps:
+// the sign of the second tangent's argument is random, so a jump on it
+// mispredicts half the time. Same operations as the lookups: one subtraction
+// (of 0 in the first region, which changes no bit), one division, one
+// truncation, one table read.
 #ifndef KRAKLE_NOISE_BRANCHLESSLOOKUPS_H
 #define KRAKLE_NOISE_BRANCHLESSLOOKUPS_H
 
