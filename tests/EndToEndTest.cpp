@@ -9,6 +9,7 @@
 #include "PluginLibrary.h"
 #include "boundary/Exports.h"
 #include "reference/ReferenceNoise.h"
+#include "support/Bits.h"
 #include "support/FreshThread.h"
 
 #if defined(_WIN32)
@@ -22,12 +23,6 @@ namespace {
 
 using zthost::HostedModule;
 using zthost::PluginLibrary;
-
-uint32_t Bits(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
 
 class EndToEnd : public ::testing::Test {
 protected:

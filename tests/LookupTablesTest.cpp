@@ -9,6 +9,7 @@
 
 #include "noise/LookupTables.h"
 #include "reference/ReferenceNoise.h"
+#include "support/Bits.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Relative closeness for the table values the platform's tan and atan give.
 void ExpectNear10(double actual, double expected) {
     EXPECT_NEAR(actual, expected, std::fabs(expected) * 1e-9 + 1e-12);
-}
-
-uint64_t Bits(double x) {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
 }
 
 struct Tables : ::testing::Test {

@@ -10,6 +10,7 @@
 
 #include "noise/CauchyNoise.h"
 #include "reference/ReferenceNoise.h"
+#include "support/Bits.h"
 #include "support/ContractRecorder.h"
 #include "support/FreshThread.h"
 #include "support/RecordingHost.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-uint32_t Bits(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
 
 // An opened CauchyNoise whose pin members point at buffers of its own.
 class NoiseRig {
