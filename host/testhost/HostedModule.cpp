@@ -118,15 +118,22 @@ intptr_t ZT_CDECL HostedModule::Callback(ModuleRecord* record, int32_t opcode, i
     return hosted->Answer(opcode, index, value, pointer, opt);
 }
 
-intptr_t HostedModule::Answer(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) {
+HostCall HostCall::Of(const ModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
+                      void* pointer, float opt) {
     HostCall call{};
     call.opcode = opcode;
     call.index = index;
     call.value = value;
     call.pointer = reinterpret_cast<uintptr_t>(pointer);
     call.opt = opt;
-    call.process_at_call = m_record ? m_record->process : nullptr;
+    call.process_at_call = record ? record->process : nullptr;
+    // The event lives on the module's stack: keep a copy.
     if (opcode == HOST_ADD_EVENT && pointer) std::memcpy(&call.event, pointer, sizeof call.event);
+    return call;
+}
+
+intptr_t HostedModule::Answer(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) {
+    const HostCall call = HostCall::Of(m_record, opcode, index, value, pointer, opt);
     m_calls.push_back(call);
 
     switch (opcode) {
@@ -137,7 +144,6 @@ intptr_t HostedModule::Answer(int32_t opcode, int32_t index, int32_t value, void
     case HOST_GET_PIN_BUFFER:
         return reinterpret_cast<intptr_t>(Buffer(index));
     case HOST_ADD_EVENT:
-        // The record lives on the module's stack: keep a copy.
         if (pointer) m_events.push_back(call.event);
         return 0;
     case HOST_SET_PIN_STATUS:

@@ -29,6 +29,10 @@ struct HostCall {
     float opt;
     ZTProcessEntry process_at_call;  // the record's process field at that moment
     ModuleEvent event;               // a copy of the event, for HOST_ADD_EVENT
+
+    // The call as the module made it, through record.
+    static HostCall Of(const ModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
+                       void* pointer, float opt);
 };
 
 // A pin as its description gives it, texts copied.

@@ -3,20 +3,12 @@
 #ifndef KRAKLE_TESTS_RECORDINGHOST_H
 #define KRAKLE_TESTS_RECORDINGHOST_H
 
-#include <cstring>
 #include <vector>
 
+#include "HostedModule.h"
 #include "boundary/HostCallback.h"
 
-struct RecordedCall {
-    int32_t opcode;
-    int32_t index;
-    int32_t value;
-    uintptr_t pointer;
-    float opt;
-    ZTProcessEntry process_at_call;
-    ModuleEvent event;
-};
+using RecordedCall = zthost::HostCall;
 
 class RecordingHost {
 public:
@@ -40,15 +32,7 @@ private:
     static intptr_t ZT_CDECL Answer(ModuleRecord* record, int32_t opcode, int32_t index,
                                     int32_t value, void* pointer, float opt) {
         auto* host = static_cast<RecordingHost*>(record->host_handle);
-        RecordedCall call{};
-        call.opcode = opcode;
-        call.index = index;
-        call.value = value;
-        call.pointer = reinterpret_cast<uintptr_t>(pointer);
-        call.opt = opt;
-        call.process_at_call = record->process;
-        if (opcode == HOST_ADD_EVENT) std::memcpy(&call.event, pointer, sizeof call.event);
-        host->calls.push_back(call);
+        host->calls.push_back(RecordedCall::Of(record, opcode, index, value, pointer, opt));
         switch (opcode) {
         case HOST_GET_SAMPLE_CLOCK: return static_cast<intptr_t>(host->clock);
         case HOST_GET_PIN_COUNT: return host->pin_count;
