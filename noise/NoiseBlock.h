@@ -88,13 +88,6 @@ inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_
         for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * TanOfAngleAt(index[j], angle[j]));
         return;
     }
-    case RunKind::kGeneral: {
-        double angle[kHeldChunk];
-        DrawAngles(state, angle, n, layers.w());
-        const double h = layers.h();
-        for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * BranchlessTan(angle[j]));
-        return;
-    }
     }
 }
 
@@ -113,7 +106,7 @@ inline void ForEachSample(int32_t n, Step step) noexcept {
 template <class CoreOf>
 inline void RenderTangents(const double* h, const double* w, double* angle, int32_t* index, CoreOf core_of,
                            float* out, int32_t n) noexcept {
-    int32_t angles = 1;  // every w suits TanIndexOfAngle
+    int32_t angles = 1;  // every w suits TanIndexOfAngle (IsAngleScale, without jumps)
     ForEachSample(n, [&](int32_t j) {
         const double magnitude = std::fabs(w[j]);
         angles &= (magnitude < 1.25) & (magnitude > 1e-300);

@@ -30,13 +30,20 @@ inline double DrawAngle(int32_t k) noexcept {
     return (u - 0.5) * kPi;
 }
 
-// What the samples of a run with unchanging inputs are.
+// What the samples of a run with unchanging inputs are. There is no other
+// kind: where the core tangent is not 0, |f| is at least 0.001, and w, an
+// arctangent entry (0, or 0.0127 to 1.5708) over pi/2 f times f, is 0, NaN
+// (f infinite) or within 1.0000001 of that entry over pi/2 (0.008 to 1).
 enum class RunKind {
-    kSilent,   // the core tangent is 0 (Sparse near 0, or NaN): +0
-    kFlat,     // w is 0 or NaN: the second tangent is +0 for every draw
-    kAngle,    // w is a number in (1e-300, 1.25): BranchlessTanOfAngle applies
-    kGeneral,  // anything else (never reached by the arithmetic; kept exact)
+    kSilent,  // the core tangent is 0 (Sparse near 0, or NaN): +0
+    kFlat,    // w is 0 or NaN: the second tangent is +0 for every draw
+    kAngle,   // w is a number in (1e-300, 1.25): BranchlessTanOfAngle applies
 };
+
+// w suits the angle forms of the second tangent: |angle * w| stays below 2,
+// and no product of a draw's angle (at least 4.7e-5 in magnitude) with w
+// underflows to 0.
+inline bool IsAngleScale(double w) noexcept { return std::fabs(w) < 1.25 && std::fabs(w) > 1e-300; }
 
 class NoiseLayers {
 public:
@@ -113,16 +120,13 @@ private:
     static RunKind KindOf(double core, double w) noexcept {
         if (core == 0.0) return RunKind::kSilent;
         if (!(std::fabs(w) > 0.0)) return RunKind::kFlat;  // 0 or NaN
-        // |angle * w| below 2, and no product of a draw's angle (at least
-        // 4.7e-5 in magnitude) with w underflows to 0.
-        if (std::fabs(w) < 1.25 && std::fabs(w) > 1e-300) return RunKind::kAngle;
-        return RunKind::kGeneral;
+        return RunKind::kAngle;  // IsAngleScale(w), see RunKind
     }
 
     bool m_sparse_set = false;
     bool m_gain_set = false;
     bool m_range_set = false;
-    RunKind m_kind = RunKind::kGeneral;
+    RunKind m_kind = RunKind::kSilent;
     uint32_t m_sparse_bits = 0;
     uint32_t m_gain_bits = 0;
     uint32_t m_range_bits = 0;

@@ -147,6 +147,29 @@ TEST_F(Lookups, AngleFormsAreFastTanToTheBitOverTheirDomain) {
     }
 }
 
+TEST_F(Lookups, EveryAngleScaleIsZeroNaNOrSuitsTheAngleForms) {
+    // Runs of held inputs know only three kinds (silent, flat, angle): w from
+    // any Range over h (every atan cell edge and special value) and any f with
+    // a core tangent other than 0, extreme f near the overflow of pi/2 f included.
+    std::vector<double> fs = {1.0, 0.999, 0.5, 0.01, 0.0011, -0.0011, -0.5, -1.0, -1e10, -1e300, -1e307,
+                              -1.1e308, -1.14e308, -1.15e308, -1.7e308, -std::numeric_limits<double>::max(),
+                              -kInf, std::nextafter(1.0, 0.0)};
+    for (double f = lookup::kTanStep1 / lookup::kHalfPi * 0.999; f < 0.0011; f *= 1.001) fs.push_back(f);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> sparse(-110.0f, 10.0f);
+    for (int i = 0; i < 50; ++i) fs.push_back(noise::NoiseLayers::SparseFraction(sparse(random)));
+    const std::vector<double> ts = AtanArguments();
+    for (double f : fs) {
+        if (noise::BranchlessTan(noise::kHalfPi * f) == 0.0) continue;  // silent
+        for (double t : ts) {
+            const double w = noise::NoiseLayers::AngleScale(t, 1.0, f);
+            if (std::fabs(w) > 0.0) {
+                ASSERT_TRUE(noise::IsAngleScale(w)) << "f " << f << " t " << t << " w " << w;
+            }
+        }
+    }
+}
+
 TEST(DrawAngle, IsTheQuotientFormForEveryDraw) {
     for (int32_t k = 0; k <= 32767; ++k) {
         volatile double quotient = k / 32767.0;  // kept as a run-time division
