@@ -87,7 +87,11 @@ inline int32_t TanIndexOfAngle(double x) noexcept {
     return index < kTanSaturatedIndex ? index : kTanSaturatedIndex;
 }
 
-inline double TanOfAngleAt(int32_t index, double x) noexcept { return std::copysign(TanTable[index], x); }
+// The entry with x's sign: the entry's own sign bit is clear, so OR-ing in
+// x's is copysign in one operation.
+inline double TanOfAngleAt(int32_t index, double x) noexcept {
+    return DoubleOf(BitsOf(TanTable[index]) | (BitsOf(x) & (uint64_t{1} << 63)));
+}
 
 // TanIndexOfAngle for kLookupGroup arguments at once, the region chosen by
 // selects instead of a table read: a loop of fixed count without branches,

@@ -37,20 +37,33 @@ inline void DrawAngles(uint32_t& state, double* angle, int32_t n, double w) noex
     if (j < n) angle[j] = DrawAngle(NextDraw(state)) * w;
 }
 
-// How many of the n samples from the start hold the layers' input bits
-// (the first always does, after Update).
-inline int32_t HeldLength(const NoiseLayers& layers, const float* gain, const float* range, const float* sparse,
-                          int32_t n) noexcept {
-    const uint32_t gain_bits = layers.gain_bits(), range_bits = layers.range_bits();
-    const uint32_t sparse_bits = layers.sparse_bits();
-    // Whole groups of 16 first, with no early exit, so that it vectorises.
+// The bits of one sample's three inputs.
+struct InputBits {
+    uint32_t gain, range, sparse;
+};
+
+inline InputBits InputBitsAt(const float* gain, const float* range, const float* sparse, int32_t j) noexcept {
+    return {BitsOf(gain[j]), BitsOf(range[j]), BitsOf(sparse[j])};
+}
+
+// How many of the n >= 1 samples from the start have the first one's input
+// bits. The first group of 16 is compared on its own, so that a changing
+// chunk costs little, then the rest of the whole groups; each comparison has
+// no early exit, so that it vectorises. Then one by one.
+inline int32_t HeldLength(const float* gain, const float* range, const float* sparse, int32_t n) noexcept {
+    const InputBits first = InputBitsAt(gain, range, sparse, 0);
+    const auto changed = [&](int32_t j) {
+        return (BitsOf(gain[j]) ^ first.gain) | (BitsOf(range[j]) ^ first.range) | (BitsOf(sparse[j]) ^ first.sparse);
+    };
+    const auto any_changed = [&](int32_t from, int32_t to) {
+        uint32_t any = 0;
+        for (int32_t j = from; j < to; ++j) any |= changed(j);
+        return any != 0;
+    };
     const int32_t grouped = n & ~15;
-    uint32_t changed = 0;
-    for (int32_t j = 0; j < grouped; ++j)
-        changed |= (BitsOf(gain[j]) ^ gain_bits) | (BitsOf(range[j]) ^ range_bits) | (BitsOf(sparse[j]) ^ sparse_bits);
-    int32_t j = changed == 0 && grouped > 0 ? grouped : 1;
-    while (j < n && ((BitsOf(gain[j]) ^ gain_bits) | (BitsOf(range[j]) ^ range_bits) | (BitsOf(sparse[j]) ^ sparse_bits)) == 0)
-        ++j;
+    int32_t j = 1;
+    if (grouped > 0 && !any_changed(0, 16)) j = any_changed(16, grouped) ? 16 : grouped;
+    while (j < n && changed(j) == 0) ++j;
     return j;
 }
 
@@ -128,14 +141,17 @@ inline void RenderTangents(const double* h, const double* w, double* angle, int3
 
 // n <= kChunk samples whose inputs change: each step for all of them in turn,
 // in loops of one operation each. Every input is read before any output is
-// written. Leaves the layers at the last sample's inputs.
+// written. Leaves the layers at the last sample's inputs, with the values
+// computed for it here.
 inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* range, const float* sparse,
                            float* out, int32_t n, uint32_t& state) noexcept {
     double h[kChunk], t[kChunk], w[kChunk], angle[kChunk];
     int32_t index[kChunk];
     const int32_t grouped = n - n % kLookupGroup;
-    uint32_t sparse_changed = 0;
+    const InputBits last = InputBitsAt(gain, range, sparse, n - 1);
+    layers.UpdateSparse(sparse[0]);
     const uint32_t sparse_bits = layers.sparse_bits();
+    uint32_t sparse_changed = 0;
     ForEachSample(n, [&](int32_t j) { sparse_changed |= BitsOf(sparse[j]) ^ sparse_bits; });
 
     if (sparse_changed == 0) {
@@ -147,14 +163,15 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
         for (int32_t j = 0; j < grouped; ++j) w[j] = AtanTable[index[j]];
         for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
         ForEachSample(n, [&](int32_t j) { w[j] = (w[j] / (kHalfPi * f)) * f; });
-        layers.Update(gain[n - 1], range[n - 1], sparse[n - 1]);
+        layers.Set(last.gain, last.range, last.sparse, f, core, h[n - 1], w[n - 1]);
         DrawAngles(state, angle, n, 1.0);  // exact: times w below
         RenderTangents(h, w, angle, index, [core](int32_t) { return core; }, out, n);
         return;
     }
 
     // The power function back to back, each for a Sparse other than the
-    // sample's before; then the core tangents by groups.
+    // sample's before (the first sample's is the layer's); then the core
+    // tangents by groups.
     double f[kChunk], core[kChunk];
     uint32_t bits = sparse_bits;
     double fraction = layers.f();
@@ -169,7 +186,6 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
     ForEachSample(n, [&](int32_t j) { t[j] = kHalfPi * f[j]; });
     for (int32_t j = 0; j < grouped; j += kLookupGroup) TanGroup(t + j, core + j);
     for (int32_t j = grouped; j < n; ++j) core[j] = BranchlessTan(t[j]);
-    layers.SetSparse(bits, fraction, BranchlessTan(kHalfPi * fraction));  // the last sample's
 
     ForEachSample(n, [&](int32_t j) { h[j] = static_cast<double>(gain[j]) / core[j]; });
     ForEachSample(n, [&](int32_t j) { t[j] = static_cast<double>(range[j]) / h[j]; });
@@ -177,22 +193,25 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
     for (int32_t j = 0; j < grouped; ++j) w[j] = AtanTable[index[j]];
     for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
     ForEachSample(n, [&](int32_t j) { w[j] = (w[j] / (kHalfPi * f[j])) * f[j]; });
-    layers.Update(gain[n - 1], range[n - 1], sparse[n - 1]);
+    layers.Set(last.gain, last.range, last.sparse, f[n - 1], core[n - 1], h[n - 1], w[n - 1]);
     DrawAngles(state, angle, n, 1.0);  // exact: times w below
     RenderTangents(h, w, angle, index, [&core](int32_t j) { return core[j]; }, out, n);
 }
 
 // count >= 1 samples; state is the caller's copy of the thread's random state.
+// A run of at least kShortestHeldRun samples with one sample's input bits (or
+// the rest of the block) is rendered from the layers, brought to those bits;
+// otherwise the next chunk goes step by step.
 inline void RenderNoiseBlock(NoiseLayers& layers, const float* gain, const float* range, const float* sparse,
                              float* out, int32_t count, uint32_t& state) noexcept {
     uint32_t random = state;
     int32_t i = 0;
     while (i < count) {
-        layers.Update(gain[i], range[i], sparse[i]);
         const int32_t left = count - i;
-        const int32_t held = HeldLength(layers, gain + i, range + i, sparse + i, left < kHeldChunk ? left : kHeldChunk);
+        const int32_t held = HeldLength(gain + i, range + i, sparse + i, left < kHeldChunk ? left : kHeldChunk);
         const int32_t n = left < kChunk ? left : kChunk;
         if (held >= n || held >= kShortestHeldRun) {
+            layers.Update(gain[i], range[i], sparse[i]);
             RenderHeld(layers, out + i, held, random);
             i += held;
         } else {

@@ -79,16 +79,23 @@ public:
         m_range_set = false;
     }
 
-    // The Sparse layer from values computed elsewhere for these bits.
-    void SetSparse(uint32_t sparse_bits, double f, double core) noexcept {
-        if (m_sparse_set && sparse_bits == m_sparse_bits) return;
+    // All layers at once from values computed elsewhere for these input bits,
+    // with the same operations Update would use.
+    void Set(uint32_t gain_bits, uint32_t range_bits, uint32_t sparse_bits, double f, double core, double h,
+             double w) noexcept {
         m_sparse_bits = sparse_bits;
+        m_gain_bits = gain_bits;
+        m_range_bits = range_bits;
         m_f = f;
         m_core = core;
-        m_sparse_set = true;
-        m_gain_set = false;
-        m_range_set = false;
+        m_h = h;
+        m_w = w;
+        m_kind = KindOf(core, w);
+        m_sparse_set = m_gain_set = m_range_set = true;
     }
+
+    // The Sparse layer holds these bits.
+    bool HoldsSparse(uint32_t sparse_bits) const noexcept { return m_sparse_set && sparse_bits == m_sparse_bits; }
 
     // f for a Sparse sample.
     static double SparseFraction(float sparse) noexcept {
