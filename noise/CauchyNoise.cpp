@@ -31,6 +31,7 @@ void CauchyNoise::OnPinStatusChange(ZTPin*) noexcept {}
 bool CauchyNoise::Open() noexcept {
     EnsureLookupTables();
     m_layers.Invalidate();
+    m_held_samples.Invalidate();
     SetProcessFunction(ProcessRoutineOf<&CauchyNoise::ProcessNoise>());
     ZTModule_base::Open();
     // A host that gave fewer pins has no "Out" to report.
@@ -84,9 +85,13 @@ void CauchyNoise::ProcessNoise(int32_t start, int32_t count) noexcept {
     const float* gain = m_gain_buffer + start;
     float* out = m_out_buffer + start;
 
-    uint32_t state = noise::LoadThreadRandomState();
-    noise::RenderNoiseBlock(m_layers, gain, range, sparse, out, count, state);
-    noise::StoreThreadRandomState(state);
+    const uint32_t state = noise::LoadThreadRandomState();
+    const uint32_t after =
+        noise::RenderNoiseBlock(m_layers, m_held_samples, gain, range, sparse, out, count, state);
+    noise::StoreThreadRandomState(after);
     // Layers computed before any table was built would go stale once it is.
-    if (TanTableLast == 0) m_layers.Invalidate();
+    if (TanTableLast == 0) {
+        m_layers.Invalidate();
+        m_held_samples.Invalidate();
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "../boundary/ModuleProperties.h"
 #include "../framework/ZTModule_base.h"
+#include "HeldSamples.h"
 #include "NoiseLayers.h"
 
 class CauchyNoise : public ZTModule_base {
@@ -47,6 +48,8 @@ private:
 
     // What the last samples' inputs gave; a cache that changes no output.
     noise::NoiseLayers m_layers;
+    // The samples of a long-held setting for every draw; also a cache.
+    noise::HeldSamples m_held_samples;
 };
 
 #endif

@@ -1,6 +1,7 @@
 // The noise routine's loop over one block, in chunks of up to kChunk samples.
 // A chunk whose inputs keep the bits of its first sample is rendered from the
-// cached layers; a chunk whose inputs change is rendered step by step for all
+// cached layers (and, for a setting held long, from its table of samples by
+// draw); a chunk whose inputs change is rendered step by step for all
 // its samples at once, so that each loop is short and the processor overlaps
 // its iterations (power calls back to back, divisions back to back). The
 // random state stays in a register for the block.
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 #include "BranchlessLookups.h"
+#include "HeldSamples.h"
 #include "NoiseLayers.h"
 #include "RandomSource.h"
 
@@ -75,8 +77,19 @@ inline void TanIndicesOfAngles(const double* angle, int32_t* index, int32_t n) n
     for (int32_t j = grouped; j < n; ++j) index[j] = TanIndexOfAngle(angle[j]);
 }
 
+// step(j) for j from 0 to n - 1: whole groups of kLookupGroup in loops of a
+// fixed count, which compilers vectorise, then the rest one by one.
+template <class Step>
+inline void ForEachSample(int32_t n, Step step) noexcept {
+    const int32_t grouped = n - n % kLookupGroup;
+    for (int32_t g = 0; g < grouped; g += kLookupGroup)
+        for (int32_t j = g; j < g + kLookupGroup; ++j) step(j);
+    for (int32_t j = grouped; j < n; ++j) step(j);
+}
+
 // n <= kHeldChunk samples with the layers' inputs.
-inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_t& state) noexcept {
+inline void RenderHeld(const NoiseLayers& layers, HeldSamples& held, float* out, int32_t n,
+                       uint32_t& state) noexcept {
     switch (layers.kind()) {
     case RunKind::kSilent:
         for (int32_t j = 0; j < n; ++j) {
@@ -93,25 +106,20 @@ inline void RenderHeld(const NoiseLayers& layers, float* out, int32_t n, uint32_
         return;
     }
     case RunKind::kAngle: {
+        const double w = layers.w(), h = layers.h();
+        if (held.Holds(h, w)) {
+            for (int32_t j = 0; j < n; ++j) out[j] = held.Sample(NextDraw(state));
+            return;
+        }
         double angle[kHeldChunk];
-        DrawAngles(state, angle, n, layers.w());
+        DrawAngles(state, angle, n, w);
         int32_t index[kHeldChunk];
         TanIndicesOfAngles(angle, index, n);
-        const double h = layers.h();
         for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * TanOfAngleAt(index[j], angle[j]));
+        held.Held(h, w, n);
         return;
     }
     }
-}
-
-// step(j) for j from 0 to n - 1: whole groups of kLookupGroup in loops of a
-// fixed count, which compilers vectorise, then the rest one by one.
-template <class Step>
-inline void ForEachSample(int32_t n, Step step) noexcept {
-    const int32_t grouped = n - n % kLookupGroup;
-    for (int32_t g = 0; g < grouped; g += kLookupGroup)
-        for (int32_t j = g; j < g + kLookupGroup; ++j) step(j);
-    for (int32_t j = grouped; j < n; ++j) step(j);
 }
 
 // The samples from per-sample h and angle * w, with silence where the core
@@ -198,13 +206,13 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
     RenderTangents(h, w, angle, index, [&core](int32_t j) { return core[j]; }, out, n);
 }
 
-// count >= 1 samples; state is the caller's copy of the thread's random state.
-// A run of at least kShortestHeldRun samples with one sample's input bits (or
-// the rest of the block) is rendered from the layers, brought to those bits;
-// otherwise the next chunk goes step by step.
-inline void RenderNoiseBlock(NoiseLayers& layers, const float* gain, const float* range, const float* sparse,
-                             float* out, int32_t count, uint32_t& state) noexcept {
-    uint32_t random = state;
+// count >= 1 samples from the random state state; returns the state after
+// them. A run of at least kShortestHeldRun samples with one sample's input
+// bits (or the rest of the block) is rendered from the layers, brought to
+// those bits; otherwise the next chunk goes step by step.
+inline uint32_t RenderNoiseBlock(NoiseLayers& layers, HeldSamples& held_samples, const float* gain,
+                                 const float* range, const float* sparse, float* out, int32_t count,
+                                 uint32_t state) noexcept {
     int32_t i = 0;
     while (i < count) {
         const int32_t left = count - i;
@@ -212,14 +220,14 @@ inline void RenderNoiseBlock(NoiseLayers& layers, const float* gain, const float
         const int32_t n = left < kChunk ? left : kChunk;
         if (held >= n || held >= kShortestHeldRun) {
             layers.Update(gain[i], range[i], sparse[i]);
-            RenderHeld(layers, out + i, held, random);
+            RenderHeld(layers, held_samples, out + i, held, state);
             i += held;
         } else {
-            RenderChanging(layers, gain + i, range + i, sparse + i, out + i, n, random);
+            RenderChanging(layers, gain + i, range + i, sparse + i, out + i, n, state);
             i += n;
         }
     }
-    state = random;
+    return state;
 }
 
 }  // namespace noise

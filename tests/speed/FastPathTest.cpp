@@ -153,6 +153,23 @@ TEST(FastPath, ConstantInputsOfEveryKind) {
             }
 }
 
+TEST(FastPath, LongHeldSettingsAsTheirTableOfSamples) {
+    // Each setting held long enough for the samples of all 32768 draws to be
+    // kept and read back; settings that differ only in the signs of Gain and
+    // Range, and a return to the first setting, which is filled again.
+    const float settings[][3] = {{10.0f, 10.0f, 7.0f}, {10.0f, 0.98f, 7.0f}, {-10.0f, -10.0f, 7.0f},
+                                 {10.0f, 10.0f, 7.0f}, {2.5f, 10.0f, 1.0f}};
+    Inputs in;
+    for (const auto& setting : settings) {
+        const Inputs held = Constant(45000, setting[0], setting[1], setting[2]);
+        for (auto field : {&Inputs::gain, &Inputs::range, &Inputs::sparse})
+            (in.*field).insert((in.*field).end(), (held.*field).begin(), (held.*field).end());
+    }
+    ExpectModelSamples(in, "long-held settings");
+    const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
+    ExpectSameBits(Render(in, {16}, OutBuffer::kOwn), expected, in, "long-held settings, blocks of 16");
+}
+
 TEST(FastPath, InputsChangingAtRandomPositions) {
     uint32_t seed = 100;
     for (double p : {0.001, 0.02, 0.3, 1.0}) {
