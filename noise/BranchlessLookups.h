@@ -55,23 +55,25 @@ inline uint64_t BitsOf(double x) noexcept {
     return bits;
 }
 
-inline double DoubleOf(uint64_t bits) noexcept {
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
+// |x|, and an entry (+0 or positive) with the sign of x, where negative x
+// (not -0 or NaN) negates it. Not std::fabs or std::copysign: on 32-bit x86
+// mingw-w64's header makes the first an x87 instruction in inline assembly
+// and the second integer operations on the halves of the double, both round
+// trips through memory that also keep the group loops from vectorising.
+// std::abs is the compiler's own; the select is two SSE2 operations.
+inline double Magnitude(double x) noexcept { return std::abs(x); }
+inline double WithSignOf(double entry, double x) noexcept { return x < 0.0 ? -entry : entry; }
 
 // FastTan(x), bit for bit.
 inline double BranchlessTan(double x) noexcept {
     // Negative x gives the negated entry of -x; -0 and NaN are not negative
     // and give entry 0 (+0) unnegated.
-    const uint64_t sign = static_cast<uint64_t>(x < 0.0) << 63;
-    const double magnitude = DoubleOf(BitsOf(x) & ~(uint64_t{1} << 63));
+    const double magnitude = Magnitude(x);
     const int region = (magnitude >= lookup::kTanBound1) + (magnitude >= lookup::kTanBound2);
     const double q = (magnitude - kTanRegions.base[region]) / kTanRegions.step[region];
     int32_t index = kTanRegions.offset[region] + CappedQuotient(q, 4096.0);
     index = index < kTanSaturatedIndex ? index : kTanSaturatedIndex;
-    return DoubleOf(BitsOf(TanTable[index]) ^ sign);
+    return WithSignOf(TanTable[index], x);
 }
 
 // FastTan(x) in two parts, bit for bit, for x finite, not zero and below 2 in
@@ -80,18 +82,14 @@ inline double BranchlessTan(double x) noexcept {
 // the result takes x's sign as it is. The index comes apart from the table
 // read so that loops can compute indices for many arguments first.
 inline int32_t TanIndexOfAngle(double x) noexcept {
-    const double magnitude = std::fabs(x);
+    const double magnitude = Magnitude(x);
     const int region = (magnitude >= lookup::kTanBound1) + (magnitude >= lookup::kTanBound2);
     const double q = (magnitude - kTanRegions.base[region]) / kTanRegions.step[region];
     const int32_t index = kTanRegions.offset[region] + static_cast<int32_t>(q);  // q below 2^17 for |x| < 2
     return index < kTanSaturatedIndex ? index : kTanSaturatedIndex;
 }
 
-// The entry with x's sign: the entry's own sign bit is clear, so OR-ing in
-// x's is copysign in one operation.
-inline double TanOfAngleAt(int32_t index, double x) noexcept {
-    return DoubleOf(BitsOf(TanTable[index]) | (BitsOf(x) & (uint64_t{1} << 63)));
-}
+inline double TanOfAngleAt(int32_t index, double x) noexcept { return WithSignOf(TanTable[index], x); }
 
 // TanIndexOfAngle for kLookupGroup arguments at once, the region chosen by
 // selects instead of a table read: a loop of fixed count without branches,
@@ -101,7 +99,7 @@ constexpr int32_t kLookupGroup = 16;
 inline void TanIndexGroup(const double* x, int32_t* index) noexcept {
     using namespace lookup;
     for (int32_t j = 0; j < kLookupGroup; ++j) {
-        const double magnitude = std::fabs(x[j]);
+        const double magnitude = Magnitude(x[j]);
         const bool second = magnitude >= kTanBound1, third = magnitude >= kTanBound2;
         const double base = third ? kTanBound2 : (second ? kTanBound1 : 0.0);
         const double step = third ? kTanStep3 : (second ? kTanStep2 : kTanStep1);
@@ -135,7 +133,7 @@ inline void TanGroup(const double* x, double* result) noexcept {
     using namespace lookup;
     int32_t index[kLookupGroup];
     for (int32_t j = 0; j < kLookupGroup; ++j) {
-        const double magnitude = std::fabs(x[j]);  // NaN stays NaN: region 1, quotient 0
+        const double magnitude = Magnitude(x[j]);  // NaN stays NaN: region 1, quotient 0
         const bool second = magnitude >= kTanBound1, third = magnitude >= kTanBound2;
         const double base = third ? kTanBound2 : (second ? kTanBound1 : 0.0);
         const double step = third ? kTanStep3 : (second ? kTanStep2 : kTanStep1);
@@ -147,8 +145,7 @@ inline void TanGroup(const double* x, double* result) noexcept {
         index[j] = i < kTanSaturatedIndex ? i : kTanSaturatedIndex;
     }
     for (int32_t j = 0; j < kLookupGroup; ++j) {
-        const double entry = TanTable[index[j]];
-        result[j] = x[j] < 0.0 ? -entry : entry;  // -0 and NaN are not negative
+        result[j] = WithSignOf(TanTable[index[j]], x[j]);  // -0 and NaN are not negative
     }
 }
 

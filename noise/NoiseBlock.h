@@ -115,7 +115,9 @@ inline void RenderHeld(const NoiseLayers& layers, HeldSamples& held, float* out,
         DrawAngles(state, angle, n, w);
         int32_t index[kHeldChunk];
         TanIndicesOfAngles(angle, index, n);
-        for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * TanOfAngleAt(index[j], angle[j]));
+        double entry[kHeldChunk];
+        for (int32_t j = 0; j < n; ++j) entry[j] = TanTable[index[j]];
+        ForEachSample(n, [&](int32_t j) { out[j] = static_cast<float>(h * WithSignOf(entry[j], angle[j])); });
         held.Held(h, w, n);
         return;
     }
@@ -129,16 +131,18 @@ inline void RenderTangents(const double* h, const double* w, double* angle, int3
                            float* out, int32_t n) noexcept {
     int32_t angles = 1;  // every w suits TanIndexOfAngle (IsAngleScale, without jumps)
     ForEachSample(n, [&](int32_t j) {
-        const double magnitude = std::fabs(w[j]);
+        const double magnitude = Magnitude(w[j]);
         angles &= (magnitude < 1.25) & (magnitude > 1e-300);
         angle[j] *= w[j];
     });
     if (angles) {
         TanIndicesOfAngles(angle, index, n);
-        for (int32_t j = 0; j < n; ++j) {
-            const float sample = static_cast<float>(h[j] * TanOfAngleAt(index[j], angle[j]));
+        double entry[kChunk];
+        for (int32_t j = 0; j < n; ++j) entry[j] = TanTable[index[j]];
+        ForEachSample(n, [&](int32_t j) {
+            const float sample = static_cast<float>(h[j] * WithSignOf(entry[j], angle[j]));
             out[j] = core_of(j) == 0.0 ? 0.0f : sample;
-        }
+        });
     } else {
         for (int32_t j = 0; j < n; ++j) {
             const float sample = static_cast<float>(h[j] * BranchlessTan(angle[j]));

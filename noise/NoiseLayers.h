@@ -43,7 +43,7 @@ enum class RunKind {
 // w suits the angle forms of the second tangent: |angle * w| stays below 2,
 // and no product of a draw's angle (at least 4.7e-5 in magnitude) with w
 // underflows to 0.
-inline bool IsAngleScale(double w) noexcept { return std::fabs(w) < 1.25 && std::fabs(w) > 1e-300; }
+inline bool IsAngleScale(double w) noexcept { return Magnitude(w) < 1.25 && Magnitude(w) > 1e-300; }
 
 class NoiseLayers {
 public:
@@ -126,7 +126,7 @@ public:
 private:
     static RunKind KindOf(double core, double w) noexcept {
         if (core == 0.0) return RunKind::kSilent;
-        if (!(std::fabs(w) > 0.0)) return RunKind::kFlat;  // 0 or NaN
+        if (!(Magnitude(w) > 0.0)) return RunKind::kFlat;  // 0 or NaN
         return RunKind::kAngle;  // IsAngleScale(w), see RunKind
     }
 
