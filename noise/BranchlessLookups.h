@@ -60,9 +60,13 @@ inline uint64_t BitsOf(double x) noexcept {
 // mingw-w64's header makes the first an x87 instruction in inline assembly
 // and the second integer operations on the halves of the double, both round
 // trips through memory that also keep the group loops from vectorising.
-// std::abs is the compiler's own; the select is two SSE2 operations.
+// std::abs is the compiler's own. The sign is a multiplication by +1 or -1
+// (exact, and -0 for a +0 entry): a select would become a jump, and the sign
+// of the second tangent's argument is random.
 inline double Magnitude(double x) noexcept { return std::abs(x); }
-inline double WithSignOf(double entry, double x) noexcept { return x < 0.0 ? -entry : entry; }
+
+constexpr double kSigns[2] = {1.0, -1.0};
+inline double WithSignOf(double entry, double x) noexcept { return entry * kSigns[x < 0.0]; }
 
 // FastTan(x), bit for bit.
 inline double BranchlessTan(double x) noexcept {

@@ -115,9 +115,7 @@ inline void RenderHeld(const NoiseLayers& layers, HeldSamples& held, float* out,
         DrawAngles(state, angle, n, w);
         int32_t index[kHeldChunk];
         TanIndicesOfAngles(angle, index, n);
-        double entry[kHeldChunk];
-        for (int32_t j = 0; j < n; ++j) entry[j] = TanTable[index[j]];
-        ForEachSample(n, [&](int32_t j) { out[j] = static_cast<float>(h * WithSignOf(entry[j], angle[j])); });
+        for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * TanOfAngleAt(index[j], angle[j]));
         held.Held(h, w, n);
         return;
     }
@@ -137,12 +135,10 @@ inline void RenderTangents(const double* h, const double* w, double* angle, int3
     });
     if (angles) {
         TanIndicesOfAngles(angle, index, n);
-        double entry[kChunk];
-        for (int32_t j = 0; j < n; ++j) entry[j] = TanTable[index[j]];
-        ForEachSample(n, [&](int32_t j) {
-            const float sample = static_cast<float>(h[j] * WithSignOf(entry[j], angle[j]));
+        for (int32_t j = 0; j < n; ++j) {
+            const float sample = static_cast<float>(h[j] * TanOfAngleAt(index[j], angle[j]));
             out[j] = core_of(j) == 0.0 ? 0.0f : sample;
-        });
+        }
     } else {
         for (int32_t j = 0; j < n; ++j) {
             const float sample = static_cast<float>(h[j] * BranchlessTan(angle[j]));
