@@ -55,18 +55,24 @@ inline uint64_t BitsOf(double x) noexcept {
     return bits;
 }
 
-// |x|, and an entry (+0 or positive) with the sign of x, where negative x
-// (not -0 or NaN) negates it. Not std::fabs or std::copysign: on 32-bit x86
-// mingw-w64's header makes the first an x87 instruction in inline assembly
-// and the second integer operations on the halves of the double, both round
-// trips through memory that also keep the group loops from vectorising.
-// std::abs is the compiler's own. The sign is a multiplication by +1 or -1
-// (exact, and -0 for a +0 entry): a select would become a jump, and the sign
-// of the second tangent's argument is random.
+// |x|. Not std::fabs (nor std::copysign below): on 32-bit x86 mingw-w64's
+// header makes fabs an x87 instruction in inline assembly and copysign integer
+// operations on the halves of the double, both round trips through memory on
+// every sample that also keep the group loops from vectorising. std::abs is
+// the compiler's own.
 inline double Magnitude(double x) noexcept { return std::abs(x); }
 
-constexpr double kSigns[2] = {1.0, -1.0};
-inline double WithSignOf(double entry, double x) noexcept { return entry * kSigns[x < 0.0]; }
+inline uint32_t BitsOf(float x) noexcept {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline float FloatOf(uint32_t bits) noexcept {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
 
 // FastTan(x), bit for bit.
 inline double BranchlessTan(double x) noexcept {
@@ -77,7 +83,8 @@ inline double BranchlessTan(double x) noexcept {
     const double q = (magnitude - kTanRegions.base[region]) / kTanRegions.step[region];
     int32_t index = kTanRegions.offset[region] + CappedQuotient(q, 4096.0);
     index = index < kTanSaturatedIndex ? index : kTanSaturatedIndex;
-    return WithSignOf(TanTable[index], x);
+    const double entry = TanTable[index];
+    return x < 0.0 ? -entry : entry;
 }
 
 // FastTan(x) in two parts, bit for bit, for x finite, not zero and below 2 in
@@ -93,7 +100,14 @@ inline int32_t TanIndexOfAngle(double x) noexcept {
     return index < kTanSaturatedIndex ? index : kTanSaturatedIndex;
 }
 
-inline double TanOfAngleAt(int32_t index, double x) noexcept { return WithSignOf(TanTable[index], x); }
+// The sample h * FastTan(x) as the nearest float, for x as above and the
+// index TanIndexOfAngle gives for it. The entry is +0 or positive, and
+// rounding is symmetric, so the sign of x goes onto the float's sign bit: an
+// integer XOR, where a select on the random sign would become a jump.
+inline float SampleOfAngle(double h, int32_t index, double x) noexcept {
+    const uint32_t sign = static_cast<uint32_t>(x < 0.0) << 31;
+    return FloatOf(BitsOf(static_cast<float>(h * TanTable[index])) ^ sign);
+}
 
 // TanIndexOfAngle for kLookupGroup arguments at once, the region chosen by
 // selects instead of a table read: a loop of fixed count without branches,
@@ -149,11 +163,10 @@ inline void TanGroup(const double* x, double* result) noexcept {
         index[j] = i < kTanSaturatedIndex ? i : kTanSaturatedIndex;
     }
     for (int32_t j = 0; j < kLookupGroup; ++j) {
-        result[j] = WithSignOf(TanTable[index[j]], x[j]);  // -0 and NaN are not negative
+        const double entry = TanTable[index[j]];
+        result[j] = x[j] < 0.0 ? -entry : entry;  // -0 and NaN are not negative
     }
 }
-
-inline double BranchlessTanOfAngle(double x) noexcept { return TanOfAngleAt(TanIndexOfAngle(x), x); }
 
 // FastAtan(x), bit for bit.
 inline double BranchlessAtan(double x) noexcept {

@@ -61,7 +61,7 @@ private:
         for (int32_t j = 0; j < kLookupGroup; ++j) angle[j] = DrawAngle(first + j) * w;
         TanIndexGroup(angle, index);
         for (int32_t j = 0; j < kLookupGroup; ++j)
-            m_samples[first + j] = static_cast<float>(h * TanOfAngleAt(index[j], angle[j]));
+            m_samples[first + j] = SampleOfAngle(h, index[j], angle[j]);
     }
 
     uint64_t m_h_bits = 0;

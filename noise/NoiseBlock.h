@@ -115,7 +115,7 @@ inline void RenderHeld(const NoiseLayers& layers, HeldSamples& held, float* out,
         DrawAngles(state, angle, n, w);
         int32_t index[kHeldChunk];
         TanIndicesOfAngles(angle, index, n);
-        for (int32_t j = 0; j < n; ++j) out[j] = static_cast<float>(h * TanOfAngleAt(index[j], angle[j]));
+        for (int32_t j = 0; j < n; ++j) out[j] = SampleOfAngle(h, index[j], angle[j]);
         held.Held(h, w, n);
         return;
     }
@@ -136,7 +136,7 @@ inline void RenderTangents(const double* h, const double* w, double* angle, int3
     if (angles) {
         TanIndicesOfAngles(angle, index, n);
         for (int32_t j = 0; j < n; ++j) {
-            const float sample = static_cast<float>(h[j] * TanOfAngleAt(index[j], angle[j]));
+            const float sample = SampleOfAngle(h[j], index[j], angle[j]);
             out[j] = core_of(j) == 0.0 ? 0.0f : sample;
         }
     } else {

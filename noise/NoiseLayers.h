@@ -15,12 +15,6 @@
 
 namespace noise {
 
-inline uint32_t BitsOf(float x) noexcept {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
 // (k / 32767.0 - 0.5) * pi for a draw k, without the division: k / 32768 is
 // exact, and adding its product with 1 / 32767 rounds to the same double as
 // the quotient for every k from 0 to 32767 (checked for all of them).
@@ -37,7 +31,7 @@ inline double DrawAngle(int32_t k) noexcept {
 enum class RunKind {
     kSilent,  // the core tangent is 0 (Sparse near 0, or NaN): +0
     kFlat,    // w is 0 or NaN: the second tangent is +0 for every draw
-    kAngle,   // w is a number in (1e-300, 1.25): BranchlessTanOfAngle applies
+    kAngle,   // w is a number in (1e-300, 1.25): the angle forms apply
 };
 
 // w suits the angle forms of the second tangent: |angle * w| stays below 2,

@@ -142,7 +142,10 @@ TEST_F(Lookups, AngleFormsAreFastTanToTheBitOverTheirDomain) {
         for (int32_t j = 0; j < noise::kLookupGroup; ++j) {
             const double x = angles[g + j];
             ASSERT_EQ(index[j], noise::TanIndexOfAngle(x)) << std::hex << Bits(x);
-            ASSERT_EQ(Bits(noise::TanOfAngleAt(index[j], x)), Bits(FastTan(x))) << std::hex << Bits(x);
+            for (double h : {1.0, -3.5, 3.9e-5, 0.0, -0.0})
+                ASSERT_EQ(Bits(static_cast<double>(noise::SampleOfAngle(h, index[j], x))),
+                          Bits(static_cast<double>(static_cast<float>(h * FastTan(x)))))
+                    << std::hex << Bits(x) << " h " << h;
         }
     }
 }
