@@ -39,6 +39,18 @@ inline void DrawAngles(uint32_t& state, double* angle, int32_t n, double w) noex
     if (j < n) angle[j] = DrawAngle(NextDraw(state)) * w;
 }
 
+// The same with a w per sample.
+inline void DrawAngles(uint32_t& state, double* angle, int32_t n, const double* w) noexcept {
+    int32_t j = 0;
+    for (; j + 1 < n; j += 2) {
+        int32_t first, second;
+        NextTwoDraws(state, first, second);
+        angle[j] = DrawAngle(first) * w[j];
+        angle[j + 1] = DrawAngle(second) * w[j + 1];
+    }
+    if (j < n) angle[j] = DrawAngle(NextDraw(state)) * w[j];
+}
+
 // The bits of one sample's three inputs.
 struct InputBits {
     uint32_t gain, range, sparse;
@@ -122,17 +134,11 @@ inline void RenderHeld(const NoiseLayers& layers, HeldSamples& held, float* out,
     }
 }
 
-// The samples from per-sample h and angle * w, with silence where the core
-// tangent is 0 (core_of(j)).
+// The samples from per-sample h and angle (times w), with silence where the
+// core tangent is 0 (core_of(j)). angles: every w suits the angle forms.
 template <class CoreOf>
-inline void RenderTangents(const double* h, const double* w, double* angle, int32_t* index, CoreOf core_of,
+inline void RenderTangents(const double* h, bool angles, const double* angle, int32_t* index, CoreOf core_of,
                            float* out, int32_t n) noexcept {
-    int32_t angles = 1;  // every w suits TanIndexOfAngle (IsAngleScale, without jumps)
-    ForEachSample(n, [&](int32_t j) {
-        const double magnitude = Magnitude(w[j]);
-        angles &= (magnitude < 1.25) & (magnitude > 1e-300);
-        angle[j] *= w[j];
-    });
     if (angles) {
         TanIndicesOfAngles(angle, index, n);
         for (int32_t j = 0; j < n; ++j) {
@@ -145,6 +151,20 @@ inline void RenderTangents(const double* h, const double* w, double* angle, int3
             out[j] = core_of(j) == 0.0 ? 0.0f : sample;
         }
     }
+}
+
+// w from the arctangent entries a (in w) and f, and whether every w suits
+// the angle forms (IsAngleScale, without jumps).
+template <class FOf>
+inline bool AngleScales(double* w, FOf f_of, int32_t n) noexcept {
+    int32_t angles = 1;
+    ForEachSample(n, [&](int32_t j) {
+        const double f = f_of(j);
+        w[j] = (w[j] / (kHalfPi * f)) * f;
+        const double magnitude = Magnitude(w[j]);
+        angles &= (magnitude < 1.25) & (magnitude > 1e-300);
+    });
+    return angles != 0;
 }
 
 // n <= kChunk samples whose inputs change: each step for all of them in turn,
@@ -170,10 +190,10 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
         for (int32_t j = 0; j < grouped; j += kLookupGroup) AtanIndexGroup(t + j, index + j);
         for (int32_t j = 0; j < grouped; ++j) w[j] = AtanTable[index[j]];
         for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
-        ForEachSample(n, [&](int32_t j) { w[j] = (w[j] / (kHalfPi * f)) * f; });
+        const bool angles = AngleScales(w, [f](int32_t) { return f; }, n);
         layers.Set(last.gain, last.range, last.sparse, f, core, h[n - 1], w[n - 1]);
-        DrawAngles(state, angle, n, 1.0);  // exact: times w below
-        RenderTangents(h, w, angle, index, [core](int32_t) { return core; }, out, n);
+        DrawAngles(state, angle, n, w);
+        RenderTangents(h, angles, angle, index, [core](int32_t) { return core; }, out, n);
         return;
     }
 
@@ -200,10 +220,10 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
     for (int32_t j = 0; j < grouped; j += kLookupGroup) AtanIndexGroup(t + j, index + j);
     for (int32_t j = 0; j < grouped; ++j) w[j] = AtanTable[index[j]];
     for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
-    ForEachSample(n, [&](int32_t j) { w[j] = (w[j] / (kHalfPi * f[j])) * f[j]; });
+    const bool angles = AngleScales(w, [&f](int32_t j) { return f[j]; }, n);
     layers.Set(last.gain, last.range, last.sparse, f[n - 1], core[n - 1], h[n - 1], w[n - 1]);
-    DrawAngles(state, angle, n, 1.0);  // exact: times w below
-    RenderTangents(h, w, angle, index, [&core](int32_t j) { return core[j]; }, out, n);
+    DrawAngles(state, angle, n, w);
+    RenderTangents(h, angles, angle, index, [&core](int32_t j) { return core[j]; }, out, n);
 }
 
 // count >= 1 samples from the random state state; returns the state after
