@@ -1,5 +1,5 @@
 // Nanoseconds per sample of the noise module's process routine for blocks of
-// 16 to 4096 samples and three kinds of input, and of the naive and floor
+// 16 to 4096 samples and four kinds of input, and of the naive and floor
 // loops it is compared with (NoiseBenchCases.h). Each benchmark reports
 // "ns_per_sample"; scripts/bench.sh runs them with repetitions and prints the
 // medians and the ratios.
@@ -23,7 +23,7 @@ template <InputKind kind>
 void ProcessNoise(benchmark::State& state) {
     const auto size = static_cast<int32_t>(state.range(0));
     Block block(kind, size);
-    bench::NoiseUnderTest noise(block);
+    bench::NoiseUnderTest noise(block, kind);
     for (auto _ : state) {
         noise.Process(size);
         benchmark::DoNotOptimize(block.out.data());
@@ -38,7 +38,7 @@ void NaiveLoop(benchmark::State& state) {
     Block block(kind, size);
     uint32_t random = 1;
     for (auto _ : state) {
-        bench::NaiveLoop(block, random);
+        bench::NaiveLoop(block, random, static_cast<size_t>(size));
         benchmark::DoNotOptimize(block.out.data());
         benchmark::ClobberMemory();
     }
@@ -64,9 +64,11 @@ BENCHMARK(FloorLoop) KRAKLE_BLOCK_SIZES;
 BENCHMARK_TEMPLATE(ProcessNoise, InputKind::kConstant)->Name("ProcessNoise/constant") KRAKLE_BLOCK_SIZES;
 BENCHMARK_TEMPLATE(ProcessNoise, InputKind::kGainVarying)->Name("ProcessNoise/gain_varying") KRAKLE_BLOCK_SIZES;
 BENCHMARK_TEMPLATE(ProcessNoise, InputKind::kAllVarying)->Name("ProcessNoise/all_varying") KRAKLE_BLOCK_SIZES;
+BENCHMARK_TEMPLATE(ProcessNoise, InputKind::kHeldSteps)->Name("ProcessNoise/held_steps") KRAKLE_BLOCK_SIZES;
 BENCHMARK_TEMPLATE(NaiveLoop, InputKind::kConstant)->Name("NaiveLoop/constant") KRAKLE_BLOCK_SIZES;
 BENCHMARK_TEMPLATE(NaiveLoop, InputKind::kGainVarying)->Name("NaiveLoop/gain_varying") KRAKLE_BLOCK_SIZES;
 BENCHMARK_TEMPLATE(NaiveLoop, InputKind::kAllVarying)->Name("NaiveLoop/all_varying") KRAKLE_BLOCK_SIZES;
+BENCHMARK_TEMPLATE(NaiveLoop, InputKind::kHeldSteps)->Name("NaiveLoop/held_steps") KRAKLE_BLOCK_SIZES;
 
 }  // namespace
 

@@ -43,7 +43,8 @@ double MedianNsPerSample(const std::function<void()>& run, int32_t size, int rep
 
 int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    const InputKind kinds[] = {InputKind::kConstant, InputKind::kGainVarying, InputKind::kAllVarying};
+    const InputKind kinds[] = {InputKind::kConstant, InputKind::kGainVarying, InputKind::kAllVarying,
+                               InputKind::kHeldSteps};
     const bench::FloorLoop floor;
     std::printf("median ns per sample over %d repetitions\n", repetitions);
     std::printf("%-13s %5s %9s %9s %9s %11s %11s\n", "inputs", "block", "process", "naive", "floor",
@@ -55,12 +56,13 @@ int main(int argc, char** argv) {
             MedianNsPerSample([&] { floor.Run(floor_block, floor_random); }, size, repetitions);
         for (const InputKind kind : kinds) {
             Block block(kind, size);
-            bench::NoiseUnderTest noise(block);
+            bench::NoiseUnderTest noise(block, kind);
             const double process_ns = MedianNsPerSample([&] { noise.Process(size); }, size, repetitions);
             Block naive_block(kind, size);
             uint32_t naive_random = 1;
             const double naive_ns =
-                MedianNsPerSample([&] { bench::NaiveLoop(naive_block, naive_random); }, size, repetitions);
+                MedianNsPerSample([&] { bench::NaiveLoop(naive_block, naive_random, static_cast<size_t>(size)); },
+                                  size, repetitions);
             std::printf("%-13s %5d %9.2f %9.2f %9.2f %10.2fx %10.1fx\n", bench::NameOf(kind), size, process_ns,
                         naive_ns, floor_ns, process_ns / floor_ns, naive_ns / process_ns);
         }

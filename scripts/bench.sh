@@ -51,7 +51,7 @@ for run in runs:
         median[run["run_name"]] = run["ns_per_sample"] * 1e9
 
 print(f"{'inputs':<13} {'block':>5} {'process':>9} {'naive':>9} {'floor':>9} {'/floor':>8} {'naive/':>8}")
-for kind in ("constant", "gain_varying", "all_varying"):
+for kind in ("constant", "gain_varying", "all_varying", "held_steps"):
     for size in (16, 256, 1024, 4096):
         process = median[f"ProcessNoise/{kind}/{size}"]
         naive = median[f"NaiveLoop/{kind}/{size}"]
