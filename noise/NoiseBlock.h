@@ -39,18 +39,6 @@ inline void DrawAngles(uint32_t& state, double* angle, int32_t n, double w) noex
     if (j < n) angle[j] = DrawAngle(NextDraw(state)) * w;
 }
 
-// The same with a w per sample.
-inline void DrawAngles(uint32_t& state, double* angle, int32_t n, const double* w) noexcept {
-    int32_t j = 0;
-    for (; j + 1 < n; j += 2) {
-        int32_t first, second;
-        NextTwoDraws(state, first, second);
-        angle[j] = DrawAngle(first) * w[j];
-        angle[j + 1] = DrawAngle(second) * w[j + 1];
-    }
-    if (j < n) angle[j] = DrawAngle(NextDraw(state)) * w[j];
-}
-
 // The bits of one sample's three inputs.
 struct InputBits {
     uint32_t gain, range, sparse;
@@ -153,14 +141,15 @@ inline void RenderTangents(const double* h, bool angles, const double* angle, in
     }
 }
 
-// w from the arctangent entries a (in w) and f, and whether every w suits
-// the angle forms (IsAngleScale, without jumps).
+// w from the arctangent entries a (in w) and f, the angles times w, and
+// whether every w suits the angle forms (IsAngleScale, without jumps).
 template <class FOf>
-inline bool AngleScales(double* w, FOf f_of, int32_t n) noexcept {
+inline bool AngleScales(double* w, double* angle, FOf f_of, int32_t n) noexcept {
     int32_t angles = 1;
     ForEachSample(n, [&](int32_t j) {
         const double f = f_of(j);
         w[j] = (w[j] / (kHalfPi * f)) * f;
+        angle[j] *= w[j];
         const double magnitude = Magnitude(w[j]);
         angles &= (magnitude < 1.25) & (magnitude > 1e-300);
     });
@@ -177,6 +166,8 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
     int32_t index[kChunk];
     const int32_t grouped = n - n % kLookupGroup;
     const InputBits last = InputBitsAt(gain, range, sparse, n - 1);
+    // The draws first: their chain of steps overlaps the chains of divisions.
+    DrawAngles(state, angle, n, 1.0);  // exact: times w below
     layers.UpdateSparse(sparse[0]);
     const uint32_t sparse_bits = layers.sparse_bits();
     uint32_t sparse_changed = 0;
@@ -190,9 +181,8 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
         for (int32_t j = 0; j < grouped; j += kLookupGroup) AtanIndexGroup(t + j, index + j);
         for (int32_t j = 0; j < grouped; ++j) w[j] = AtanTable[index[j]];
         for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
-        const bool angles = AngleScales(w, [f](int32_t) { return f; }, n);
+        const bool angles = AngleScales(w, angle, [f](int32_t) { return f; }, n);
         layers.Set(last.gain, last.range, last.sparse, f, core, h[n - 1], w[n - 1]);
-        DrawAngles(state, angle, n, w);
         RenderTangents(h, angles, angle, index, [core](int32_t) { return core; }, out, n);
         return;
     }
@@ -220,9 +210,8 @@ inline void RenderChanging(NoiseLayers& layers, const float* gain, const float* 
     for (int32_t j = 0; j < grouped; j += kLookupGroup) AtanIndexGroup(t + j, index + j);
     for (int32_t j = 0; j < grouped; ++j) w[j] = AtanTable[index[j]];
     for (int32_t j = grouped; j < n; ++j) w[j] = BranchlessAtan(t[j]);
-    const bool angles = AngleScales(w, [&f](int32_t j) { return f[j]; }, n);
+    const bool angles = AngleScales(w, angle, [&f](int32_t j) { return f[j]; }, n);
     layers.Set(last.gain, last.range, last.sparse, f[n - 1], core[n - 1], h[n - 1], w[n - 1]);
-    DrawAngles(state, angle, n, w);
     RenderTangents(h, angles, angle, index, [&core](int32_t j) { return core[j]; }, out, n);
 }
 
