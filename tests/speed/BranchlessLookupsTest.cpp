@@ -14,22 +14,11 @@
 #include "noise/LookupTables.h"
 #include "noise/NoiseLayers.h"
 #include "noise/RandomSource.h"
+#include "support/Bits.h"
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-uint64_t Bits(double x) {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-double FromBits(uint64_t bits) {
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 // x and its neighbours up to four ulps either way.
 void AddAround(std::vector<double>& xs, double x) {
@@ -49,8 +38,8 @@ std::vector<double> Arguments(const double (&bounds)[3], const double (&steps)[3
     for (double x : {0.0, kInf, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(),
                      std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), 1e300, 1e-300})
         AddAround(xs, x);
-    xs.push_back(FromBits(0x7FF0000000000001u));  // signalling NaN pattern
-    xs.push_back(FromBits(0x7FF8DEADBEEF0001u));  // NaN with a payload
+    xs.push_back(DoubleFromBits(0x7FF0000000000001u));  // signalling NaN pattern
+    xs.push_back(DoubleFromBits(0x7FF8DEADBEEF0001u));  // NaN with a payload
     // Every cell edge, computed both ways an edge can be reached, and the
     // bounds themselves.
     double base = 0.0;
@@ -68,7 +57,7 @@ std::vector<double> Arguments(const double (&bounds)[3], const double (&steps)[3
     for (int i = 0; i < 200000; ++i) {
         xs.push_back(near(random));
         xs.push_back(std::pow(2.0, exponent(random)));
-        xs.push_back(FromBits(random()));  // any bit pattern, NaNs included
+        xs.push_back(DoubleFromBits(random()));  // any bit pattern, NaNs included
     }
     const size_t positive = xs.size();
     for (size_t i = 0; i < positive; ++i) xs.push_back(-xs[i]);

@@ -17,6 +17,7 @@
 #include "PluginLibrary.h"
 #include "boundary/Exports.h"
 #include "reference/ReferenceNoise.h"
+#include "support/Bits.h"
 #include "support/FreshThread.h"
 
 namespace {
@@ -26,21 +27,9 @@ using zthost::PluginLibrary;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-uint32_t Bits(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-float FromBits(uint32_t bits) {
-    float x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
-const float kNaN = FromBits(0x7FC00000u);
-const float kNegativeNaN = FromBits(0xFFC00000u);
-const float kPayloadNaN = FromBits(0x7FC0BEEFu);
+const float kNaN = FloatFromBits(0x7FC00000u);
+const float kNegativeNaN = FloatFromBits(0xFFC00000u);
+const float kPayloadNaN = FloatFromBits(0x7FC0BEEFu);
 
 struct Inputs {
     std::vector<float> gain, range, sparse;
