@@ -2,7 +2,8 @@
 // the bit patterns of the input samples (not their values: -0 and +0 differ,
 // and so do NaNs), in layers: Sparse alone gives f and the core tangent, Gain
 // with it gives h, Range then gives the angle scale w. Every value is the one
-// NoiseSample computes, with the same operations in the same order.
+// the arithmetic in NoiseConstants.h gives, with the same operations in the
+// same order.
 #ifndef KRAKLE_NOISE_NOISELAYERS_H
 #define KRAKLE_NOISE_NOISELAYERS_H
 
@@ -11,7 +12,7 @@
 #include <cstring>
 
 #include "BranchlessLookups.h"
-#include "NoiseSample.h"
+#include "NoiseConstants.h"
 
 namespace noise {
 
