@@ -1,7 +1,5 @@
 #include "CauchyNoise.h"
 
-#include "LookupTables.h"
-#include "NoiseBlock.h"
 #include "RandomSource.h"
 
 const char* const CauchyNoise::kName = "Krakle";
@@ -29,9 +27,7 @@ CauchyNoise::~CauchyNoise() = default;
 void CauchyNoise::OnPinStatusChange(ZTPin*) noexcept {}
 
 bool CauchyNoise::Open() noexcept {
-    EnsureLookupTables();
-    m_layers.Invalidate();
-    m_held_samples.Invalidate();
+    m_generator.Start();
     SetProcessFunction(ProcessRoutineOf<&CauchyNoise::ProcessNoise>());
     ZTModule_base::Open();
     // A host that gave fewer pins has no "Out" to report.
@@ -85,13 +81,7 @@ void CauchyNoise::ProcessNoise(int32_t start, int32_t count) noexcept {
     const float* gain = m_gain_buffer + start;
     float* out = m_out_buffer + start;
 
-    const uint32_t state = noise::LoadThreadRandomState();
-    const uint32_t after =
-        noise::RenderNoiseBlock(m_layers, m_held_samples, gain, range, sparse, out, count, state);
-    noise::StoreThreadRandomState(after);
-    // Layers computed before any table was built would go stale once it is.
-    if (TanTableLast == 0) {
-        m_layers.Invalidate();
-        m_held_samples.Invalidate();
-    }
+    uint32_t state = noise::LoadThreadRandomState();
+    m_generator.Render(gain, range, sparse, out, count, state);
+    noise::StoreThreadRandomState(state);
 }

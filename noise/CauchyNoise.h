@@ -8,8 +8,7 @@
 
 #include "../boundary/ModuleProperties.h"
 #include "../framework/ZTModule_base.h"
-#include "HeldSamples.h"
-#include "NoiseLayers.h"
+#include "NoiseGenerator.h"
 
 class CauchyNoise : public ZTModule_base {
 public:
@@ -46,10 +45,8 @@ private:
     float* m_gain_buffer = nullptr;
     float* m_out_buffer = nullptr;
 
-    // What the last samples' inputs gave; a cache that changes no output.
-    noise::NoiseLayers m_layers;
-    // The samples of a long-held setting for every draw; also a cache.
-    noise::HeldSamples m_held_samples;
+    // The arithmetic and its caches; the random state is the thread's.
+    noise::NoiseGenerator m_generator;
 };
 
 #endif

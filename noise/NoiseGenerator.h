@@ -1,0 +1,38 @@
+// One instance's noise: the entry every host of the noise arithmetic calls,
+// the ZT module and the wrappers for other plug-in formats alike. It owns
+// what an instance keeps between blocks (the layer cache and the table of
+// held samples, both caches that change no sample) and renders count samples
+// from three input arrays into an output array. The random state is the
+// caller's: CauchyNoise passes the thread's, a wrapper its instance's own.
+#ifndef KRAKLE_NOISE_NOISEGENERATOR_H
+#define KRAKLE_NOISE_NOISEGENERATOR_H
+
+#include <cstdint>
+
+#include "HeldSamples.h"
+#include "NoiseLayers.h"
+
+namespace noise {
+
+class NoiseGenerator {
+public:
+    // Builds the shared lookup tables (once per process) and forgets every
+    // cached setting. Call before the first Render; not on the audio thread
+    // the first time in a process, since it computes the tables.
+    void Start() noexcept;
+
+    // Writes out[0..count) from gain, range and sparse [0..count), drawing
+    // from state and advancing it by one draw per sample. out may be the
+    // same array as an input. A count of 0 or less reads, draws and writes
+    // nothing. Allocates nothing, locks nothing.
+    void Render(const float* gain, const float* range, const float* sparse, float* out,
+                int32_t count, uint32_t& state) noexcept;
+
+private:
+    NoiseLayers m_layers;
+    HeldSamples m_held_samples;
+};
+
+}  // namespace noise
+
+#endif
