@@ -13,6 +13,7 @@
 
 #include "BranchlessLookups.h"
 #include "NoiseConstants.h"
+#include "SparseCurve.h"
 
 namespace noise {
 
@@ -94,7 +95,7 @@ public:
 
     // f for a Sparse sample.
     static double SparseFraction(float sparse) noexcept {
-        return 1.0 - std::pow(2.0, -(static_cast<double>(sparse) * kSparseScale));
+        return SparseCurve(static_cast<double>(sparse) * kSparseScale);
     }
 
     // Forget everything: the next Update recomputes all layers.
