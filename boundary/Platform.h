@@ -1,13 +1,16 @@
 /* Platform glue for the plug-in boundary: the calling convention of every
  * entry that crosses it, the export marker, and the compile-time layout check.
- * This is the only place that names compiler- or OS-specific spellings. */
+ * The spellings the host-visible headers need are here; code that must reach
+ * the operating system itself (the thread slot, the contract report, loading
+ * a library in the test host, the load notification) keeps its few
+ * platform lines beside the code that needs them. */
 #ifndef KRAKLE_BOUNDARY_PLATFORM_H
 #define KRAKLE_BOUNDARY_PLATFORM_H
 
 #if defined(_WIN32)
 /* The host is a 32-bit Windows program: cdecl, caller pops the arguments. */
 #define ZT_CDECL __cdecl
-/* Exports are listed in Module.def; nothing needs __declspec(dllexport). */
+/* Exports are listed in the module's .def file; nothing needs __declspec(dllexport). */
 #define ZT_EXPORT
 #elif defined(__GNUC__)
 #define ZT_CDECL

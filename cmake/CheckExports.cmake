@@ -1,15 +1,17 @@
 # Checks the built plug-in the way a user's host sees the file: exactly the
 # two exports, and on Windows the export directory's name, the ordinals and
 # imports of Windows system DLLs only.
-# Run as: cmake -DMODULE=<file> -DOBJDUMP=<objdump> -DWINDOWS=<ON|OFF> -P CheckExports.cmake
+# Run as: cmake -DMODULE=<file> -DFILE_NAME=<name.ztp> -DOBJDUMP=<objdump>
+#         -DWINDOWS=<ON|OFF> -P CheckExports.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "${OBJDUMP} could not read ${MODULE}")
 endif()
 
 if(WINDOWS)
-    if(NOT dump MATCHES "Name[ \t]+[0-9a-f]+ Module\\.ztp")
-        message(FATAL_ERROR "the export directory does not name Module.ztp")
+    string(REPLACE "." "\\." name_pattern "${FILE_NAME}")
+    if(NOT dump MATCHES "Name[ \t]+[0-9a-f]+ ${name_pattern}\n")
+        message(FATAL_ERROR "the export directory does not name ${FILE_NAME}")
     endif()
     if(NOT dump MATCHES "Export Address Table[ \t]+0+2\n")
         message(FATAL_ERROR "the export table does not hold exactly two entries")
@@ -26,7 +28,7 @@ if(WINDOWS)
         string(REPLACE "DLL Name: " "" dll "${import}")
         string(TOLOWER "${dll}" dll)
         if(NOT dll MATCHES "^(kernel32|msvcrt|user32|advapi32|ntdll)\\.dll$")
-            message(FATAL_ERROR "Module.ztp imports ${dll}, which a user's machine may not have")
+            message(FATAL_ERROR "${FILE_NAME} imports ${dll}, which a user's machine may not have")
         endif()
     endforeach()
     message(STATUS "exports and imports of ${MODULE}: ${imports}")

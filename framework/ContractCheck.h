@@ -31,4 +31,9 @@ inline bool CheckContract(bool cond, const char* expression, const char* source,
 // contract ("ZTModule_base", "ZTPin"). Evaluates to the expression's truth.
 #define ZT_CONTRACT(source, expr) ::zt::CheckContract(static_cast<bool>(expr), #expr, source, __LINE__)
 
+// ZT_CONTRACT_AT(source, line, expression): the same, reported with a fixed
+// line, for checks whose line number is part of the report a host's
+// developers know them by, wherever they sit in our source.
+#define ZT_CONTRACT_AT(source, line, expr) ::zt::CheckContract(static_cast<bool>(expr), #expr, source, line)
+
 #endif

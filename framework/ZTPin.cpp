@@ -6,6 +6,9 @@
 
 namespace {
 constexpr char kSource[] = "ZTPin";
+// The lines the two checks of the pin class are known by in its reports.
+constexpr int kTransmitValueChangeLine = 73;
+constexpr int kGetCurrentSampleLine = 121;
 }
 
 void ZTPin::Init(ZTModule_base* module, int32_t index, int32_t datatype, void* variable) noexcept {
@@ -53,7 +56,7 @@ void ZTPin::OnStatusUpdate(int32_t status) noexcept {
 }
 
 int32_t ZTPin::TransmitValueChange(uint32_t sampleclock, int32_t value) noexcept {
-    ZT_CONTRACT(kSource, sampleclock >= m_module->SampleClock());
+    ZT_CONTRACT_AT(kSource, kTransmitValueChangeLine, sampleclock >= m_module->SampleClock());
     return static_cast<int32_t>(m_module->CallHost(
         HOST_SET_PIN_VALUE, m_index, value,
         reinterpret_cast<void*>(static_cast<uintptr_t>(sampleclock)), 0.0f));
@@ -64,7 +67,7 @@ bool ZTPin::QueryPin() noexcept {
 }
 
 float ZTPin::GetCurrentSample() noexcept {
-    ZT_CONTRACT(kSource, m_datatype == DT_FSAMPLE);
+    ZT_CONTRACT_AT(kSource, kGetCurrentSampleLine, m_datatype == DT_FSAMPLE);
     const uint32_t buffer_start =
         static_cast<uint32_t>(m_module->CallHost(HOST_GET_PIN_SAMPLE_OFFSET, m_index, 0, nullptr, 0.0f));
     // A pin without storage has no buffer to read.

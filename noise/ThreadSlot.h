@@ -1,6 +1,7 @@
 // One 32-bit value per thread, zero on every new thread, that can be read and
 // written without allocating or locking, also from a library loaded at run
-// time. Compiler and OS spellings for it live here alone.
+// time. Its Windows spelling is in ThreadSlot.cpp; the TLS model attribute
+// comes from boundary/Platform.h.
 #ifndef KRAKLE_NOISE_THREADSLOT_H
 #define KRAKLE_NOISE_THREADSLOT_H
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "boundary/Exports.h"
 #include "noise/CauchyNoise.h"
@@ -17,9 +18,14 @@ ModuleProperties PatternedProperties() {
     return p;
 }
 
-int CountLines(const std::string& text) {
-    int lines = 0;
-    for (char c : text) lines += c == '\n';
+// The text split at its line feeds; a text not ended by one gets a last,
+// unterminated piece, so a missing final line feed shows.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (std::size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1)
+        lines.push_back(text.substr(begin, end - begin));
+    if (begin < text.size()) lines.push_back(text.substr(begin) + "<no line feed>");
     return lines;
 }
 
@@ -47,16 +53,24 @@ TEST(GetModuleProperties, DescribesKrakleAndKeepsTheHostsBytes) {
     EXPECT_EQ(p.flags, 0x802);
     EXPECT_EQ(0, std::memcmp(p.host_data, before.host_data, sizeof p.host_data));
 
-    const std::string about = p.about;
-    EXPECT_EQ(CountLines(about), 13);
-    EXPECT_EQ(about.back(), '\n');
-    EXPECT_EQ(about.rfind("Krakle v.1.0 \n", 0), 0u);
-    EXPECT_NE(about.find("\n\nGenerates noise using the Cauchy probability distribution.\n"
-                         "This models a sparse 'krakle' sound. Adjust SPARSE parameter to\n"
-                         "vary the output from white noise to 'krakle'.\n\n"
-                         "Apply a gain value (eg from an envelope) to vary the RANGE\n"
-                         "or GAIN of the noise, respectively.\n"),
-              std::string::npos);
+    // Every line exactly: the blanks that end lines 1, 2, 3, 5 and 6 and the
+    // empty lines 4, 7 and 11 are part of the text the host shows.
+    const std::vector<std::string> expected = {
+        "Krakle v.1.0 ",
+        "Written by the Krakle developers ",
+        "December 2026 ",
+        "",
+        "Released under the MIT License: free to use, copy, modify and ",
+        "distribute, without warranty of any kind. See the LICENSE file. ",
+        "",
+        "Generates noise using the Cauchy probability distribution.",
+        "This models a sparse 'krakle' sound. Adjust SPARSE parameter to",
+        "vary the output from white noise to 'krakle'.",
+        "",
+        "Apply a gain value (eg from an envelope) to vary the RANGE",
+        "or GAIN of the noise, respectively.",
+    };
+    EXPECT_EQ(Lines(p.about), expected);
 }
 
 TEST(MakeModule, RefusesOtherIndicesAndTypes) {

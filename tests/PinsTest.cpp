@@ -201,10 +201,15 @@ TEST(PinOperations, TheUnusedOperationsCheckTheirContracts) {
     pin.TransmitValueChange(10, 5);  // now: fine
     EXPECT_FALSE(pin.QueryPin());
     EXPECT_EQ(pin.GetCurrentSample(), 0.0f);  // not a sample pin: reported; reads its storage
-    const std::vector<std::string> expected = {"sampleclock >= m_module->SampleClock()",
-                                               "m_datatype == DT_FSAMPLE"};
-    EXPECT_EQ(contracts.expressions(), expected);
-    for (const ContractReport& r : contracts.reports()) EXPECT_EQ(r.source, "ZTPin");
+    // Each check is reported with its fixed line, not where it sits in the source.
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"sampleclock >= m_module->SampleClock()", 73}, {"m_datatype == DT_FSAMPLE", 121}};
+    std::vector<std::pair<std::string, int>> reported;
+    for (const ContractReport& r : contracts.reports()) {
+        EXPECT_EQ(r.source, "ZTPin");
+        reported.emplace_back(r.expression, r.line);
+    }
+    EXPECT_EQ(reported, expected);
     EXPECT_EQ(host.calls[1].opcode, HOST_SET_PIN_VALUE);
     EXPECT_EQ(host.calls[1].pointer, 9u);
 }

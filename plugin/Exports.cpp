@@ -1,5 +1,5 @@
 // The library's two exports: describe the one module, and create its objects.
-#include "Exports.h"
+#include "../boundary/Exports.h"
 
 #include <new>
 
