@@ -1,75 +1,64 @@
-// Nanoseconds per sample of the noise module's process routine for blocks of
-// 16 to 4096 samples and four kinds of input, and of the naive and floor
-// loops it is compared with (NoiseBenchCases.h). Each benchmark reports
-// "ns_per_sample"; scripts/bench.sh runs them with repetitions and prints the
-// medians and the ratios.
+// Google Benchmark binary of the noise routine: every run of BenchRuns.h,
+// each reporting "ns_per_sample". scripts/bench.sh runs it with repetitions
+// interleaved at random and prints the medians, the ratios to the floor loop
+// and the goals.
+//   krakle_bench [--module=PATH] [Google Benchmark flags]
+// PATH is the Module.ztp to load (by default the one this build made).
+// Exits 1, before timing anything, when the module cannot be loaded or does
+// not give the model's samples.
 #include <benchmark/benchmark.h>
 
-#include "NoiseBenchCases.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "BenchRuns.h"
+#include "BenchSetup.h"
 
 namespace {
 
-using bench::Block;
-using bench::InputKind;
+bench::Libraries g_libraries;
 
-void SetPerSample(benchmark::State& state, int32_t size) {
-    state.SetItemsProcessed(state.iterations() * size);
-    state.counters["ns_per_sample"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * size,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-template <InputKind kind>
-void ProcessNoise(benchmark::State& state) {
-    const auto size = static_cast<int32_t>(state.range(0));
-    Block block(kind, size);
-    bench::NoiseUnderTest noise(block, kind);
-    for (auto _ : state) {
-        noise.Process(size);
-        benchmark::DoNotOptimize(block.out.data());
-        benchmark::ClobberMemory();
+void Measure(benchmark::State& state, bench::RunSpec spec) {
+    std::string error;
+    const bool opened = bench::WithRunner(spec, g_libraries, error, [&state](auto& runner) {
+        for (auto _ : state) {
+            runner.Block();
+            benchmark::ClobberMemory();
+        }
+    });
+    if (!opened) {
+        state.SkipWithError(error.c_str());
+        return;
     }
-    SetPerSample(state, size);
+    state.SetItemsProcessed(state.iterations() * spec.size);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * spec.size,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-
-template <InputKind kind>
-void NaiveLoop(benchmark::State& state) {
-    const auto size = static_cast<int32_t>(state.range(0));
-    Block block(kind, size);
-    uint32_t random = 1;
-    for (auto _ : state) {
-        bench::NaiveLoop(block, random, static_cast<size_t>(size));
-        benchmark::DoNotOptimize(block.out.data());
-        benchmark::ClobberMemory();
-    }
-    SetPerSample(state, size);
-}
-
-void FloorLoop(benchmark::State& state) {
-    const auto size = static_cast<int32_t>(state.range(0));
-    Block block(InputKind::kConstant, size);
-    const bench::FloorLoop floor;
-    uint32_t random = 1;
-    for (auto _ : state) {
-        floor.Run(block, random);
-        benchmark::DoNotOptimize(block.out.data());
-        benchmark::ClobberMemory();
-    }
-    SetPerSample(state, size);
-}
-
-#define KRAKLE_BLOCK_SIZES ->Arg(16)->Arg(256)->Arg(1024)->Arg(4096)
-
-BENCHMARK(FloorLoop) KRAKLE_BLOCK_SIZES;
-BENCHMARK_TEMPLATE(ProcessNoise, InputKind::kConstant)->Name("ProcessNoise/constant") KRAKLE_BLOCK_SIZES;
-BENCHMARK_TEMPLATE(ProcessNoise, InputKind::kGainVarying)->Name("ProcessNoise/gain_varying") KRAKLE_BLOCK_SIZES;
-BENCHMARK_TEMPLATE(ProcessNoise, InputKind::kAllVarying)->Name("ProcessNoise/all_varying") KRAKLE_BLOCK_SIZES;
-BENCHMARK_TEMPLATE(ProcessNoise, InputKind::kHeldSteps)->Name("ProcessNoise/held_steps") KRAKLE_BLOCK_SIZES;
-BENCHMARK_TEMPLATE(NaiveLoop, InputKind::kConstant)->Name("NaiveLoop/constant") KRAKLE_BLOCK_SIZES;
-BENCHMARK_TEMPLATE(NaiveLoop, InputKind::kGainVarying)->Name("NaiveLoop/gain_varying") KRAKLE_BLOCK_SIZES;
-BENCHMARK_TEMPLATE(NaiveLoop, InputKind::kAllVarying)->Name("NaiveLoop/all_varying") KRAKLE_BLOCK_SIZES;
-BENCHMARK_TEMPLATE(NaiveLoop, InputKind::kHeldSteps)->Name("NaiveLoop/held_steps") KRAKLE_BLOCK_SIZES;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::string module_path = KRAKLE_MODULE_PATH;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--module=", 9) == 0) module_path = argv[i] + 9;
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+
+    std::string error;
+    if (!bench::SetUp(module_path, g_libraries, error)) {
+        std::fprintf(stderr, "krakle_bench: %s\n", error.c_str());
+        return 1;
+    }
+    for (const bench::RunSpec& spec : bench::AllRuns())
+        benchmark::RegisterBenchmark(spec.Name().c_str(), Measure, spec);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

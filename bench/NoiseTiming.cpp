@@ -1,71 +1,122 @@
-// A plain timing program for targets without Google Benchmark (win32 under
-// wine, linux32): the cases of NoiseBenchCases.h, each timed in several
-// repetitions of about 20 ms, printed as median nanoseconds per sample and as
-// ratios against the floor and naive loops.
-//   krakle_timing [repetitions]   (default 9)
+// A plain timing program for the targets without Google Benchmark (win32
+// under wine, linux32): the runs of BenchRuns.h, each timed for about
+// --min-time seconds per repetition, the repetitions of all runs interleaved
+// in a new random order each round. Prints one line per run, its name and
+// its median nanoseconds per sample, tab-separated (scripts/bench.sh turns
+// them into the table with the ratios and goals).
+//   krakle_timing [--module=PATH] [--repetitions=N] [--min-time=SECONDS] [--filter=PREFIX]
+// Exits 1, before timing anything, when the module cannot be loaded or does
+// not give the model's samples.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
-#include "NoiseBenchCases.h"
+#include "BenchRuns.h"
+#include "BenchSetup.h"
 
 namespace {
 
-using bench::Block;
-using bench::InputKind;
 using Clock = std::chrono::steady_clock;
 
-// Median ns per sample of run (one block of size samples per call).
-double MedianNsPerSample(const std::function<void()>& run, int32_t size, int repetitions) {
-    long blocks = 1;
-    for (;;) {  // enough blocks for about 20 ms
-        const auto start = Clock::now();
-        for (long b = 0; b < blocks; ++b) run();
-        if (Clock::now() - start > std::chrono::milliseconds(20) || blocks > (1L << 28)) break;
-        blocks *= 2;
+struct Options {
+    std::string module_path = KRAKLE_MODULE_PATH;
+    int repetitions = 9;
+    double min_time = 0.02;
+    std::string filter;
+};
+
+bool Parse(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&arg](const char* flag) -> const char* {
+            const size_t n = std::strlen(flag);
+            return arg.compare(0, n, flag) == 0 ? arg.c_str() + n : nullptr;
+        };
+        if (const char* v = value("--module=")) options.module_path = v;
+        else if (const char* v = value("--repetitions=")) options.repetitions = std::max(1, std::atoi(v));
+        else if (const char* v = value("--min-time=")) options.min_time = std::max(1e-4, std::atof(v));
+        else if (const char* v = value("--filter=")) options.filter = v;
+        else return false;
     }
-    std::vector<double> ns;
-    for (int r = 0; r < repetitions; ++r) {
-        const auto start = Clock::now();
-        for (long b = 0; b < blocks; ++b) run();
-        const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-        ns.push_back(elapsed.count() / (static_cast<double>(blocks) * size));
-    }
-    std::sort(ns.begin(), ns.end());
-    const size_t n = ns.size();
-    return n % 2 ? ns[n / 2] : (ns[n / 2 - 1] + ns[n / 2]) / 2.0;
+    return true;
+}
+
+// Seconds for blocks calls of runner.Block(), after one pass round the ring
+// so its buffers are in the cache.
+template <class Runner>
+double Seconds(Runner& runner, long blocks, int32_t ring_blocks) {
+    for (int32_t b = 0; b < ring_blocks; ++b) runner.Block();
+    const auto start = Clock::now();
+    for (long b = 0; b < blocks; ++b) runner.Block();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Run {
+    bench::RunSpec spec;
+    long blocks = 1;  // per repetition, for about min_time
+    std::vector<double> ns_per_sample;
+};
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    const InputKind kinds[] = {InputKind::kConstant, InputKind::kGainVarying, InputKind::kAllVarying,
-                               InputKind::kHeldSteps};
-    const bench::FloorLoop floor;
-    std::printf("median ns per sample over %d repetitions\n", repetitions);
-    std::printf("%-13s %5s %9s %9s %9s %11s %11s\n", "inputs", "block", "process", "naive", "floor",
-                "/floor", "naive/");
-    for (const int32_t size : {16, 256, 1024, 4096}) {
-        Block floor_block(InputKind::kConstant, size);
-        uint32_t floor_random = 1;
-        const double floor_ns =
-            MedianNsPerSample([&] { floor.Run(floor_block, floor_random); }, size, repetitions);
-        for (const InputKind kind : kinds) {
-            Block block(kind, size);
-            bench::NoiseUnderTest noise(block, kind);
-            const double process_ns = MedianNsPerSample([&] { noise.Process(size); }, size, repetitions);
-            Block naive_block(kind, size);
-            uint32_t naive_random = 1;
-            const double naive_ns =
-                MedianNsPerSample([&] { bench::NaiveLoop(naive_block, naive_random, static_cast<size_t>(size)); },
-                                  size, repetitions);
-            std::printf("%-13s %5d %9.2f %9.2f %9.2f %10.2fx %10.1fx\n", bench::NameOf(kind), size, process_ns,
-                        naive_ns, floor_ns, process_ns / floor_ns, naive_ns / process_ns);
+    Options options;
+    if (!Parse(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: krakle_timing [--module=PATH] [--repetitions=N] [--min-time=SECONDS] [--filter=PREFIX]\n");
+        return 2;
+    }
+    bench::Libraries libraries;
+    std::string error;
+    if (!bench::SetUp(options.module_path, libraries, error)) {
+        std::fprintf(stderr, "krakle_timing: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::vector<Run> runs;
+    for (const bench::RunSpec& spec : bench::AllRuns())
+        if (spec.Name().compare(0, options.filter.size(), options.filter) == 0) runs.push_back({spec, 1, {}});
+
+    // Calibration: enough blocks per repetition for about min_time.
+    for (Run& run : runs) {
+        const int32_t ring_blocks = bench::BlockRing::BlocksFor(run.spec.size);
+        const bool opened = bench::WithRunner(run.spec, libraries, error, [&](auto& runner) {
+            while (Seconds(runner, run.blocks, ring_blocks) < options.min_time && run.blocks < (1L << 28))
+                run.blocks *= 2;
+        });
+        if (!opened) {
+            std::fprintf(stderr, "krakle_timing: %s: %s\n", run.spec.Name().c_str(), error.c_str());
+            return 1;
         }
     }
+
+    std::mt19937 order_random(static_cast<unsigned>(Clock::now().time_since_epoch().count()));
+    std::vector<size_t> order(runs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (int r = 0; r < options.repetitions; ++r) {
+        std::shuffle(order.begin(), order.end(), order_random);
+        for (const size_t i : order) {
+            Run& run = runs[i];
+            const int32_t ring_blocks = bench::BlockRing::BlocksFor(run.spec.size);
+            bench::WithRunner(run.spec, libraries, error, [&](auto& runner) {
+                const double seconds = Seconds(runner, run.blocks, ring_blocks);
+                run.ns_per_sample.push_back(seconds * 1e9 / (static_cast<double>(run.blocks) * run.spec.size));
+            });
+        }
+    }
+
+    std::printf("# median ns per sample, %d repetitions interleaved at random\n", options.repetitions);
+    for (const Run& run : runs) std::printf("%s\t%.4f\n", run.spec.Name().c_str(), Median(run.ns_per_sample));
     return 0;
 }

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Prints the table of one target's noise benchmarks: median ns per sample of
+the floor loop, the shipped module loaded through its exports (dll) and the
+same code linked in, their ratios to the floor from the same run, and the
+goals, each marked met or MISSED. Reads Google Benchmark's JSON (--json) or
+krakle_timing's tab-separated lines (--tsv). Always exits 0 on a readable
+input: it reports, it does not judge the build.
+
+  BenchReport.py --title TEXT --target native|32bit (--json FILE | --tsv FILE)
+
+Goals, on the dll figures, at blocks 64 and 1024: constant inputs at most
+1.5x the floor, held_steps 2x, gain_varying and range_varying 3.5x,
+all_varying 6x (native) or 8x (32-bit targets); and at block 16 at most
+twice the ns per sample of block 1024, for every input.
+"""
+import argparse
+import json
+import sys
+
+KINDS = ("constant", "constant_sparse0.3", "held_steps", "gain_varying", "range_varying", "all_varying")
+BLOCKS = (16, 64, 256, 1024, 4096)
+GOAL_BLOCKS = (64, 1024)
+MODEL_BLOCK = 1024
+
+
+def goal_of(kind, target):
+    if kind.startswith("constant"):
+        return 1.5
+    if kind == "held_steps":
+        return 2.0
+    if kind in ("gain_varying", "range_varying"):
+        return 3.5
+    return 6.0 if target == "native" else 8.0
+
+
+def read_json(path):
+    medians = {}
+    for run in json.load(open(path))["benchmarks"]:
+        if run.get("aggregate_name") == "median" and "ns_per_sample" in run:
+            medians[run["run_name"]] = run["ns_per_sample"] * 1e9
+    return medians
+
+
+def read_tsv(path):
+    medians = {}
+    for line in open(path):
+        if line.startswith("#") or "\t" not in line:
+            continue
+        name, value = line.rstrip("\n").split("\t")
+        medians[name] = float(value)
+    return medians
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--title", required=True)
+    parser.add_argument("--target", choices=("native", "32bit"), required=True)
+    source = parser.add_mutually_exclusive_group(required=True)
+    source.add_argument("--json")
+    source.add_argument("--tsv")
+    args = parser.parse_args()
+    medians = read_json(args.json) if args.json else read_tsv(args.tsv)
+
+    met, missed = 0, []
+    print(f"== {args.title}")
+    print(f"{'inputs':<19} {'block':>5} {'floor':>7} {'dll':>8} {'/floor':>8} {'linked':>8} {'/floor':>8}"
+          f" {'model':>8} {'/floor':>8} {'goal':>6}  result")
+    for kind in KINDS:
+        for block in BLOCKS:
+            floor = medians.get(f"floor/{block}")
+            dll = medians.get(f"dll/{kind}/{block}")
+            linked = medians.get(f"linked/{kind}/{block}")
+            model = medians.get(f"model/{kind}/{block}")
+            if floor is None or dll is None:
+                continue
+            cells = f"{kind:<19} {block:>5} {floor:>7.2f} {dll:>8.2f} {dll / floor:>7.2f}x"
+            cells += f" {linked:>8.2f} {linked / floor:>7.2f}x" if linked is not None else f" {'':>8} {'':>8}"
+            cells += f" {model:>8.2f} {model / floor:>7.1f}x" if model is not None else f" {'':>8} {'':>8}"
+            if block in GOAL_BLOCKS:
+                goal = goal_of(kind, args.target)
+                ok = dll / floor <= goal
+                cells += f" {goal:>5.1f}x  {'met' if ok else 'MISSED'}"
+                if ok:
+                    met += 1
+                else:
+                    missed.append(f"{kind}/{block}: {dll / floor:.2f}x > {goal:.1f}x")
+            print(cells)
+
+    print(f"block 16 against block 1024, dll ns per sample (goal: at most 2x):")
+    for kind in KINDS:
+        small, large = medians.get(f"dll/{kind}/16"), medians.get(f"dll/{kind}/1024")
+        if small is None or large is None:
+            continue
+        ok = small <= 2.0 * large
+        print(f"  {kind:<19} {small:>7.2f} / {large:>7.2f} = {small / large:>5.2f}x  {'met' if ok else 'MISSED'}")
+        if ok:
+            met += 1
+        else:
+            missed.append(f"{kind}: block 16 {small / large:.2f}x block 1024 > 2x")
+
+    print(f"goals met: {met} of {met + len(missed)}")
+    for line in missed:
+        print(f"  MISSED {line}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
