@@ -136,6 +136,18 @@ lv2apply_valgrind)
     zthost_render zthost.wav "$n" "$inputs/gain.wav" "$inputs/range.wav" "$inputs/sparse.wav"
     same valgrind.wav zthost.wav
     ;;
+lv2_install)
+    # cmake --install of the lv2 component, into DESTDIR: the whole bundle, and
+    # lv2info finds the plug-ins there.
+    DESTDIR="$dir/dest" cmake --install "$BUILD_DIR" --component lv2 >/dev/null
+    bundle="$dir/dest$LV2_INSTALL_DIR/krakle.lv2"
+    for file in manifest.ttl krakle.ttl krakle.so; do
+        [ -f "$bundle/$file" ] || fail "$bundle/$file not installed"
+    done
+    [ "$(find "$dir/dest" -type f | wc -l)" -eq 3 ] || fail "install wrote more than the bundle: $(find "$dir/dest" -type f)"
+    LV2_PATH="$dir/dest$LV2_INSTALL_DIR:/usr/lib/lv2" lv2info "$CONTROLS" | grep -q "Bundle: *file://$bundle/" ||
+        fail "lv2info does not find the installed bundle"
+    ;;
 pd_matches_zthost)
     # Six krakle~ fed Gain 0.7 as a number, Range and Sparse as signals from
     # arrays: A seed 1, B seed 9, C seed 3 then "seed 1", D and E seed 0; F
@@ -221,6 +233,41 @@ PATCH
     differ 6.wav 1.wav
     zthost_render zthost-f.wav "$m" 0.7 2.5 0.4
     same 8.wav zthost-f.wav
+    ;;
+pd_bad_input)
+    # A non-numeric argument takes its default (with a message); seeds beyond
+    # the range clamp: X [krakle~ foo] given "seed 1e+12" equals Y at seed 16777216.
+    cat >bad.pd <<PATCH
+#N canvas 0 50 600 400 12;
+#X obj 10 10 loadbang;
+#X obj 10 40 t b b b;
+#X msg 200 70 seed 1e+12;
+#X msg 100 100 open -bytes 4 bad.wav \, start;
+#X msg 10 130 \; pd dsp 1;
+#X obj 200 160 krakle~ foo;
+#X obj 350 160 krakle~ 0.5 0.5 0.4 16777216;
+#X obj 10 250 writesf~ 2;
+#X obj 10 70 delay 50;
+#X msg 10 200 stop \; pd quit;
+#X connect 0 0 1 0;
+#X connect 1 2 2 0;
+#X connect 2 0 5 0;
+#X connect 1 1 3 0;
+#X connect 3 0 7 0;
+#X connect 1 0 4 0;
+#X connect 1 0 8 0;
+#X connect 8 0 9 0;
+#X connect 9 0 7 0;
+#X connect 5 0 7 0;
+#X connect 6 0 7 1;
+PATCH
+    timeout 120 pd -nogui -noaudio -batch -r 48000 -path "$PD_DIR" -open bad.pd >pd.log 2>&1 ||
+        { cat pd.log; fail "pd failed"; }
+    grep -q 'krakle~: argument 1 is not a number' pd.log || { cat pd.log; fail "no message for the argument"; }
+    if grep -qi "couldn't create" pd.log; then cat pd.log; fail "krakle~ refused its arguments"; fi
+    "$SIGNALS" split bad.wav .
+    same 1.wav 2.wav
+    if "$ZTHOST" stats 1.wav | grep -q ' peak 0 '; then fail "krakle~ foo was silent"; fi
     ;;
 *)
     fail "unknown case $case_name"
