@@ -3,6 +3,8 @@
 //   format_test_signals inputs DIR       the test inputs (below)
 //   format_test_signals split FILE DIR   one mono file per channel: DIR/1.wav, DIR/2.wav, ...
 //   format_test_signals join OUT IN...   the channels of every IN, in order, as one file
+//   format_test_signals pd-record IN OUT IN as Pd's tabwrite~ records it: -0,
+//                                        subnormals, huge values, infinities and NaN as +0
 //   format_test_signals frames FILE      prints the file's frame count
 //
 // inputs writes, all 32-bit float at 48000 Hz:
@@ -149,6 +151,24 @@ bool Join(const std::string& out_path, int count, char** in_paths) {
     return WriteWav(out_path, joined, total);
 }
 
+// Pd's test for values its table writers replace by 0: an exponent field of
+// all zeros or all ones (and the huge values next to them).
+bool PdReplacesByZero(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x20000000u) == ((bits >> 1) & 0x20000000u);
+}
+
+bool PdRecord(const std::string& in_path, const std::string& out_path) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    for (float& x : interleaved) {
+        if (PdReplacesByZero(x)) x = 0.0f;
+    }
+    return WriteWav(out_path, interleaved, info.channels);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,6 +176,7 @@ int main(int argc, char** argv) {
     if (command == "inputs" && argc == 3) return WriteInputs(argv[2]) ? 0 : 1;
     if (command == "split" && argc == 4) return Split(argv[2], argv[3]) ? 0 : 1;
     if (command == "join" && argc >= 4) return Join(argv[2], argc - 3, argv + 3) ? 0 : 1;
+    if (command == "pd-record" && argc == 4) return PdRecord(argv[2], argv[3]) ? 0 : 1;
     if (command == "frames" && argc == 3) {
         std::vector<float> interleaved;
         SF_INFO info;
@@ -163,6 +184,6 @@ int main(int argc, char** argv) {
         std::printf("%lld\n", static_cast<long long>(info.frames));
         return 0;
     }
-    std::fprintf(stderr, "usage: format_test_signals inputs DIR | split FILE DIR | join OUT IN... | frames FILE\n");
+    std::fprintf(stderr, "usage: format_test_signals inputs DIR | split FILE DIR | join OUT IN... | pd-record IN OUT | frames FILE\n");
     return 1;
 }

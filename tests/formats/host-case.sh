@@ -36,6 +36,76 @@ port_table() {
         END { flush() }'
 }
 
+# A Pd patch for pd -batch, built object by object into patch.pd: pd_object
+# leaves the new object's index in $pd_last. pd_patch_start makes [loadbang]
+# and two triggers it fires in turn: $load (set-up messages) and $start
+# (start the sources); pd_record records signal outlets into tables with tabwrite~ from
+# the first block and, once they are full, writes them as pd.wav (32-bit
+# float, one channel per outlet) and quits. pd_run runs the patch, then splits
+# pd.wav into 1.wav, 2.wav, ...
+pd_frames=14400
+pd_patch_start() {
+    pd_count=0
+    echo "#N canvas 0 50 900 600 12;" >patch.pd
+    local bang
+    pd_object "obj 10 10 loadbang"
+    bang=$pd_last
+    pd_object "obj 10 40 t b b b"
+    pd_trigger=$pd_last
+    pd_connect "$bang" 0 "$pd_trigger" 0
+    pd_object "obj 200 10 t b"
+    load=$pd_last
+    pd_object "obj 100 10 t b"
+    start=$pd_last
+    pd_connect "$pd_trigger" 2 "$load" 0
+    pd_connect "$pd_trigger" 1 "$start" 0
+}
+pd_object() {
+    echo "#X $1;" >>patch.pd
+    pd_last=$pd_count
+    pd_count=$((pd_count + 1))
+}
+pd_connect() { echo "#X connect $1 $2 $3 $4;" >>patch.pd; }
+pd_record() {
+    local tables="" channel=1 outlet writer
+    local record finish
+    pd_object "msg 10 100 bang"
+    record=$pd_last
+    pd_connect "$start" 0 "$record" 0
+    for outlet in "$@"; do
+        pd_object "obj 700 400 table rec$channel $pd_frames"
+        pd_object "obj 10 400 tabwrite~ rec$channel"
+        writer=$pd_last
+        pd_connect "$outlet" 0 "$writer" 0
+        pd_connect "$record" 0 "$writer" 0
+        tables="$tables rec$channel"
+        channel=$((channel + 1))
+    done
+    local dsp delay write
+    pd_object "msg 100 220 \\; pd dsp 1"
+    dsp=$pd_last
+    pd_connect "$pd_trigger" 0 "$dsp" 0
+    # Logical time: the tables are full after pd_frames samples at 48 kHz.
+    pd_object "obj 10 450 delay $(( pd_frames * 1000 / 48000 + 20 ))"
+    delay=$pd_last
+    pd_connect "$pd_trigger" 0 "$delay" 0
+    pd_object "msg 10 480 write -bytes 4 -rate 48000 pd.wav$tables"
+    write=$pd_last
+    pd_connect "$delay" 0 "$write" 0
+    pd_object "obj 10 510 soundfiler"
+    finish=$pd_last
+    pd_connect "$write" 0 "$finish" 0
+    pd_object "msg 10 540 \\; pd quit"
+    pd_connect "$finish" 0 "$pd_last" 0
+}
+pd_run() {
+    timeout 120 pd -nogui -noaudio -batch -r 48000 -path "$PD_DIR" -open patch.pd >pd.log 2>&1 ||
+        { cat pd.log; fail "pd failed"; }
+    if grep -qi "couldn't create" pd.log; then cat pd.log; fail "pd could not create an object"; fi
+    [ -f pd.wav ] || { cat pd.log; fail "pd wrote no file"; }
+    "$SIGNALS" split pd.wav .
+}
+
 if [ "$case_name" = inputs ]; then
     rm -rf "$inputs"
     mkdir -p "$inputs"
@@ -151,121 +221,83 @@ lv2_install)
 pd_matches_zthost)
     # Six krakle~ fed Gain 0.7 as a number, Range and Sparse as signals from
     # arrays: A seed 1, B seed 9, C seed 3 then "seed 1", D and E seed 0; F
-    # only creation arguments. writesf~ records A, A's two signal inputs, B to F.
-    cat >krakle-test.pd <<PATCH
-#N canvas 0 50 900 600 12;
-#X obj 10 10 loadbang;
-#X obj 10 40 t b b b b b b;
-#X msg 400 70 read -resize $inputs/inputs3.wav g rng sp;
-#X obj 400 100 soundfiler;
-#X obj 700 10 table g;
-#X obj 700 40 table rng;
-#X obj 700 70 table sp;
-#X msg 300 100 0.7;
-#X msg 250 130 seed 1;
-#X msg 200 160 open -bytes 4 pd.wav \, start;
-#X msg 150 190 bang;
-#X msg 100 220 \; pd dsp 1;
-#X obj 150 250 tabplay~ rng;
-#X obj 300 250 tabplay~ sp;
-#X obj 10 320 krakle~ 3 0 0 1;
-#X obj 150 320 krakle~ 0 0 0 9;
-#X obj 290 320 krakle~ 0 0 0 3;
-#X obj 430 320 krakle~ 0 0 0 0;
-#X obj 570 320 krakle~ 0 0 0;
-#X obj 710 320 krakle~ 0.7 2.5 0.4 1;
-#X obj 10 450 writesf~ 8;
-#X obj 10 100 delay 300;
-#X msg 10 400 stop \; pd quit;
-#X connect 0 0 1 0;
-#X connect 1 5 2 0;
-#X connect 2 0 3 0;
-#X connect 1 4 7 0;
-#X connect 7 0 14 0;
-#X connect 7 0 15 0;
-#X connect 7 0 16 0;
-#X connect 7 0 17 0;
-#X connect 7 0 18 0;
-#X connect 1 3 8 0;
-#X connect 8 0 16 0;
-#X connect 1 2 9 0;
-#X connect 9 0 20 0;
-#X connect 1 1 10 0;
-#X connect 10 0 12 0;
-#X connect 10 0 13 0;
-#X connect 1 0 11 0;
-#X connect 1 0 21 0;
-#X connect 21 0 22 0;
-#X connect 22 0 20 0;
-#X connect 12 0 14 1;
-#X connect 12 0 15 1;
-#X connect 12 0 16 1;
-#X connect 12 0 17 1;
-#X connect 12 0 18 1;
-#X connect 13 0 14 2;
-#X connect 13 0 15 2;
-#X connect 13 0 16 2;
-#X connect 13 0 17 2;
-#X connect 13 0 18 2;
-#X connect 14 0 20 0;
-#X connect 12 0 20 1;
-#X connect 13 0 20 2;
-#X connect 15 0 20 3;
-#X connect 16 0 20 4;
-#X connect 17 0 20 5;
-#X connect 18 0 20 6;
-#X connect 19 0 20 7;
-PATCH
-    timeout 120 pd -nogui -noaudio -batch -r 48000 -path "$PD_DIR" -open krakle-test.pd >pd.log 2>&1 ||
-        { cat pd.log; fail "pd failed"; }
-    if grep -qi 'error\|couldn.t create' pd.log; then cat pd.log; fail "pd reported an error"; fi
-    [ -f pd.wav ] || { cat pd.log; fail "pd wrote no file"; }
-    "$SIGNALS" split pd.wav .
+    # only creation arguments. Recorded: A, A's two signal inputs, B to F.
+    # (writesf~ would record every bit, but its writer thread races pd's exit
+    # in batch mode; tables and soundfiler are synchronous.)
+    pd_patch_start
+    pd_object "msg 400 70 read -resize $inputs/inputs3.wav g rng sp"
+    read=$pd_last
+    pd_connect "$load" 0 "$read" 0
+    pd_object "obj 400 100 soundfiler"
+    pd_connect "$read" 0 "$pd_last" 0
+    for name in g rng sp; do pd_object "obj 700 10 table $name"; done
+    pd_object "msg 300 100 0.7"
+    gain=$pd_last
+    pd_connect "$load" 0 "$gain" 0
+    pd_object "msg 150 190 bang"
+    play=$pd_last
+    pd_connect "$start" 0 "$play" 0
+    pd_object "obj 150 250 tabplay~ rng"
+    range=$pd_last
+    pd_object "obj 300 250 tabplay~ sp"
+    sparse=$pd_last
+    pd_connect "$play" 0 "$range" 0
+    pd_connect "$play" 0 "$sparse" 0
+    objects=()
+    for arguments in "3 0 0 1" "0 0 0 9" "0 0 0 3" "0 0 0 0" "0 0 0" "0.7 2.5 0.4 1"; do
+        pd_object "obj 10 320 krakle~ $arguments"
+        objects+=("$pd_last")
+    done
+    for object in "${objects[@]:0:5}"; do
+        pd_connect "$gain" 0 "$object" 0
+        pd_connect "$range" 0 "$object" 1
+        pd_connect "$sparse" 0 "$object" 2
+    done
+    pd_object "msg 250 130 seed 1"
+    seed=$pd_last
+    pd_connect "$load" 0 "$seed" 0
+    pd_connect "$seed" 0 "${objects[2]}" 0
+    pd_record "${objects[0]}" "$range" "$sparse" "${objects[@]:1}"
+    pd_run
     m=$(frames pd.wav)
-    [ "$m" -ge 9600 ] || fail "pd recorded only $m frames"
+    [ "$m" -eq "$pd_frames" ] || fail "pd recorded $m frames, not $pd_frames"
     # The inputs must have reached A (not silence), or the comparison proves little.
     if "$ZTHOST" stats 2.wav | grep -q ' peak 0 '; then fail "A's Range input was silent"; fi
-    zthost_render zthost-a.wav "$m" 0.7 2.wav 3.wav
-    same 1.wav zthost-a.wav
+    # The arrays feed krakle~ the file's channels unchanged; the recording
+    # tables store -0, subnormals, infinities and NaN as +0, so zthost's
+    # samples are compared as a table would record them.
+    zthost_render zthost-a.wav "$m" 0.7 "$inputs/range.wav" "$inputs/sparse.wav"
+    "$SIGNALS" pd-record zthost-a.wav zthost-a-recorded.wav
+    same 1.wav zthost-a-recorded.wav
     same 5.wav 1.wav   # "seed 1" restarts C's sequence at state 1
     differ 4.wav 1.wav # B, seed 9
     differ 6.wav 7.wav # D and E, both seed 0
     differ 6.wav 1.wav
     zthost_render zthost-f.wav "$m" 0.7 2.5 0.4
-    same 8.wav zthost-f.wav
+    "$SIGNALS" pd-record zthost-f.wav zthost-f-recorded.wav
+    same 8.wav zthost-f-recorded.wav
+    ;;
+pd_help_patch)
+    # The help patch loads: every object in it is created.
+    timeout 60 pd -nogui -noaudio -batch -path "$PD_DIR" -open "$PD_DIR/krakle~-help.pd" -send "pd quit" \
+        >pd.log 2>&1 || { cat pd.log; fail "pd failed"; }
+    if grep -qi "couldn't create\|error" pd.log; then cat pd.log; fail "the help patch does not load"; fi
     ;;
 pd_bad_input)
     # A non-numeric argument takes its default (with a message); seeds beyond
     # the range clamp: X [krakle~ foo] given "seed 1e+12" equals Y at seed 16777216.
-    cat >bad.pd <<PATCH
-#N canvas 0 50 600 400 12;
-#X obj 10 10 loadbang;
-#X obj 10 40 t b b b;
-#X msg 200 70 seed 1e+12;
-#X msg 100 100 open -bytes 4 bad.wav \, start;
-#X msg 10 130 \; pd dsp 1;
-#X obj 200 160 krakle~ foo;
-#X obj 350 160 krakle~ 0.5 0.5 0.4 16777216;
-#X obj 10 250 writesf~ 2;
-#X obj 10 70 delay 50;
-#X msg 10 200 stop \; pd quit;
-#X connect 0 0 1 0;
-#X connect 1 2 2 0;
-#X connect 2 0 5 0;
-#X connect 1 1 3 0;
-#X connect 3 0 7 0;
-#X connect 1 0 4 0;
-#X connect 1 0 8 0;
-#X connect 8 0 9 0;
-#X connect 9 0 7 0;
-#X connect 5 0 7 0;
-#X connect 6 0 7 1;
-PATCH
-    timeout 120 pd -nogui -noaudio -batch -r 48000 -path "$PD_DIR" -open bad.pd >pd.log 2>&1 ||
-        { cat pd.log; fail "pd failed"; }
+    pd_patch_start
+    pd_object "obj 200 160 krakle~ foo"
+    x=$pd_last
+    pd_object "obj 350 160 krakle~ 0.5 0.5 0.4 16777216"
+    y=$pd_last
+    pd_object "msg 200 70 seed 1e+12"
+    seed=$pd_last
+    pd_connect "$load" 0 "$seed" 0
+    pd_connect "$seed" 0 "$x" 0
+    pd_record "$x" "$y"
+    pd_run
     grep -q 'krakle~: argument 1 is not a number' pd.log || { cat pd.log; fail "no message for the argument"; }
-    if grep -qi "couldn't create" pd.log; then cat pd.log; fail "krakle~ refused its arguments"; fi
-    "$SIGNALS" split bad.wav .
     same 1.wav 2.wav
     if "$ZTHOST" stats 1.wav | grep -q ' peak 0 '; then fail "krakle~ foo was silent"; fi
     ;;
