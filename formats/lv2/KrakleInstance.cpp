@@ -1,0 +1,78 @@
+#include "KrakleInstance.h"
+
+#include <cstring>
+
+#include "noise/InstanceSeed.h"
+
+namespace krakle_lv2 {
+
+namespace {
+
+uint32_t BitsOf(float value) noexcept {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+constexpr float kInputDefaults[3] = {kDefaultGain, kDefaultRange, kDefaultSparse};
+
+}  // namespace
+
+void KrakleInstance::ConstantInput::Fill(float value) noexcept {
+    const uint32_t value_bits = BitsOf(value);
+    if (value_bits == bits) return;
+    for (float& sample : samples) sample = value;
+    bits = value_bits;
+}
+
+KrakleInstance::KrakleInstance(InputKind kind) noexcept : m_kind(kind) {
+    m_generator.Start();
+    for (int i = 0; i < 3; ++i) {
+        m_constants[i].bits = ~BitsOf(kInputDefaults[i]);
+        m_constants[i].Fill(kInputDefaults[i]);
+    }
+    Activate();
+}
+
+void KrakleInstance::ConnectPort(uint32_t port, void* data) noexcept {
+    if (port < PORT_COUNT) m_ports[port] = static_cast<float*>(data);
+}
+
+void KrakleInstance::Activate() noexcept {
+    m_unique_state = noise::UniqueState();
+    m_seed_pending = true;
+}
+
+void KrakleInstance::TakeSeed() noexcept {
+    const float* seed_port = m_ports[PORT_SEED];
+    const uint32_t seed = noise::SeedFromControl(seed_port ? *seed_port : kDefaultSeed);
+    m_state = seed == 0 ? m_unique_state : seed;
+    m_seed_pending = false;
+}
+
+const float* KrakleInstance::InputAt(uint32_t port, float fallback, ConstantInput& constant,
+                                     uint32_t offset) noexcept {
+    const float* data = m_ports[port];
+    if (data && m_kind == InputKind::PER_SAMPLE) return data + offset;
+    float value = fallback;
+    if (data && *data == *data) value = *data;  // a NaN control counts as its default
+    constant.Fill(value);
+    return constant.samples;
+}
+
+void KrakleInstance::Run(uint32_t sample_count) noexcept {
+    float* out = m_ports[PORT_OUT];
+    if (!out || sample_count == 0) return;
+    if (m_seed_pending) TakeSeed();
+    for (uint32_t done = 0; done < sample_count;) {
+        const uint32_t left = sample_count - done;
+        const int32_t count = left < static_cast<uint32_t>(kChunk) ? static_cast<int32_t>(left) : kChunk;
+        const float* gain = InputAt(PORT_GAIN, kDefaultGain, m_constants[0], done);
+        const float* range = InputAt(PORT_RANGE, kDefaultRange, m_constants[1], done);
+        const float* sparse = InputAt(PORT_SPARSE, kDefaultSparse, m_constants[2], done);
+        m_generator.Render(gain, range, sparse, out + done, count, m_state);
+        done += static_cast<uint32_t>(count);
+    }
+}
+
+}  // namespace krakle_lv2

@@ -1,0 +1,70 @@
+// One instance of either Krakle LV2 plug-in: the noise generator, its own
+// random state and the host's port buffers.
+//
+// Threading as LV2 defines it: the constructor and Activate run in the
+// instantiation class (never concurrently with Run), Run in the audio class.
+// Run allocates nothing and locks nothing.
+#ifndef KRAKLE_FORMATS_LV2_KRAKLEINSTANCE_H
+#define KRAKLE_FORMATS_LV2_KRAKLEINSTANCE_H
+
+#include <cstdint>
+
+#include "PortLayout.h"
+#include "noise/NoiseGenerator.h"
+
+namespace krakle_lv2 {
+
+enum class InputKind {
+    PER_SAMPLE,  // gain, range and sparse are audio ports
+    CONTROLS     // gain, range and sparse are control ports, one value a run
+};
+
+class KrakleInstance {
+public:
+    explicit KrakleInstance(InputKind kind) noexcept;
+    KrakleInstance(const KrakleInstance&) = delete;
+    KrakleInstance& operator=(const KrakleInstance&) = delete;
+
+    // An index past the last port is ignored; null disconnects the port.
+    void ConnectPort(uint32_t port, void* data) noexcept;
+
+    // Restarts the sequence: the seed control's value at the next Run picks
+    // the state (N for seed N, or a state drawn here for seed 0).
+    void Activate() noexcept;
+
+    // Renders sample_count samples into the out port.
+    // - out unconnected, or a count of 0: writes nothing, draws nothing;
+    // - an input unconnected: its default value (PortLayout.h) on every sample;
+    // - per-sample inputs reach the arithmetic as they are, NaN included;
+    // - a control that is NaN counts as its default; other values, out of the
+    //   declared range too, reach the arithmetic as they are.
+    void Run(uint32_t sample_count) noexcept;
+
+private:
+    // Samples rendered per call of the generator when an input is a constant.
+    static constexpr int32_t kChunk = 256;
+
+    struct ConstantInput {
+        float samples[kChunk];
+        uint32_t bits;  // the value filling samples, as a bit pattern
+        void Fill(float value) noexcept;
+    };
+
+    void TakeSeed() noexcept;
+    // The input for samples [offset, offset + count): the port's own samples
+    // or constant's, filled with the value that applies.
+    const float* InputAt(uint32_t port, float fallback, ConstantInput& constant,
+                         uint32_t offset) noexcept;
+
+    InputKind m_kind;
+    float* m_ports[PORT_COUNT] = {};
+    noise::NoiseGenerator m_generator;
+    uint32_t m_state = 1;
+    uint32_t m_unique_state = 1;  // for seed 0, drawn at activation
+    bool m_seed_pending = true;
+    ConstantInput m_constants[3];
+};
+
+}  // namespace krakle_lv2
+
+#endif

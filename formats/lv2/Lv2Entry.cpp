@@ -1,0 +1,52 @@
+// The shared object's one export, lv2_descriptor, and the C entries of the
+// two plug-ins. Nothing throws out of them: instantiate returns null when an
+// instance cannot be allocated.
+#include <lv2/core/lv2.h>
+
+#include <new>
+
+#include "KrakleInstance.h"
+#include "PluginUris.h"
+
+namespace krakle_lv2 {
+
+namespace {
+
+KrakleInstance* AsInstance(LV2_Handle handle) noexcept {
+    return static_cast<KrakleInstance*>(handle);
+}
+
+template <InputKind kKind>
+LV2_Handle Instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) {
+    return new (std::nothrow) KrakleInstance(kKind);
+}
+
+void ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
+    AsInstance(handle)->ConnectPort(port, data);
+}
+
+void Activate(LV2_Handle handle) { AsInstance(handle)->Activate(); }
+
+void Run(LV2_Handle handle, uint32_t sample_count) { AsInstance(handle)->Run(sample_count); }
+
+void Deactivate(LV2_Handle) {}
+
+void Cleanup(LV2_Handle handle) { delete AsInstance(handle); }
+
+const void* ExtensionData(const char*) { return nullptr; }
+
+const LV2_Descriptor kDescriptors[] = {
+    {kPerSampleUri, Instantiate<InputKind::PER_SAMPLE>, ConnectPort, Activate, Run, Deactivate,
+     Cleanup, ExtensionData},
+    {kControlsUri, Instantiate<InputKind::CONTROLS>, ConnectPort, Activate, Run, Deactivate,
+     Cleanup, ExtensionData},
+};
+
+}  // namespace
+
+}  // namespace krakle_lv2
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    constexpr uint32_t count = sizeof krakle_lv2::kDescriptors / sizeof krakle_lv2::kDescriptors[0];
+    return index < count ? &krakle_lv2::kDescriptors[index] : nullptr;
+}

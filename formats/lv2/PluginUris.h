@@ -1,0 +1,14 @@
+// The plug-ins' URIs: URNs of our own, the same as in manifest.ttl.in.
+#ifndef KRAKLE_FORMATS_LV2_PLUGINURIS_H
+#define KRAKLE_FORMATS_LV2_PLUGINURIS_H
+
+namespace krakle_lv2 {
+
+// Gain, Range and Sparse as audio inputs, like the ZT module.
+constexpr const char* kPerSampleUri = "urn:krakle:lv2:krakle";
+// Gain, Range and Sparse as controls, for DAWs.
+constexpr const char* kControlsUri = "urn:krakle:lv2:krakle-controls";
+
+}  // namespace krakle_lv2
+
+#endif

@@ -1,0 +1,33 @@
+// Seeds for instances that keep a random state of their own (the wrappers
+// for other plug-in formats). Seed N from 1 to kMaxSeed starts the sequence
+// at state N, so seed 1 gives the samples the ZT module gives on a fresh
+// thread. Seed 0 asks for a sequence of the instance's own, different from
+// every other instance's in the process.
+#ifndef KRAKLE_NOISE_INSTANCESEED_H
+#define KRAKLE_NOISE_INSTANCESEED_H
+
+#include <cstdint>
+
+namespace noise {
+
+// The largest seed: every whole number up to it is exact in a float control.
+constexpr uint32_t kMaxSeed = 16777216;
+
+// A control's value as a seed: truncated toward zero; NaN and values below 1
+// give 0 (a sequence of its own), values above kMaxSeed give kMaxSeed.
+uint32_t SeedFromControl(float value) noexcept;
+
+// The starting state for a seed: N itself for N >= 1, a fresh UniqueState()
+// for 0. Not for the audio thread when the seed is 0 (see UniqueState).
+uint32_t StateForSeed(uint32_t seed) noexcept;
+
+// A state no other call in this process returned (for the first 2^32 calls):
+// a process-wide atomic counter, mixed with a value drawn once per process
+// from std::random_device (or the clock where that fails), so that two
+// processes differ too. The first call in a process draws that value and is
+// not real-time safe; call it when an instance is made or activated.
+uint32_t UniqueState() noexcept;
+
+}  // namespace noise
+
+#endif

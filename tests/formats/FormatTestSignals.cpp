@@ -1,0 +1,189 @@
+// Writes and reads the WAV files the format hosts' tests compare:
+//
+//   format_test_signals inputs DIR       the test inputs (below)
+//   format_test_signals split FILE DIR   one mono file per channel: DIR/1.wav, DIR/2.wav, ...
+//   format_test_signals join OUT IN...   the channels of every IN, in order, as one file
+//   format_test_signals pd-record IN OUT IN as Pd's tabwrite~ records it: -0,
+//                                        subnormals, huge values, infinities and NaN as +0
+//   format_test_signals frames FILE      prints the file's frame count
+//
+// inputs writes, all 32-bit float at 48000 Hz:
+//   inputs3.wav            Gain, Range, Sparse as three channels (for lv2apply, lv2file)
+//   gain.wav, range.wav, sparse.wav     the same channels as mono envelopes (for zthost)
+//   lv2file-gain.wav, ...  the channels as lv2file hands them on: -0 becomes +0
+//   silence.wav            a mono file of the same length (lv2file's length for a generator)
+//
+// The inputs: Sparse a ramp from 0.05 to 1.6, Gain and Range random on every
+// sample, all three held for 5000 samples (longer than the held-samples
+// table needs), and -0, subnormals, NaN and infinity on a few samples.
+// Exit 0 on success, 1 with a message when a file cannot be read or written.
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kFrames = 20000;
+constexpr int kHeldFirst = 6000;
+constexpr int kHeldFrames = 5000;
+
+bool WriteWav(const std::string& path, const std::vector<float>& interleaved, int channels) {
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file) {
+        std::fprintf(stderr, "format_test_signals: cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    const sf_count_t frames = static_cast<sf_count_t>(interleaved.size()) / channels;
+    const bool ok = sf_writef_float(file, interleaved.data(), frames) == frames;
+    sf_close(file);
+    if (!ok) std::fprintf(stderr, "format_test_signals: short write to %s\n", path.c_str());
+    return ok;
+}
+
+bool ReadWav(const std::string& path, std::vector<float>& interleaved, SF_INFO& info) {
+    info = SF_INFO{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        std::fprintf(stderr, "format_test_signals: cannot read %s: %s\n", path.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+    interleaved.assign(static_cast<size_t>(info.frames) * info.channels, 0.0f);
+    const bool ok = sf_readf_float(file, interleaved.data(), info.frames) == info.frames;
+    sf_close(file);
+    if (!ok) std::fprintf(stderr, "format_test_signals: short read of %s\n", path.c_str());
+    return ok;
+}
+
+// A value in [low, high) from the generator's raw 32-bit output (the same on
+// every standard library, unlike the distributions).
+float Uniform(std::mt19937& random, float low, float high) {
+    return low + (high - low) * static_cast<float>(random() >> 8) / 16777216.0f;
+}
+
+bool WriteInputs(const std::string& dir) {
+    std::mt19937 random(20240611u);
+    std::vector<float> channels[3];  // gain, range, sparse
+    for (auto& channel : channels) channel.resize(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+        channels[0][i] = Uniform(random, -1.0f, 12.0f);
+        channels[1][i] = Uniform(random, -1.0f, 12.0f);
+        channels[2][i] = 0.05f + (1.6f - 0.05f) * static_cast<float>(i) / (kFrames - 1);
+    }
+    for (int i = kHeldFirst; i < kHeldFirst + kHeldFrames; ++i) {
+        for (auto& channel : channels) channel[i] = channel[kHeldFirst];
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float subnormal = std::numeric_limits<float>::denorm_min() * 4096.0f;
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct { int channel, frame; float value; } specials[] = {
+        {0, 100, -0.0f}, {0, 101, -0.0f}, {1, 102, -0.0f}, {2, 103, -0.0f},
+        {0, 200, subnormal}, {1, 201, subnormal}, {2, 202, subnormal}, {2, 203, -subnormal},
+        {0, 300, nan}, {1, 301, nan}, {2, 302, nan}, {0, 303, infinity}, {1, 304, -infinity},
+        {0, 400, -0.0f}, {1, 400, -0.0f}, {2, 400, -0.0f},
+    };
+    for (const auto& special : specials) channels[special.channel][special.frame] = special.value;
+
+    std::vector<float> three(static_cast<size_t>(kFrames) * 3);
+    for (int i = 0; i < kFrames; ++i) {
+        for (int c = 0; c < 3; ++c) three[static_cast<size_t>(i) * 3 + c] = channels[c][i];
+    }
+    if (!WriteWav(dir + "/inputs3.wav", three, 3)) return false;
+    const char* names[3] = {"gain", "range", "sparse"};
+    for (int c = 0; c < 3; ++c) {
+        if (!WriteWav(dir + "/" + names[c] + ".wav", channels[c], 1)) return false;
+        std::vector<float> as_given = channels[c];
+        for (float& x : as_given) {
+            if (x == 0.0f) x = 0.0f;  // -0 as lv2file hands it on
+        }
+        if (!WriteWav(dir + "/lv2file-" + names[c] + ".wav", as_given, 1)) return false;
+    }
+    return WriteWav(dir + "/silence.wav", std::vector<float>(kFrames, 0.0f), 1);
+}
+
+bool Split(const std::string& path, const std::string& dir) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(path, interleaved, info)) return false;
+    for (int c = 0; c < info.channels; ++c) {
+        std::vector<float> channel(static_cast<size_t>(info.frames));
+        for (sf_count_t i = 0; i < info.frames; ++i) channel[i] = interleaved[i * info.channels + c];
+        if (!WriteWav(dir + "/" + std::to_string(c + 1) + ".wav", channel, 1)) return false;
+    }
+    return true;
+}
+
+bool Join(const std::string& out_path, int count, char** in_paths) {
+    std::vector<std::vector<float>> files(count);
+    std::vector<int> channels(count);
+    sf_count_t frames = -1;
+    int total = 0;
+    for (int f = 0; f < count; ++f) {
+        SF_INFO info;
+        if (!ReadWav(in_paths[f], files[f], info)) return false;
+        if (frames >= 0 && info.frames != frames) {
+            std::fprintf(stderr, "format_test_signals: %s has another length\n", in_paths[f]);
+            return false;
+        }
+        frames = info.frames;
+        channels[f] = info.channels;
+        total += info.channels;
+    }
+    std::vector<float> joined;
+    joined.reserve(static_cast<size_t>(frames) * total);
+    for (sf_count_t i = 0; i < frames; ++i) {
+        for (int f = 0; f < count; ++f) {
+            for (int c = 0; c < channels[f]; ++c) joined.push_back(files[f][i * channels[f] + c]);
+        }
+    }
+    return WriteWav(out_path, joined, total);
+}
+
+// Pd's test for values its table writers replace by 0: an exponent field of
+// all zeros or all ones (and the huge values next to them).
+bool PdReplacesByZero(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x20000000u) == ((bits >> 1) & 0x20000000u);
+}
+
+bool PdRecord(const std::string& in_path, const std::string& out_path) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    for (float& x : interleaved) {
+        if (PdReplacesByZero(x)) x = 0.0f;
+    }
+    return WriteWav(out_path, interleaved, info.channels);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "inputs" && argc == 3) return WriteInputs(argv[2]) ? 0 : 1;
+    if (command == "split" && argc == 4) return Split(argv[2], argv[3]) ? 0 : 1;
+    if (command == "join" && argc >= 4) return Join(argv[2], argc - 3, argv + 3) ? 0 : 1;
+    if (command == "pd-record" && argc == 4) return PdRecord(argv[2], argv[3]) ? 0 : 1;
+    if (command == "frames" && argc == 3) {
+        std::vector<float> interleaved;
+        SF_INFO info;
+        if (!ReadWav(argv[2], interleaved, info)) return 1;
+        std::printf("%lld\n", static_cast<long long>(info.frames));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: format_test_signals inputs DIR | split FILE DIR | join OUT IN... | pd-record IN OUT | frames FILE\n");
+    return 1;
+}
