@@ -124,6 +124,18 @@ AtomicOutput::~AtomicOutput() {
     if (m_slot >= 0) g_active[m_slot].store(0);
 }
 
+bool AtomicOutput::WriteAll(const void* data, size_t bytes) {
+    const char* next = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t written = ::write(m_fd, next, bytes);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        next += written;
+        bytes -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
 void AtomicOutput::Commit() {
     const std::string failed = m_destination + ": writing the " + m_what + " file failed: ";
     if (m_committed) return;

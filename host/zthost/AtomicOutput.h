@@ -8,6 +8,7 @@
 #ifndef KRAKLE_ZTHOST_ATOMICOUTPUT_H
 #define KRAKLE_ZTHOST_ATOMICOUTPUT_H
 
+#include <cstddef>
 #include <string>
 
 namespace zthost {
@@ -24,6 +25,8 @@ public:
 
     // The open temporary file, for writing.
     int fd() const { return m_fd; }
+    // Writes all of data to it; false when the device refuses (errno says why).
+    bool WriteAll(const void* data, size_t bytes);
     const std::string& temporary_path() const { return m_temporary; }
     const std::string& destination() const { return m_destination; }
 

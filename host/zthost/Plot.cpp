@@ -1,10 +1,8 @@
 #include "Plot.h"
 
 #include <cairo.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -292,15 +290,8 @@ void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
 
 // cairo's PNG writer hands the bytes to this, a run at a time.
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
-    const int fd = *static_cast<const int*>(closure);
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return CAIRO_STATUS_WRITE_ERROR;
-        data += written;
-        length -= static_cast<unsigned int>(written);
-    }
-    return CAIRO_STATUS_SUCCESS;
+    return static_cast<AtomicOutput*>(closure)->WriteAll(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                       : CAIRO_STATUS_WRITE_ERROR;
 }
 
 }  // namespace
@@ -326,8 +317,7 @@ void WritePlot(AtomicOutput& file, const PlotRequest& request) {
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS || cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         throw ZthostError(file.destination() + ": cannot draw the plot: " +
                           cairo_status_to_string(cairo_status(cr)));
-    int fd = file.fd();
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), WriteToFile, &fd);
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), WriteToFile, &file);
     if (status != CAIRO_STATUS_SUCCESS)
         throw ZthostError(file.destination() + ": cannot write the plot: " + cairo_status_to_string(status));
 }
