@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The quick start: sets the machine up, builds the plug-in and zthost (native
-# preset), renders a few seconds of Krakle at three Sparse settings into out/
-# (a WAV file and a plot each) and prints where they are with their summaries.
+# The quick start: sets the machine up, builds the plug-in, zthost and
+# ztvalidate (native preset), renders a few seconds of Krakle at three Sparse
+# settings into out/ (a WAV file and a plot each) and prints where they are with their summaries.
 #   KRAKLE_BUILD_DIR  build directory (default build/native)
 #   SECONDS_PER_RENDER  length of each render (default 3)
 set -euo pipefail
@@ -12,9 +12,9 @@ seconds=${SECONDS_PER_RENDER:-3}
 
 bash scripts/setup.sh
 
-echo "== building the plug-in and zthost in $build"
+echo "== building the plug-in, zthost and ztvalidate in $build"
 mkdir -p out
-if ! { cmake --preset native -B "$build" && cmake --build "$build" -j"$(nproc)" --target krakle_module zthost; } \
+if ! { cmake --preset native -B "$build" && cmake --build "$build" -j"$(nproc)" --target krakle_module zthost ztvalidate; } \
         >out/build.log 2>&1; then
     tail -n 40 out/build.log
     echo "demo: the build failed; the whole log is out/build.log" >&2
@@ -36,3 +36,4 @@ for sparse in 0.1 0.4 1.5; do
 done
 echo "Listen to the WAV files (32-bit float, peaks near 10: turn the volume down),"
 echo "or measure them: $build/zthost stats out/krakle-sparse-0.4.wav"
+echo "Validate the plug-in: $build/ztvalidate $build/Module.ztp"

@@ -1,11 +1,13 @@
 // ztvalidate LIBRARY: runs the validator's checks against a plug-in library
 // of this format and prints one line per check. Exits 1 when a check fails,
-// 2 when the library cannot be loaded or described.
+// 2 on a usage error and when the library cannot be loaded or described.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,18 +19,45 @@
 
 using namespace ztvalidate;
 
+namespace {
+
+// A seed is a whole number from 0 to 2^64 - 1, in decimal; nothing else is
+// taken for one (no sign, no wrap-around).
+bool ParseSeed(const std::string& text, uint64_t& seed) {
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+    if (errno == ERANGE) return false;
+    seed = static_cast<uint64_t>(value);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"Validates a plug-in library of this format: lifecycle, output contract, block sizes, buffer "
                  "wiring, hostile inputs, dispatcher and event abuse, odd hosts, threads, real-time safety."};
     std::string path;
     uint64_t seed = 0;
+    std::string seed_text;
     bool list = false;
     std::vector<std::string> only;
     app.add_option("LIBRARY", path, "the plug-in library (e.g. build/native/Module.ztp)");
-    CLI::Option* seed_option = app.add_option("--seed", seed, "seed of the random checks (printed on every run)");
+    CLI::Option* seed_option = app.add_option(
+        "--seed", seed_text, "seed of the random checks, 0 to 18446744073709551615 (printed on every run)");
     app.add_flag("--list", list, "list the checks and exit");
     app.add_option("--only", only, "run only this check (repeatable)");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Help is no error; every usage error exits 2, as documented.
+        return app.exit(error) == 0 ? 0 : 2;
+    }
+    if (seed_option->count() && !ParseSeed(seed_text, seed)) {
+        std::fprintf(stderr, "ztvalidate: --seed %s: must be a whole number from 0 to 18446744073709551615\n",
+                     seed_text.c_str());
+        return 2;
+    }
 
     if (list) {
         for (const Check& check : AllChecks()) std::printf("%-16s %s\n", check.name, check.summary);

@@ -17,36 +17,49 @@ bool AudioDiff::Within(std::optional<double> tolerance_db) const {
     return rms_difference_db() <= *tolerance_db;
 }
 
-AudioDiff CompareAudio(const AudioData& a, const AudioData& b) {
-    AudioDiff diff;
-    if (a.channels != b.channels) {
-        diff.shape_difference = "channel counts differ: " + std::to_string(a.channels) + " and " +
-                                std::to_string(b.channels);
-        return diff;
-    }
-    if (a.rate != b.rate)
-        diff.shape_difference = "sample rates differ: " + std::to_string(a.rate) + " and " + std::to_string(b.rate) + " Hz";
+AudioComparison::AudioComparison(const AudioShape& a, const AudioShape& b) : m_a(a), m_b(b) {
+    std::string& shape = m_diff.shape_difference;
+    auto add = [&shape](const std::string& difference) { shape += (shape.empty() ? "" : "; ") + difference; };
     if (a.frames != b.frames)
-        diff.shape_difference = "lengths differ: " + std::to_string(a.frames) + " and " +
-                                std::to_string(b.frames) + " frames";
-    diff.frames_compared = std::min(a.frames, b.frames);
-    double sum_squares = 0.0;
-    bool infinite = false;
-    const int64_t n = diff.frames_compared * a.channels;
-    for (int64_t i = 0; i < n; ++i) {
-        const float x = a.samples[static_cast<size_t>(i)], y = b.samples[static_cast<size_t>(i)];
-        uint32_t bx, by;
-        std::memcpy(&bx, &x, sizeof bx);
-        std::memcpy(&by, &y, sizeof by);
-        if (bx == by) continue;
-        ++diff.samples_differing;
-        if (diff.first_differing_frame < 0) diff.first_differing_frame = i / a.channels;
-        const double d = static_cast<double>(x) - static_cast<double>(y);
-        if (std::isfinite(d)) sum_squares += d * d; else if (!(std::isnan(x) && std::isnan(y))) infinite = true;
+        add("lengths differ: " + std::to_string(a.frames) + " and " + std::to_string(b.frames) + " frames");
+    if (a.rate != b.rate)
+        add("sample rates differ: " + std::to_string(a.rate) + " and " + std::to_string(b.rate) + " Hz");
+    if (a.channels != b.channels)
+        add("channel counts differ: " + std::to_string(a.channels) + " and " + std::to_string(b.channels));
+    m_diff.channels_compared = std::max(0, std::min(a.channels, b.channels));
+}
+
+void AudioComparison::Add(const float* a, const float* b, int64_t frames) {
+    const int channels = m_diff.channels_compared;
+    for (int64_t f = 0; f < frames; ++f) {
+        for (int c = 0; c < channels; ++c) {
+            const float x = a[f * m_a.channels + c], y = b[f * m_b.channels + c];
+            uint32_t bx, by;
+            std::memcpy(&bx, &x, sizeof bx);
+            std::memcpy(&by, &y, sizeof by);
+            if (bx == by) continue;
+            ++m_diff.samples_differing;
+            if (m_diff.first_differing_frame < 0) m_diff.first_differing_frame = m_diff.frames_compared + f;
+            const double d = static_cast<double>(x) - static_cast<double>(y);
+            if (std::isfinite(d)) m_sum_squares += d * d;
+            else if (!(std::isnan(x) && std::isnan(y))) m_infinite = true;
+        }
     }
-    if (infinite) diff.rms_difference = std::numeric_limits<double>::infinity();
-    else if (n > 0) diff.rms_difference = std::sqrt(sum_squares / static_cast<double>(n));
+    m_diff.frames_compared += frames;
+}
+
+AudioDiff AudioComparison::Result() const {
+    AudioDiff diff = m_diff;
+    const int64_t n = diff.frames_compared * diff.channels_compared;
+    if (m_infinite) diff.rms_difference = std::numeric_limits<double>::infinity();
+    else if (n > 0) diff.rms_difference = std::sqrt(m_sum_squares / static_cast<double>(n));
     return diff;
+}
+
+AudioDiff CompareAudio(const AudioData& a, const AudioData& b) {
+    AudioComparison comparison({a.rate, a.channels, a.frames}, {b.rate, b.channels, b.frames});
+    comparison.Add(a.samples.data(), b.samples.data(), std::min(a.frames, b.frames));
+    return comparison.Result();
 }
 
 }  // namespace zthost

@@ -1,6 +1,7 @@
 // The null test: how far apart two renders are. Compares two audio files
-// sample by sample over the shorter length; lengths, channel counts and
-// rates that differ count as a difference of their own.
+// sample by sample over the shorter length and the channels both have;
+// lengths, channel counts and rates that differ count as a difference of
+// their own, each named.
 #ifndef KRAKLE_ZTHOST_AUDIODIFF_H
 #define KRAKLE_ZTHOST_AUDIODIFF_H
 
@@ -13,8 +14,10 @@
 namespace zthost {
 
 struct AudioDiff {
-    std::string shape_difference;  // e.g. "lengths differ: 48000 and 47999 frames"; empty when alike
+    // e.g. "lengths differ: 48000 and 47999 frames; sample rates differ: ..."; empty when alike
+    std::string shape_difference;
     int64_t frames_compared = 0;
+    int channels_compared = 0;
     int64_t samples_differing = 0;  // bit patterns that differ
     int64_t first_differing_frame = -1;
     double rms_difference = 0.0;    // infinite when a difference is not finite (NaN against a number)
@@ -24,6 +27,28 @@ struct AudioDiff {
     // Bit-identical without a tolerance; with one, same shape and an RMS
     // difference of at most tolerance_db.
     bool Within(std::optional<double> tolerance_db) const;
+};
+
+struct AudioShape {
+    int rate = 0;
+    int channels = 0;
+    int64_t frames = 0;
+};
+
+// The comparison fed a run of frames at a time, so that files of any length
+// are compared in bounded memory.
+class AudioComparison {
+public:
+    AudioComparison(const AudioShape& a, const AudioShape& b);
+    // frames frames of each file, interleaved in its own channel count.
+    void Add(const float* a, const float* b, int64_t frames);
+    AudioDiff Result() const;
+
+private:
+    AudioShape m_a, m_b;
+    AudioDiff m_diff;
+    double m_sum_squares = 0.0;
+    bool m_infinite = false;
 };
 
 AudioDiff CompareAudio(const AudioData& a, const AudioData& b);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AtomicOutput.h"
 #include "ZthostError.h"
 
 namespace zthost {
@@ -43,31 +44,63 @@ std::string DescribeFormat(int format) {
 
 }  // namespace
 
-AudioData ReadAudioFile(const std::string& path) {
+AudioReader::AudioReader(const std::string& path) : m_path(path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) throw ZthostError(path + ": cannot read it as audio: " + sf_strerror(nullptr));
+    m_file = file;
+    m_rate = info.samplerate;
+    m_channels = info.channels;
+    m_frames = info.frames;
+    m_format_name = DescribeFormat(info.format);
+    if (const char* comment = sf_get_string(file, SF_STR_COMMENT)) m_comment = comment;
+}
+
+AudioReader::~AudioReader() { sf_close(static_cast<SNDFILE*>(m_file)); }
+
+int64_t AudioReader::Read(float* interleaved, int64_t frames) {
+    const sf_count_t got = sf_readf_float(static_cast<SNDFILE*>(m_file), interleaved, frames);
+    return got < 0 ? 0 : got;
+}
+
+AudioData ReadAudioFile(const std::string& path) {
+    AudioReader reader(path);
     AudioData data;
-    data.rate = info.samplerate;
-    data.channels = info.channels;
-    data.format_name = DescribeFormat(info.format);
-    if (const char* comment = sf_get_string(file, SF_STR_COMMENT)) data.comment = comment;
+    data.rate = reader.rate();
+    data.channels = reader.channels();
+    data.format_name = reader.format_name();
+    data.comment = reader.comment();
     try {
-        data.samples.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+        data.samples.resize(static_cast<size_t>(reader.frames()) * static_cast<size_t>(reader.channels()));
     } catch (const std::exception&) {
-        sf_close(file);
         throw ZthostError(path + ": too large to read into memory");
     }
-    const sf_count_t got = sf_readf_float(file, data.samples.data(), info.frames);
-    data.frames = got < 0 ? 0 : got;
-    data.samples.resize(static_cast<size_t>(data.frames) * static_cast<size_t>(info.channels));
-    sf_close(file);
+    data.frames = reader.Read(data.samples.data(), reader.frames());
+    data.samples.resize(static_cast<size_t>(data.frames) * static_cast<size_t>(data.channels));
     return data;
+}
+
+int BytesPerSample(SampleFormat format) {
+    switch (format) {
+    case SampleFormat::Pcm24: return 3;
+    case SampleFormat::Pcm16: return 2;
+    case SampleFormat::Float:
+    default: return 4;
+    }
+}
+
+int64_t MaxWavFrames(int channels, SampleFormat format, uint64_t metadata_bytes) {
+    // RIFF, fmt, fact and data headers and the text chunks' own headers and
+    // padding fit well within this.
+    const uint64_t header_bytes = 1024 + metadata_bytes;
+    if (channels < 1 || header_bytes >= kWavMaxBytes) return 0;
+    const uint64_t frame_bytes = static_cast<uint64_t>(channels) * static_cast<uint64_t>(BytesPerSample(format));
+    return static_cast<int64_t>((kWavMaxBytes - header_bytes) / frame_bytes);
 }
 
 WavWriter::WavWriter(const std::string& path, int channels, int rate, SampleFormat format,
                      const AudioMetadata& metadata)
-    : m_path(path), m_channels(channels) {
+    : m_path(path), m_output(new AtomicOutput(path, "output")), m_channels(channels), m_format(format) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
@@ -75,9 +108,12 @@ WavWriter::WavWriter(const std::string& path, int channels, int rate, SampleForm
                         : format == SampleFormat::Pcm16 ? SF_FORMAT_PCM_16
                                                         : SF_FORMAT_FLOAT;
     info.format = SF_FORMAT_WAV | subtype;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE* file = sf_open_fd(m_output->fd(), SFM_WRITE, &info, SF_FALSE);
     if (!file) throw ZthostError(path + ": cannot write the output file: " + sf_strerror(nullptr));
     m_file = file;
+    // No PEAK chunk: it carries the time of writing, and the same render
+    // must give the same bytes.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // PCM: clip what lies beyond full scale instead of letting it wrap.
     if (format != SampleFormat::Float) sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     sf_set_string(file, SF_STR_SOFTWARE, "zthost");
@@ -86,26 +122,51 @@ WavWriter::WavWriter(const std::string& path, int channels, int rate, SampleForm
 }
 
 WavWriter::~WavWriter() {
-    if (m_closed) return;
     if (m_file) sf_close(static_cast<SNDFILE*>(m_file));
-    std::remove(m_path.c_str());
+    // m_output removes the temporary file unless it was committed.
 }
 
 void WavWriter::Write(const float* interleaved, int64_t frames) {
+    if (!m_file || m_finished) throw ZthostError(m_path + ": writing after the file was finished");
     const int64_t n = frames * m_channels;
-    for (int64_t i = 0; i < n; ++i)
+    for (int64_t i = 0; i < n; ++i) {
         if (std::fabs(interleaved[i]) > 1.0f) ++m_beyond;
+        if (m_format != SampleFormat::Float && !std::isfinite(interleaved[i]))
+            throw ZthostError(m_path + ": frame " + std::to_string(m_frames + i / m_channels) + " is " +
+                              (std::isnan(interleaved[i]) ? "NaN" : "infinite") + ", which " +
+                              SampleFormatName(m_format) +
+                              " cannot hold; nothing was written (--format float keeps such samples)");
+    }
     const sf_count_t written = sf_writef_float(static_cast<SNDFILE*>(m_file), interleaved, frames);
     if (written != frames)
         throw ZthostError(m_path + ": writing failed: " + sf_strerror(static_cast<SNDFILE*>(m_file)));
+    m_frames += frames;
 }
 
-void WavWriter::Close() {
-    if (m_closed) return;
+void WavWriter::Finish() {
+    if (m_finished) return;
     SNDFILE* file = static_cast<SNDFILE*>(m_file);
     m_file = nullptr;
     if (sf_close(file) != 0) throw ZthostError(m_path + ": closing the file failed");
-    m_closed = true;
+    // The header is rewritten on closing: a device that refused it leaves
+    // a file that does not read back whole.
+    SF_INFO info{};
+    SNDFILE* check = sf_open(m_output->temporary_path().c_str(), SFM_READ, &info);
+    if (!check) throw ZthostError(m_path + ": writing failed: the file does not read back");
+    sf_close(check);
+    if (info.frames != m_frames || info.channels != m_channels)
+        throw ZthostError(m_path + ": writing failed: the file reads back with " + std::to_string(info.frames) +
+                          " frames instead of " + std::to_string(m_frames));
+    m_finished = true;
 }
+
+void WavWriter::Commit() {
+    Finish();
+    m_output->Commit();
+}
+
+void WavWriter::Close() { Commit(); }
+
+const std::string& WavWriter::temporary_path() const { return m_output->temporary_path(); }
 
 }  // namespace zthost

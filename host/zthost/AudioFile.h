@@ -4,6 +4,7 @@
 #define KRAKLE_ZTHOST_AUDIOFILE_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,15 +32,56 @@ struct AudioData {
 // cannot be read.
 AudioData ReadAudioFile(const std::string& path);
 
+// Reads an audio file a run of frames at a time, so that files of any length
+// are measured in bounded memory. ZthostError as ReadAudioFile.
+class AudioReader {
+public:
+    explicit AudioReader(const std::string& path);
+    ~AudioReader();
+    AudioReader(const AudioReader&) = delete;
+    AudioReader& operator=(const AudioReader&) = delete;
+
+    int rate() const { return m_rate; }
+    int channels() const { return m_channels; }
+    int64_t frames() const { return m_frames; }  // as the header says
+    const std::string& format_name() const { return m_format_name; }
+    const std::string& comment() const { return m_comment; }
+
+    // Up to frames frames into interleaved (frames * channels floats); the
+    // count read, 0 at the end.
+    int64_t Read(float* interleaved, int64_t frames);
+
+private:
+    std::string m_path;
+    void* m_file = nullptr;  // SNDFILE*
+    int m_rate = 0;
+    int m_channels = 0;
+    int64_t m_frames = 0;
+    std::string m_format_name;
+    std::string m_comment;
+};
+
 // Metadata stored with a render so that it can be repeated.
 struct AudioMetadata {
     std::string title;    // e.g. the module name
     std::string comment;  // the settings
 };
 
-// Writes a WAV file block by block. The file is created by the constructor
-// (ZthostError when it cannot be) and removed again unless Close succeeds,
-// so a failed render leaves nothing behind.
+// The largest file a WAV header can describe: its sizes are 32-bit counts.
+constexpr uint64_t kWavMaxBytes = 0xFFFFFFFFu;
+// Bytes a sample takes in format (4, 3, 2).
+int BytesPerSample(SampleFormat format);
+// The most frames of channels channels that a WAV file holds in format, with
+// room for its header and metadata_bytes of text chunks.
+int64_t MaxWavFrames(int channels, SampleFormat format, uint64_t metadata_bytes);
+
+class AtomicOutput;
+
+// Writes a WAV file block by block, whole or not at all: the samples go to a
+// temporary file beside path (created by the constructor; ZthostError when it
+// cannot be), which Commit renames onto path. Without Commit it is removed
+// and an existing file at path stays as it was. The file holds no time stamp,
+// so the same samples and metadata give the same bytes.
 class WavWriter {
 public:
     WavWriter(const std::string& path, int channels, int rate, SampleFormat format,
@@ -48,17 +90,30 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
+    // ZthostError when the device refuses the data, and in a PCM format for
+    // a NaN or infinite sample (PCM has no such values).
     void Write(const float* interleaved, int64_t frames);
+    // Completes the temporary file and checks that its header reads back
+    // with every frame written; ZthostError otherwise.
+    void Finish();
+    // Renames the finished file into place.
+    void Commit();
+    // Finish, then Commit.
     void Close();
     // Samples beyond ±1 written so far; PCM formats clip them.
     int64_t beyond_full_scale() const { return m_beyond; }
+    // Where the samples are until Commit, e.g. to read a finished file back.
+    const std::string& temporary_path() const;
 
 private:
     std::string m_path;
+    std::unique_ptr<AtomicOutput> m_output;
     void* m_file = nullptr;  // SNDFILE*
     int m_channels = 0;
+    SampleFormat m_format = SampleFormat::Float;
+    int64_t m_frames = 0;
     int64_t m_beyond = 0;
-    bool m_closed = false;
+    bool m_finished = false;
 };
 
 }  // namespace zthost

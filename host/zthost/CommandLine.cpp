@@ -4,10 +4,38 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 
+#include "NumberText.h"
 #include "ZthostError.h"
 
 namespace zthost {
+namespace {
+
+std::string RangeText(double max) { return "must be > 0 and at most " + NumberText(max, 10); }
+
+// A number option that must be > 0 and at most max. Text that is no number
+// at all is left to the option's conversion, which names it.
+CLI::Validator PositiveAtMost(double max) {
+    return CLI::Validator(
+        [max](std::string& text) -> std::string {
+            const auto value = ParseNumber(text);
+            if (!value || (*value > 0 && *value <= max)) return std::string();
+            return text + " is out of range: " + RangeText(max);
+        },
+        "1.." + NumberText(max, 10));
+}
+
+CLI::Validator NotNaN() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const auto value = ParseNumber(text);
+            return value && std::isnan(*value) ? text + " is not a number of dB" : std::string();
+        },
+        "");
+}
+
+}  // namespace
 
 int64_t RenderOptions::FrameCount() const {
     if (frames) return *frames;
@@ -18,6 +46,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     CLI::App app{"zthost: the command-line host for plug-in modules (Module.ztp): describe, render, "
                  "measure and compare"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("zthost ") + KRAKLE_VERSION);
     Command command;
 
     CLI::App* info = app.add_subcommand("info", "Describe a module: its texts, flags and every pin");
@@ -31,15 +60,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     render->add_option("library", r.library, "The plug-in library")->required();
     render->add_option("-o,--output", r.output, "The WAV file to write")->required();
     render->add_option("--module", r.module, "Module index in the library")->default_val(0);
-    CLI::Option* seconds = render->add_option("--seconds", r.seconds, "Length in seconds (default 1)")
-                               ->check(CLI::PositiveNumber);
-    CLI::Option* frames = render->add_option("--frames", r.frames, "Length in frames")
-                              ->check(CLI::Range(int64_t(1), kMaxRenderFrames));
+    CLI::Option* seconds = render->add_option("--seconds", r.seconds,
+                                              "Length in seconds (default 1), > 0 and at most 2^31 frames");
+    CLI::Option* frames =
+        render->add_option("--frames", r.frames,
+                           "Length in frames, at most 2^31; a WAV file holds at most 4 GiB, which is about "
+                           "1.07e9 frames per channel in float, 1.43e9 in pcm24 and 2.15e9 in pcm16, and "
+                           "longer renders are refused")
+            ->check(PositiveAtMost(static_cast<double>(kMaxRenderFrames)));
     seconds->excludes(frames);
     render->add_option("--rate", r.rate, "Sample rate passed to the module")
-        ->default_val(48000)->check(CLI::Range(1, 1 << 22));
+        ->default_val(48000)->check(PositiveAtMost(1 << 22));
     render->add_option("--block", r.block, "Block size in frames")
-        ->default_val(1024)->check(CLI::Range(1, 1 << 20));
+        ->default_val(1024)->check(PositiveAtMost(1 << 20));
     render->add_option("--set", r.settings,
                        "PIN=VALUE: a pin name or index, and a number, a ramp A:B, a keyframe CSV "
                        "(seconds,value) or a WAV envelope")
@@ -48,18 +81,22 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     render->add_option("--format", format, "Sample format of the WAV file: float, pcm24 or pcm16")
         ->check(CLI::IsMember({"float", "pcm24", "pcm16"}, CLI::ignore_case))->default_str("float");
     render->add_option("--plot", r.plot, "Also draw waveform and histogram into this PNG");
+    render->add_flag("--allow-nonfinite", r.allow_nonfinite,
+                     "Let NaN, infinite and out-of-range --set values through (to test a module's "
+                     "handling of hostile inputs); refused otherwise");
 
     CLI::App* stats = app.add_subcommand("stats", "Summary and histogram of an audio file");
     stats->add_option("file", command.stats.file, "The audio file")->required();
     stats->add_flag("--json", command.stats.json, "Print one JSON document");
-    stats->add_option("--bins", command.stats.bins, "Histogram bins")->default_val(21)->check(CLI::Range(1, 10000));
+    stats->add_option("--bins", command.stats.bins, "Histogram bins")->default_val(21)->check(PositiveAtMost(10000));
 
     CLI::App* diff = app.add_subcommand("diff", "Null test: the difference of two audio files");
     diff->add_option("a", command.diff.a, "The first file")->required();
     diff->add_option("b", command.diff.b, "The second file")->required();
     diff->add_option("--tolerance-db", command.diff.tolerance_db,
                      "Pass when the RMS of the difference is at most this many dB (full scale 1.0); "
-                     "default: bit-identical");
+                     "default: bit-identical")
+        ->check(NotNaN());
 
     ParsedCommandLine parsed;
     if (args.size() > 1 && !args[1].empty() && args[1][0] != '-' && !(args[1] == "info" || args[1] == "render" || args[1] == "stats" || args[1] == "diff")) {
@@ -86,8 +123,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     r.format = format == "pcm24" ? SampleFormat::Pcm24 : format == "pcm16" ? SampleFormat::Pcm16 : SampleFormat::Float;
     if (command.kind == Command::Kind::Render && r.seconds &&
-        !(r.seconds.value() * r.rate < static_cast<double>(kMaxRenderFrames))) {
-        err << "zthost: --seconds " << *r.seconds << " is longer than zthost renders\n";
+        !(*r.seconds > 0 && *r.seconds * r.rate < static_cast<double>(kMaxRenderFrames))) {
+        err << "zthost: --seconds " << NumberText(*r.seconds, 10) << ": "
+            << RangeText(static_cast<double>(kMaxRenderFrames) / r.rate) << " (2^31 frames at " << r.rate
+            << " Hz)\n";
         parsed.exit_status = kExitError;
         return parsed;
     }

@@ -30,6 +30,7 @@ struct RenderOptions {
     std::vector<std::string> settings;  // NAME=VALUE, in the order given
     SampleFormat format = SampleFormat::Float;
     std::string plot;  // empty: no plot
+    bool allow_nonfinite = false;  // NaN, infinite, out-of-range --set values let through
 
     // frames, or seconds (1 by default) times rate, rounded.
     int64_t FrameCount() const;
@@ -55,7 +56,8 @@ struct Command {
     DiffOptions diff;
 };
 
-// The longest render zthost accepts, in frames.
+// The longest render zthost accepts, in frames (a WAV file's limit of 4 GiB
+// comes first for most formats and channel counts).
 constexpr int64_t kMaxRenderFrames = int64_t(1) << 31;
 
 struct ParsedCommandLine {

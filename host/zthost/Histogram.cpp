@@ -7,26 +7,38 @@
 namespace zthost {
 
 Histogram Histogram::Of(const float* samples, int64_t count, int bins, int stride, double at_least) {
-    Histogram histogram;
-    bins = std::max(bins, 1);
     double magnitude = 0.0;
     for (int64_t i = 0; i < count; ++i) {
         const double x = samples[i * stride];
         if (std::isfinite(x)) magnitude = std::max(magnitude, std::fabs(x));
     }
+    Histogram histogram = Empty(magnitude, bins, at_least);
+    for (int64_t i = 0; i < count; ++i) histogram.Add(samples[i * stride]);
+    return histogram;
+}
+
+Histogram Histogram::Empty(double largest, int bins, double at_least) {
+    Histogram histogram;
+    bins = std::max(bins, 1);
+    double magnitude = largest;
     if (std::isfinite(at_least)) magnitude = std::max(magnitude, at_least);
     if (magnitude == 0.0) magnitude = 1.0;
     histogram.low = -magnitude;
     histogram.high = magnitude;
     histogram.counts.assign(static_cast<size_t>(bins), 0);
-    const double scale = bins / (2.0 * magnitude);
-    for (int64_t i = 0; i < count; ++i) {
-        const double x = samples[i * stride];
-        if (!std::isfinite(x)) continue;
-        const int bin = std::min(bins - 1, std::max(0, static_cast<int>((x + magnitude) * scale)));
-        ++histogram.counts[static_cast<size_t>(bin)];
-    }
     return histogram;
+}
+
+void Histogram::Add(float sample) {
+    const double x = sample;
+    if (!std::isfinite(x)) return;
+    const int bins = static_cast<int>(counts.size());
+    const double magnitude = high;
+    const double scale = bins / (2.0 * magnitude);
+    // Clamped before the conversion, so that no sample can overflow it.
+    const double position = (x + magnitude) * scale;
+    const int bin = position < 0.0 ? 0 : position >= bins ? bins - 1 : static_cast<int>(position);
+    ++counts[static_cast<size_t>(bin)];
 }
 
 int64_t Histogram::total() const {

@@ -19,6 +19,10 @@ struct Histogram {
     // every sample is 0); samples at +m go in the last bin.
     // at_least widens the range to [-at_least, at_least].
     static Histogram Of(const float* samples, int64_t count, int bins, int stride = 1, double at_least = 0.0);
+    // The same bins, empty, for samples whose largest finite magnitude is
+    // largest; Add then counts them one by one.
+    static Histogram Empty(double largest, int bins, double at_least = 0.0);
+    void Add(float sample);
 
     double BinWidth() const { return (high - low) / static_cast<double>(counts.size()); }
     double BinLow(size_t bin) const { return low + BinWidth() * static_cast<double>(bin); }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "LibraryFormat.h"
 #include "ZthostError.h"
 #include "boundary/ModuleProperties.h"
 
@@ -19,7 +20,15 @@ std::string ModuleDescription::PinList() const {
 std::unique_ptr<PluginLibrary> LoadPluginLibrary(const std::string& path) {
     std::string error;
     std::unique_ptr<PluginLibrary> library = PluginLibrary::Load(path, error);
-    if (!library) throw ZthostError(error);
+    if (library) return library;
+    // The loader's own reason ("invalid ELF header") misleads for a library
+    // built for another platform: name what the file is.
+    const std::string foreign = ForeignLibraryKind(path);
+    if (!foreign.empty())
+        throw ZthostError(path + ": not a loadable plug-in library: it is " + foreign + ", and this zthost loads " +
+                          NativeLibraryKind() + " (build the plug-in for this platform, e.g. with the native "
+                          "preset)");
+    throw ZthostError(error);
     return library;
 }
 

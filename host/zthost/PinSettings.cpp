@@ -32,7 +32,7 @@ const PinInfo& FindPin(const ModuleDescription& module, const std::string& name)
 }
 
 std::vector<PinFeed> ResolvePinSettings(const ModuleDescription& module,
-                                        const std::vector<std::string>& settings) {
+                                        const std::vector<std::string>& settings, bool allow_nonfinite) {
     std::vector<PinFeed> feeds;
     for (const PinInfo& pin : module.pins) {
         if (!IsFloatInput(pin)) continue;
@@ -58,7 +58,7 @@ std::vector<PinFeed> ResolvePinSettings(const ModuleDescription& module,
         if (!feed->from_default)
             throw ZthostError("--set " + setting + ": pin '" + pin.name + "' is set twice");
         try {
-            feed->source = PinSource::Parse(setting.substr(equals + 1));
+            feed->source = PinSource::Parse(setting.substr(equals + 1), allow_nonfinite);
         } catch (const ZthostError& error) {
             throw ZthostError("--set " + setting + ": " + error.what());
         }

@@ -25,9 +25,10 @@ const PinInfo& FindPin(const ModuleDescription& module, const std::string& name)
 // One feed per float input pin, in pin order. A setting is "NAME=VALUE";
 // ZthostError for a malformed one, an unknown pin, an output pin, a pin set
 // twice or a bad value (parsed by PinSource::Parse). A pin that is not set
-// takes its default text as a number, or 0 when it has none.
+// takes its default text as a number, or 0 when it has none. allow_nonfinite
+// lets NaN, infinite and out-of-range values through (PinSource::Parse).
 std::vector<PinFeed> ResolvePinSettings(const ModuleDescription& module,
-                                        const std::vector<std::string>& settings);
+                                        const std::vector<std::string>& settings, bool allow_nonfinite = false);
 
 // True for the pins a render feeds or records: float sample streams.
 bool IsFloatInput(const PinInfo& pin);

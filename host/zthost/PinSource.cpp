@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +47,18 @@ bool HasAudioExtension(const std::string& path) {
     return extension == "wav" || extension == "flac" || extension == "aif" || extension == "aiff";
 }
 
+// A value the pin can take as the float it is: finite, and not so large that
+// it rounds to a float's infinity (from halfway past the largest float on).
+bool IsFiniteFloat(double value) { return std::isfinite(value) && std::fabs(value) < 0x1.ffffffp+127; }
+
+std::string NonFinite(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return "infinite";
+    return NumberText(value) + ", beyond a float's range";
+}
+
+const char* const kAllowHint = " (--allow-nonfinite lets such values through, to test hostile inputs)";
+
 }  // namespace
 
 PinSource PinSource::Constant(double value) {
@@ -72,21 +85,24 @@ PinSource PinSource::Keyframes(std::vector<Keyframe> keyframes, std::string path
     return source;
 }
 
-PinSource PinSource::Envelope(std::vector<float> samples, std::string path) {
+PinSource PinSource::Envelope(std::vector<float> samples, std::string path, int rate, int channels) {
     if (samples.empty()) throw ZthostError(path + ": the envelope file has no samples");
     PinSource source;
     source.m_kind = Kind::Envelope;
     source.m_samples = std::move(samples);
     source.m_path = std::move(path);
+    source.m_file_rate = rate;
+    source.m_file_channels = channels;
     return source;
 }
 
-std::vector<Keyframe> PinSource::ReadKeyframes(const std::string& path) {
+std::vector<Keyframe> PinSource::ReadKeyframes(const std::string& path, bool allow_nonfinite) {
     std::ifstream in(path);
     if (!in) throw ZthostError(path + ": cannot read the keyframe file");
     std::vector<Keyframe> keyframes;
     std::string line;
     int number = 0;
+    bool header_allowed = true;  // until the first row that is not blank or a comment
     while (std::getline(in, line)) {
         ++number;
         const size_t hash = line.find('#');
@@ -95,11 +111,19 @@ std::vector<Keyframe> PinSource::ReadKeyframes(const std::string& path) {
         const size_t comma = line.find(',');
         const auto seconds = comma == std::string::npos ? std::nullopt : ParseNumber(line.substr(0, comma));
         const auto value = comma == std::string::npos ? std::nullopt : ParseNumber(line.substr(comma + 1));
+        const bool may_be_header = header_allowed;
+        header_allowed = false;
         if (!seconds || !value) {
-            if (keyframes.empty() && number == 1) continue;  // a header row
+            if (may_be_header) continue;
             throw ZthostError(path + ":" + std::to_string(number) +
                               ": expected a row 'seconds,value', got '" + line + "'");
         }
+        if (!allow_nonfinite && !IsFiniteFloat(*seconds))
+            throw ZthostError(path + ":" + std::to_string(number) + ": the time is " + NonFinite(*seconds) +
+                              kAllowHint);
+        if (!allow_nonfinite && !IsFiniteFloat(*value))
+            throw ZthostError(path + ":" + std::to_string(number) + ": the value is " + NonFinite(*value) +
+                              kAllowHint);
         if (!keyframes.empty() && *seconds < keyframes.back().seconds)
             throw ZthostError(path + ":" + std::to_string(number) + ": time " + NumberText(*seconds) +
                               " is before the previous row's " + NumberText(keyframes.back().seconds));
@@ -110,25 +134,41 @@ std::vector<Keyframe> PinSource::ReadKeyframes(const std::string& path) {
     return keyframes;
 }
 
-PinSource PinSource::Parse(const std::string& text) {
+PinSource PinSource::Parse(const std::string& text, bool allow_nonfinite) {
     if (text.empty()) throw ZthostError("empty value: expected a number, a ramp A:B or a file");
+    auto check = [&](double value, const std::string& what) {
+        if (!allow_nonfinite && !IsFiniteFloat(value))
+            throw ZthostError(what + " is " + NonFinite(value) + kAllowHint);
+    };
     // A number stays a number even where a file of that name exists.
-    if (const auto value = ParseNumber(text)) return Constant(*value);
+    if (const auto value = ParseNumber(text)) {
+        check(*value, "the value");
+        return Constant(*value);
+    }
     if (IsFile(text)) {
         if (IsAudioFile(text)) {
             AudioData audio = ReadAudioFile(text);
-            return Envelope(audio.Channel(0), text);
+            std::vector<float> samples = audio.Channel(0);
+            for (size_t i = 0; i < samples.size(); ++i)
+                if (!allow_nonfinite && !std::isfinite(samples[i]))
+                    throw ZthostError(text + ": envelope frame " + std::to_string(i) + " is " +
+                                      NonFinite(samples[i]) + kAllowHint);
+            return Envelope(std::move(samples), text, audio.rate, audio.channels);
         }
         if (HasAudioExtension(text))
             throw ZthostError(text + ": cannot read the envelope file: " + sf_strerror(nullptr));
-        return Keyframes(ReadKeyframes(text), text);
+        return Keyframes(ReadKeyframes(text, allow_nonfinite), text);
     }
     // A ramp: the colon after the first character, so "-1:1" is one too.
     const size_t colon = text.find(':', 1);
     if (colon != std::string::npos && !LooksLikePath(text)) {
         const auto first = ParseNumber(text.substr(0, colon));
         const auto last = ParseNumber(text.substr(colon + 1));
-        if (first && last) return Ramp(*first, *last);
+        if (first && last) {
+            check(*first, "the ramp's start");
+            check(*last, "the ramp's end");
+            return Ramp(*first, *last);
+        }
         throw ZthostError("'" + text + "' is not a ramp A:B of two numbers");
     }
     if (LooksLikePath(text)) throw ZthostError(text + ": cannot read the file: it does not exist or is not a file");

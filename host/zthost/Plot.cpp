@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "AtomicOutput.h"
 #include "Histogram.h"
 #include "ZthostError.h"
 
@@ -117,18 +118,29 @@ void DrawAxes(cairo_t* cr, const Panel& p, const std::string& title, const std::
     Text(cr, y_label, p.x - 62, p.y + p.h / 2, 13, 0.5, 0.5, false, true);
 }
 
-// The largest finite magnitude of the first n samples, with a margin.
-double Magnitude(const std::vector<float>& samples, size_t n) {
+// The largest finite magnitude of the samples, with a margin.
+double Magnitude(const std::vector<float>& samples) {
     double m = 0.0;
-    for (size_t i = 0; i < n && i < samples.size(); ++i)
-        if (std::isfinite(samples[i])) m = std::max(m, std::fabs(static_cast<double>(samples[i])));
+    for (float s : samples)
+        if (std::isfinite(s)) m = std::max(m, std::fabs(static_cast<double>(s)));
     return m > 0.0 ? m * 1.05 : 1.0;
 }
 
+// Said in a panel whose samples are all NaN or infinite, in place of a line.
+void NoFiniteSamples(cairo_t* cr, const Panel& p, int64_t nans, int64_t infinities) {
+    char text[128];
+    std::snprintf(text, sizeof text, "no finite samples to draw (%lld NaN, %lld infinite)",
+                  static_cast<long long>(nans), static_cast<long long>(infinities));
+    SetColour(cr, kIdeal);
+    Text(cr, text, p.x + p.w / 2, p.y + p.h / 2, 16, 0.5, 0.5, true);
+}
+
 // On a scale of its own, so that quiet stretches still show their shape.
+// NaN and infinite samples break the line.
 void DrawStart(cairo_t* cr, Panel p, const PlotRequest& request) {
-    const size_t n = std::min<size_t>(request.samples.size(), kPlotStartFrames);
-    const double magnitude = Magnitude(request.samples, n);
+    const std::vector<float>& samples = request.samples.start;
+    const size_t n = samples.size();
+    const double magnitude = Magnitude(samples);
     p.x0 = 0.0;
     p.x1 = std::max<double>(1.0, static_cast<double>(kPlotStartFrames) * 1000.0 / request.rate);
     p.y0 = -magnitude;
@@ -137,19 +149,35 @@ void DrawStart(cairo_t* cr, Panel p, const PlotRequest& request) {
     std::snprintf(title, sizeof title, "Waveform: the first %zu samples (%.3g ms), on their own scale", n,
                   static_cast<double>(n) * 1000.0 / request.rate);
     DrawAxes(cr, p, title, "time (ms)", "sample value");
+    int64_t nans = 0, infinities = 0;
+    for (float s : samples) {
+        if (std::isnan(s)) ++nans;
+        if (std::isinf(s)) ++infinities;
+    }
+    if (n > 0 && nans + infinities == static_cast<int64_t>(n)) {
+        NoFiniteSamples(cr, p, nans, infinities);
+        return;
+    }
     cairo_save(cr);
     cairo_rectangle(cr, p.x, p.y, p.w, p.h);
     cairo_clip(cr);
     SetColour(cr, kWave);
     cairo_set_line_width(cr, 1.1);
+    bool drawing = false;
     for (size_t i = 0; i < n; ++i) {
-        const float s = std::isfinite(request.samples[i]) ? request.samples[i] : 0.0f;
+        const float s = samples[i];
+        if (!std::isfinite(s)) {
+            drawing = false;
+            continue;
+        }
         const double x = p.X(static_cast<double>(i) * 1000.0 / request.rate);
-        if (i == 0) cairo_move_to(cr, x, p.Y(s)); else cairo_line_to(cr, x, p.Y(s));
+        if (!drawing) cairo_move_to(cr, x, p.Y(s)); else cairo_line_to(cr, x, p.Y(s));
+        drawing = true;
     }
     cairo_stroke(cr);
     for (size_t i = 0; i < n; ++i) {
-        const float s = std::isfinite(request.samples[i]) ? request.samples[i] : 0.0f;
+        const float s = samples[i];
+        if (!std::isfinite(s)) continue;
         cairo_arc(cr, p.X(static_cast<double>(i) * 1000.0 / request.rate), p.Y(s), 1.3, 0, 2 * kPi);
         cairo_fill(cr);
     }
@@ -157,42 +185,41 @@ void DrawStart(cairo_t* cr, Panel p, const PlotRequest& request) {
 }
 
 void DrawOverview(cairo_t* cr, Panel p, const PlotRequest& request) {
-    const size_t n = request.samples.size();
-    const double magnitude = Magnitude(request.samples, n);
+    const PlotSamples& samples = request.samples;
+    const double magnitude = samples.magnitude > 0.0 ? samples.magnitude * 1.05 : 1.0;
     p.x0 = 0.0;
-    p.x1 = std::max(static_cast<double>(n) / request.rate, 1e-3);
+    p.x1 = std::max(static_cast<double>(samples.frames) / request.rate, 1e-3);
     p.y0 = -magnitude;
     p.y1 = magnitude;
     DrawAxes(cr, p, "Overview: the whole render (lowest and highest sample per pixel column)", "time (s)",
              "sample value");
+    const int64_t not_drawn = samples.nans + samples.infinities;
+    if (samples.frames > 0 && not_drawn == samples.frames) {
+        NoFiniteSamples(cr, p, samples.nans, samples.infinities);
+        return;
+    }
+    if (not_drawn > 0) {
+        char text[128];
+        std::snprintf(text, sizeof text, "not drawn: %lld NaN and %lld infinite samples",
+                      static_cast<long long>(samples.nans), static_cast<long long>(samples.infinities));
+        SetColour(cr, kIdeal);
+        Text(cr, text, p.x + p.w - 8, p.y + 8, 13, 1.0, 1.0, true);
+    }
     SetColour(cr, kWave);
     cairo_set_line_width(cr, 1.0);
-    const int columns = static_cast<int>(p.w);
-    for (int c = 0; c < columns && n > 0; ++c) {
-        const size_t begin = n * static_cast<size_t>(c) / static_cast<size_t>(columns);
-        const size_t end = std::max(begin + 1, n * static_cast<size_t>(c + 1) / static_cast<size_t>(columns));
-        float lo = 0.0f, hi = 0.0f;
-        bool any = false;
-        for (size_t i = begin; i < end && i < n; ++i) {
-            const float s = request.samples[i];
-            if (!std::isfinite(s)) continue;
-            lo = any ? std::min(lo, s) : s;
-            hi = any ? std::max(hi, s) : s;
-            any = true;
-        }
-        if (!any) continue;
-        const double x = p.x + c + 0.5;
-        cairo_move_to(cr, x, p.Y(hi) - 0.5);
-        cairo_line_to(cr, x, p.Y(lo) + 0.5);
+    const size_t columns = std::min(samples.overview.size(), static_cast<size_t>(p.w));
+    for (size_t c = 0; c < columns; ++c) {
+        const PlotSamples::Column& column = samples.overview[c];
+        if (!column.any) continue;
+        const double x = p.x + static_cast<double>(c) + 0.5;
+        cairo_move_to(cr, x, p.Y(column.high) - 0.5);
+        cairo_line_to(cr, x, p.Y(column.low) + 0.5);
     }
     cairo_stroke(cr);
 }
 
 void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
-    // Wide enough for the law's bound, so that its truncation shows.
-    const Histogram histogram =
-        Histogram::Of(request.samples.data(), static_cast<int64_t>(request.samples.size()), kPlotHistogramBins, 1,
-                      request.ideal ? request.ideal->range() : 0.0);
+    const Histogram& histogram = request.samples.histogram;
     const double total = static_cast<double>(histogram.total());
     p.x0 = histogram.low;
     p.x1 = histogram.high;
@@ -218,6 +245,8 @@ void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
     cairo_fill(cr);
     SetColour(cr, kInk);
     Text(cr, "samples of the render", legend_x + 34, legend_y, 13, 0.0, 0.5);
+    if (request.samples.frames > 0 && histogram.total() == 0)
+        NoFiniteSamples(cr, p, request.samples.nans, request.samples.infinities);
     if (!request.ideal) return;
 
     // The ideal law's expected count in each bin, through the bin centres.
@@ -259,9 +288,15 @@ void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
     Text(cr, text, legend_x + 34, legend_y, 13, 0.0, 0.5);
 }
 
+// cairo's PNG writer hands the bytes to this, a run at a time.
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<AtomicOutput*>(closure)->WriteAll(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                       : CAIRO_STATUS_WRITE_ERROR;
+}
+
 }  // namespace
 
-void WritePlot(const std::string& path, const PlotRequest& request) {
+void WritePlot(AtomicOutput& file, const PlotRequest& request) {
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight), cairo_surface_destroy);
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), cairo_destroy);
@@ -279,9 +314,12 @@ void WritePlot(const std::string& path, const PlotRequest& request) {
     DrawHistogram(cr, {left, 800, width, 290, 0, 1, 0, 1}, request);
 
     cairo_surface_flush(surface.get());
-    const cairo_status_t status = cairo_surface_write_to_png(surface.get(), path.c_str());
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS || cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        throw ZthostError(file.destination() + ": cannot draw the plot: " +
+                          cairo_status_to_string(cairo_status(cr)));
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), WriteToFile, &file);
     if (status != CAIRO_STATUS_SUCCESS)
-        throw ZthostError(path + ": cannot write the plot: " + cairo_status_to_string(status));
+        throw ZthostError(file.destination() + ": cannot write the plot: " + cairo_status_to_string(status));
 }
 
 }  // namespace zthost

@@ -5,28 +5,58 @@
 #ifndef KRAKLE_ZTHOST_PLOT_H
 #define KRAKLE_ZTHOST_PLOT_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Histogram.h"
 #include "TruncatedCauchy.h"
 
 namespace zthost {
 
+class AtomicOutput;
+
+// Frames shown in the first panel, columns of the overview, and bins of the
+// histogram.
+constexpr int kPlotStartFrames = 1200;
+constexpr int kPlotOverviewColumns = 1260;
+constexpr int kPlotHistogramBins = 201;
+
+// What the picture shows of the samples, in memory bounded whatever the
+// length: the first samples, the lowest and highest finite sample of each
+// overview column, the histogram and the counts of samples not drawn.
+struct PlotSamples {
+    struct Column {
+        bool any = false;  // a finite sample in the column
+        float low = 0.0f;
+        float high = 0.0f;
+    };
+    int64_t frames = 0;
+    std::vector<float> start;     // the first kPlotStartFrames samples
+    std::vector<Column> overview;  // kPlotOverviewColumns, or none for no samples
+    Histogram histogram;
+    double magnitude = 0.0;  // the largest finite |sample|; 0 when none
+    int64_t nans = 0;
+    int64_t infinities = 0;
+
+    // Channel channel of the audio file at path, read twice a run at a time
+    // (the histogram's range needs the largest magnitude); the histogram
+    // reaches at least ±at_least. ZthostError when the file cannot be read.
+    static PlotSamples FromFile(const std::string& path, int channel, double at_least);
+};
+
 struct PlotRequest {
     std::string title;     // e.g. "Krakle: Gain 10, Range 10, Sparse 0.4"
     std::string subtitle;  // e.g. rate, length, block
-    std::vector<float> samples;
+    PlotSamples samples;
     int rate = 48000;
     std::optional<TruncatedCauchy> ideal;
 };
 
-// Frames shown in the first panel, and bins of the histogram.
-constexpr int kPlotStartFrames = 1200;
-constexpr int kPlotHistogramBins = 201;
-
-// Writes the PNG; ZthostError naming path when it cannot be written.
-void WritePlot(const std::string& path, const PlotRequest& request);
+// Writes the PNG into file; ZthostError naming its destination when it
+// cannot be written.
+void WritePlot(AtomicOutput& file, const PlotRequest& request);
 
 }  // namespace zthost
 

@@ -36,10 +36,23 @@ double SampleStats::zero_fraction() const {
 }
 
 std::string SampleStats::Summary() const {
-    char text[160];
+    char text[200];
+    if (m_count > 0 && m_finite == 0) {
+        // No peak or RMS to give: 0 would read as silence.
+        std::snprintf(text, sizeof text, "frames %lld  no finite samples  NaN %lld  infinite %lld",
+                      static_cast<long long>(m_count), static_cast<long long>(m_nans),
+                      static_cast<long long>(m_infinities));
+        return text;
+    }
     std::snprintf(text, sizeof text, "frames %lld  peak %.6g  RMS %.6g  zeros %.4g%%",
                   static_cast<long long>(m_count), m_peak, rms(), 100.0 * zero_fraction());
-    return text;
+    std::string summary = text;
+    if (m_nans + m_infinities > 0) {
+        std::snprintf(text, sizeof text, "  NaN %lld  infinite %lld (peak and RMS of the finite samples)",
+                      static_cast<long long>(m_nans), static_cast<long long>(m_infinities));
+        summary += text;
+    }
+    return summary;
 }
 
 }  // namespace zthost

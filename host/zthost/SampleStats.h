@@ -27,7 +27,9 @@ public:
     int64_t subnormals() const { return m_subnormals; }
     int64_t clips() const { return m_clips; }  // finite samples with |x| > 1
 
-    // "frames 48000  peak 10  RMS 0.1234  zeros 0.01%"
+    // "frames 48000  peak 10  RMS 0.1234  zeros 0.01%", and the counts of NaN
+    // and infinite samples when there are any; "no finite samples" instead
+    // of a peak and RMS when none is finite.
     std::string Summary() const;
 
 private:

@@ -107,11 +107,18 @@ TEST(AudioDiff, SignedZerosNaNsAndShapes) {
     EXPECT_NE(CompareAudio(Mono({1.0f, 2.0f}), Mono({1.0f})).shape_difference.find("lengths differ"),
               std::string::npos);
     EXPECT_FALSE(CompareAudio(Mono({1.0f}, 48000), Mono({1.0f}, 44100)).Within(100.0));
-    AudioData stereo = Mono({1.0f, 1.0f});
+    // Every difference of shape is named; the channels both have are compared.
+    AudioData stereo = Mono({1.0f, 9.0f, 2.0f, 9.0f, 3.0f, 9.0f});
     stereo.channels = 2;
-    stereo.frames = 1;
-    EXPECT_NE(CompareAudio(Mono({1.0f}), stereo).shape_difference.find("channel counts differ"),
-              std::string::npos);
+    stereo.frames = 3;
+    stereo.rate = 44100;
+    const AudioDiff shapes = CompareAudio(Mono({1.0f, 2.5f}), stereo);
+    EXPECT_EQ(shapes.shape_difference,
+              "lengths differ: 2 and 3 frames; sample rates differ: 48000 and 44100 Hz; channel counts differ: 1 and 2");
+    EXPECT_EQ(shapes.frames_compared, 2);
+    EXPECT_EQ(shapes.channels_compared, 1);
+    EXPECT_EQ(shapes.first_differing_frame, 1);
+    EXPECT_FALSE(shapes.Within(100.0));
 }
 
 TEST(TruncatedCauchy, LawOfTheSettings) {

@@ -69,10 +69,13 @@ TEST(CommandLine, OtherCommands) {
     EXPECT_EQ(loose.command->diff.tolerance_db.value(), -120.0);
 }
 
-TEST(CommandLine, HelpIsNoError) {
+TEST(CommandLine, HelpAndVersionAreNoErrors) {
     const ParsedCommandLine help = Parse({"--help"});
     EXPECT_FALSE(help.command);
     EXPECT_EQ(help.exit_status, 0);
+    const ParsedCommandLine version = Parse({"--version"});
+    EXPECT_FALSE(version.command);
+    EXPECT_EQ(version.exit_status, 0);
 }
 
 // Every refusal: no command, exit status 2 and a message naming the problem.
@@ -91,13 +94,19 @@ TEST(CommandLine, Refusals) {
         {{"render", "M.ztp", "-o", "a.wav", "--block", "2.5"}, "2.5"},
         {{"render", "M.ztp", "-o", "a.wav", "--seconds", "-1"}, "--seconds"},
         {{"render", "M.ztp", "-o", "a.wav", "--seconds", "1e-9"}, "shorter than one frame"},
-        {{"render", "M.ztp", "-o", "a.wav", "--seconds", "1e12"}, "longer"},
+        {{"render", "M.ztp", "-o", "a.wav", "--seconds", "1e12"}, "--seconds 1e+12: must be > 0 and at most 44739.24"},
+        {{"render", "M.ztp", "-o", "a.wav", "--seconds", "0"}, "--seconds 0: must be > 0 and at most 44739.24"},
+        {{"render", "M.ztp", "-o", "a.wav", "--seconds", "nan"}, "--seconds nan: must be > 0"},
+        {{"render", "M.ztp", "-o", "a.wav", "--rate", "96000", "--seconds", "30000"}, "at most 22369.62"},
+        {{"render", "M.ztp", "-o", "a.wav", "--frames", "2147483649"}, "must be > 0 and at most 2147483648"},
         {{"render", "M.ztp", "-o", "a.wav", "--frames", "0"}, "--frames"},
         {{"render", "M.ztp", "-o", "a.wav", "--seconds", "1", "--frames", "10"}, "excludes"},
         {{"render", "M.ztp", "-o", "a.wav", "--format", "mp3"}, "mp3"},
         {{"render", "M.ztp", "-o", "a.wav", "--set"}, "--set"},
         {{"diff", "a.wav"}, "b"},
         {{"diff", "a.wav", "b.wav", "--tolerance-db", "loud"}, "loud"},
+        {{"diff", "a.wav", "b.wav", "--tolerance-db", "nan"}, "nan is not a number of dB"},
+        {{"stats", "a.wav", "--bins", "0"}, "must be > 0 and at most 10000"},
         {{"info", "M.ztp", "--module", "x"}, "x"},
     };
     for (const auto& c : cases) {

@@ -69,6 +69,14 @@ TEST(PinSource, KeyframesInterpolateAndHoldAtTheEnds) {
     EXPECT_EQ(source.Text(), path);
 }
 
+TEST(PinSource, AHeaderRowAfterCommentsIsSkippedButNotOneAfterAKeyframe) {
+    TempFiles files;
+    const std::string commented = files.Write("commented.csv", "# Sparse over the render\n\nseconds,value\n0,0.5\n");
+    EXPECT_EQ(PinSource::Parse(commented).ValueAt(0, 10, 48000), 0.5f);
+    const std::string late = files.Write("late.csv", "0,0.5\nseconds,value\n");
+    EXPECT_NE(ErrorOf(late).find(":2: expected a row 'seconds,value', got 'seconds,value'"), std::string::npos);
+}
+
 TEST(PinSource, KeyframeFilesWithFaultsAreRefusedWithTheLine) {
     TempFiles files;
     const struct {

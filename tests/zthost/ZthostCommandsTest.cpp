@@ -227,6 +227,19 @@ TEST(ZthostDiff, NullTestPassesWithinTheToleranceOnly) {
     EXPECT_EQ(Zthost({"diff", a, b, "--tolerance-db", "-100"}).status, 0);
     EXPECT_EQ(Zthost({"diff", a, b, "--tolerance-db", "-140"}).status, 1);
     EXPECT_EQ(Zthost({"diff", a, a}).status, 0);
+    // Files of different shapes fail at any tolerance, and the verdict says why.
+    const std::string shorter = files.Path("shorter.wav");
+    {
+        zthost::WavWriter writer(shorter, 1, 48000, zthost::SampleFormat::Float, {});
+        const float samples[] = {0.5f, 0.25f};
+        writer.Write(samples, 2);
+        writer.Close();
+    }
+    const Outcome lengths = Zthost({"diff", a, shorter, "--tolerance-db", "100"});
+    EXPECT_EQ(lengths.status, 1);
+    EXPECT_NE(lengths.out.find("result: different: lengths differ: 4 and 2 frames"), std::string::npos)
+        << lengths.out;
+    EXPECT_EQ(lengths.out.find("beyond the tolerance"), std::string::npos) << lengths.out;
     const Outcome missing = Zthost({"diff", a, files.Path("none.wav")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("none.wav"), std::string::npos);

@@ -45,9 +45,11 @@ Picture Load(const std::string& path) {
     return picture;
 }
 
-int Render(const std::vector<std::string>& settings, const std::string& wav, const std::string& png) {
+int Render(const std::vector<std::string>& settings, const std::string& wav, const std::string& png,
+           const std::vector<std::string>& more = {}) {
     std::vector<std::string> args{"zthost", "render", KRAKLE_MODULE_FILE, "-o", wav, "--seconds", "0.5",
                                   "--plot", png};
+    args.insert(args.end(), more.begin(), more.end());
     for (const std::string& s : settings) {
         args.push_back("--set");
         args.push_back(s);
@@ -80,6 +82,18 @@ TEST(ZthostPlot, NoIdealLawForARampOrForSilence) {
     const Picture silent = Load(files.Path("silent.png"));
     EXPECT_EQ(silent.width, 1400);
     EXPECT_EQ(silent.Count(kIdeal, 800, 1090), 0);
+}
+
+// All samples NaN: no line at 0 anywhere, but a note in every panel.
+TEST(ZthostPlot, SamplesThatAreNotFiniteAreNotDrawnAsSilence) {
+    TempFiles files;
+    ASSERT_EQ(Render({"Gain=nan"}, files.Path("nan.wav"), files.Path("nan.png"), {"--allow-nonfinite"}), 0);
+    const Picture picture = Load(files.Path("nan.png"));
+    ASSERT_EQ(picture.width, 1400);
+    EXPECT_EQ(picture.Count(kWave, 120, 710), 0);
+    EXPECT_GT(picture.Count(kBars, 800, 1090), 0);  // the legend's swatch only
+    EXPECT_LT(picture.Count(kBars, 800, 1090), 1000);
+    for (int top : {120, 460, 800}) EXPECT_GT(picture.Count(kIdeal, top, top + 250), 200) << top;
 }
 
 }  // namespace
