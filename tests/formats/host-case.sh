@@ -20,8 +20,9 @@ differ() {
 }
 frames() { "$SIGNALS" frames "$1"; }
 # zthost render of Module.ztp: zthost_render OUT FRAMES GAIN RANGE SPARSE
+# (the inputs hold NaN on purpose, so non-finite values are let through)
 zthost_render() {
-    "$ZTHOST" render "$MODULE" -o "$1" --frames "$2" --set "Gain=$3" --set "Range=$4" --set "Sparse=$5" >/dev/null
+    "$ZTHOST" render "$MODULE" -o "$1" --frames "$2" --allow-nonfinite --set "Gain=$3" --set "Range=$4" --set "Sparse=$5" >/dev/null
 }
 # lv2info's ports as lines "index symbol name minimum maximum default", - where absent.
 port_table() {
