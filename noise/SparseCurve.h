@@ -27,10 +27,11 @@ namespace noise {
 inline namespace KRAKLE_ISA {
 namespace detail {
 
-// Margin around the fast value, in ulp of 2^(-s): above the worst distance of
-// pow's result from the correctly rounded one measured past half an ulp
-// (2^-6 ulp on glibc x86-64 in both of its pow variants; 2^-10 on glibc i386
-// and mingw), with room to spare. The 32-bit targets' pow is x87 code.
+// Margin around the fast value, in ulp of 2^(-s): above the widest distance of
+// pow's result past half an ulp over every float Sparse value (2^-6.7 ulp on
+// glibc x86-64 in both of its pow variants, 2^-11.4 on glibc i386, 2^-12.8 on
+// mingw-w64 at 53-bit x87 precision), with room to spare. Another platform's
+// pow needs its own run of scripts/prove-power.sh.
 constexpr double kMargin = sizeof(void*) == 8 ? 0x1p-4 : 0x1p-8;
 
 // The fast path covers -1000 < s < 64: 2^(-s) and both ends stay normal
