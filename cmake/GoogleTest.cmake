@@ -20,6 +20,7 @@ endif()
 # Tests run in the build directory, next to Module.ztp.
 function(krakle_add_gtest target)
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrecision.cpp)
     krakle_warnings(${target})
     if(CMAKE_CROSSCOMPILING_EMULATOR)
         add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

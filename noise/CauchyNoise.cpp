@@ -1,6 +1,7 @@
 #include "CauchyNoise.h"
 
 #include "RandomSource.h"
+#include "X87Precision.h"
 
 const char* const CauchyNoise::kName = "Krakle";
 const char* const CauchyNoise::kIdentifier = "REG Krakle";
@@ -82,6 +83,10 @@ void CauchyNoise::ProcessNoise(int32_t start, int32_t count) noexcept {
     float* out = m_out_buffer + start;
 
     uint32_t state = noise::LoadThreadRandomState();
-    m_generator.Render(gain, range, sparse, out, count, state);
+    {
+        // The samples do not depend on the caller's x87 precision.
+        const noise::X87DoublePrecision double_precision;
+        m_generator.Render(gain, range, sparse, out, count, state);
+    }
     noise::StoreThreadRandomState(state);
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "X87Precision.h"
+
 double TanTable[kTanTableSize];
 int32_t TanTableLast;
 double AtanTable[kAtanTableSize];
@@ -44,8 +46,14 @@ void BuildAtanTable() noexcept {
 
 void EnsureLookupTables() noexcept {
     // A function-local static is initialised exactly once, and every later
-    // caller waits for that initialisation to finish.
-    static const bool built = (BuildTanTable(), BuildAtanTable(), true);
+    // caller waits for that initialisation to finish. The entries are the
+    // double-precision functions' whatever the caller's x87 precision.
+    static const bool built = [] {
+        const noise::X87DoublePrecision double_precision;
+        BuildTanTable();
+        BuildAtanTable();
+        return true;
+    }();
     (void)built;
 }
 

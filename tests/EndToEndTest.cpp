@@ -1,7 +1,9 @@
 // The built Module.ztp, loaded through its two exports as the host loads it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,5 +213,87 @@ TEST(WindowsLoad, LoadingSetsTheThreadsFpuToDoublePrecision) {
     EXPECT_EQ(_controlfp(0, 0) & _MCW_PC, static_cast<unsigned>(_PC_53));
     FreeLibrary(module);
     std::remove(copy);
+}
+
+namespace {
+
+// What a caller at x87 precision control `precision` gets from a copy of the
+// plug-in under a name of its own, so that the copy's tables are built afresh
+// by this caller's Open: the caller sets its precision after loading (which
+// sets 53 bits), then opens and renders on a fresh thread. Every call must
+// leave the caller's control word as it was.
+std::vector<float> RenderAtPrecision(unsigned precision, const Inputs& in, const char* copy) {
+    {
+        std::ifstream source(KRAKLE_MODULE_FILE, std::ios::binary);
+        std::ofstream target(copy, std::ios::binary);
+        target << source.rdbuf();
+    }
+    std::vector<float> out;
+    OnFreshThread([&] {
+        std::string error;
+        std::unique_ptr<PluginLibrary> library = PluginLibrary::Load(copy, error);
+        ASSERT_TRUE(library) << error;
+        _controlfp(precision, _MCW_PC);
+        const unsigned word = _controlfp(0, 0);
+        auto hosted = HostedModule::Create(*library);
+        ASSERT_TRUE(hosted);
+        hosted->DescribePins();
+        hosted->Open();
+        EXPECT_EQ(_controlfp(0, 0), word) << "after Open";
+        const size_t n = in.gain.size();
+        std::vector<float> gain = in.gain, range = in.range, sparse = in.sparse, result(n, -1.0f);
+        hosted->BindBuffer(0, gain.data());
+        hosted->BindBuffer(1, range.data());
+        hosted->BindBuffer(2, sparse.data());
+        hosted->BindBuffer(3, result.data());
+        for (size_t done = 0; done < n; done += 100) {
+            hosted->Process(static_cast<int32_t>(done), static_cast<int32_t>(std::min<size_t>(100, n - done)));
+            EXPECT_EQ(_controlfp(0, 0), word) << "after the block at " << done;
+        }
+        hosted.reset();
+        library.reset();
+        _controlfp(_PC_53, _MCW_PC);
+        out = result;
+    });
+    std::remove(copy);
+    return out;
+}
+
+}  // namespace
+
+TEST(WindowsLoad, ACallerAtAnyX87PrecisionGetsTheSamplesOfOneAt53AndItsControlWordBack) {
+    // Sparse values that pow decides, with another result at 64 bits than at
+    // 53 (X87PrecisionTest shows it on f), or at 24 bits one in another cell
+    // of the core tangent's table, then values all over the range,
+    // reaching table entries that a build at 64 bits would give other last
+    // bits. Such differences of one double ulp seldom reach a float sample
+    // (X87PrecisionTest shows the guard's effect on the doubles); a caller at
+    // 24 bits, where pow and tan are far off, shows a missing guard here.
+    Inputs in(0);
+    for (float sparse : {0x1.99cac4p-4f, 0x1.99fdfep-4f, 0x1.9a49bcp-4f, 0x1.9a7bb6p-4f, 0x1.9a8d42p-4f,
+                         0x1.2f294cp-11f, 0x1.a4a84ep-9f, 0x1.338066p-8f, 0x1.64771cp-8f}) {
+        for (int i = 0; i < 200; ++i) {
+            in.gain.push_back(10.0f);
+            in.range.push_back(0.5f + static_cast<float>(i) * 0.25f);
+            in.sparse.push_back(sparse);
+        }
+    }
+    for (uint32_t i = 0; i < 20000; ++i) {
+        in.gain.push_back(0.5f + static_cast<float>(i % 89) * 0.25f);
+        in.range.push_back(1.0f + static_cast<float>(i % 53) * 0.5f);
+        in.sparse.push_back(static_cast<float>(i * 7919u % 15000u) * 0.001f);
+    }
+    const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
+    const std::vector<float> at53 = RenderAtPrecision(_PC_53, in, "Module-x87-53.ztp");
+    const std::vector<float> at64 = RenderAtPrecision(_PC_64, in, "Module-x87-64.ztp");
+    const std::vector<float> at24 = RenderAtPrecision(_PC_24, in, "Module-x87-24.ztp");
+    ASSERT_EQ(at53.size(), expected.size());
+    ASSERT_EQ(at64.size(), expected.size());
+    ASSERT_EQ(at24.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(Bits(at53[i]), Bits(expected[i])) << i;
+        ASSERT_EQ(Bits(at64[i]), Bits(expected[i])) << i;
+        ASSERT_EQ(Bits(at24[i]), Bits(expected[i])) << i << " at 24 bits";
+    }
 }
 #endif

@@ -1,0 +1,175 @@
+// Two doubles side by side, for the array forms of the noise arithmetic: one
+// SSE2 register where the compiler targets SSE2, a plain pair elsewhere. Every
+// operation is the IEEE double operation of each lane, so a computation
+// written once for double and for Double2 gives the same bits in both. The
+// bit operations work on the 64-bit patterns, with the same overloads for a
+// single double. This is the only place that names vector intrinsics.
+//
+// A translation unit built for another instruction set defines KRAKLE_ISA to
+// a name of its own before including this header (or any header that does):
+// the inline functions here and in the headers built on them then live in
+// that namespace, so the linker never merges its copies with the baseline's.
+#ifndef KRAKLE_NOISE_DOUBLE2_H
+#define KRAKLE_NOISE_DOUBLE2_H
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define KRAKLE_DOUBLE2_SSE2 1
+#include <emmintrin.h>
+#endif
+
+#ifndef KRAKLE_ISA
+#define KRAKLE_ISA isa_baseline
+#endif
+
+namespace noise {
+inline namespace KRAKLE_ISA {
+
+// ---- one double -----------------------------------------------------------
+
+inline uint64_t PatternOf(double x) noexcept {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline double DoubleOfPattern(uint64_t bits) noexcept {
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+inline double AndBits(double x, uint64_t mask) noexcept { return DoubleOfPattern(PatternOf(x) & mask); }
+
+// The pattern of x plus the pattern of y, as 64-bit integers modulo 2^64.
+inline double AddBits(double x, double y) noexcept { return DoubleOfPattern(PatternOf(x) + PatternOf(y)); }
+
+template <int kShift>
+inline double ShiftBitsLeft(double x) noexcept {
+    return DoubleOfPattern(PatternOf(x) << kShift);
+}
+
+// The low 32 bits of the pattern.
+inline uint32_t LowBits(double x) noexcept { return static_cast<uint32_t>(PatternOf(x)); }
+
+// ---- two doubles ----------------------------------------------------------
+
+#if defined(KRAKLE_DOUBLE2_SSE2)
+
+struct Double2 {
+    __m128d v;
+};
+
+inline Double2 Load2(const double* p) noexcept { return {_mm_loadu_pd(p)}; }
+inline void Store2(double* p, Double2 x) noexcept { _mm_storeu_pd(p, x.v); }
+inline Double2 Splat2(double x) noexcept { return {_mm_set1_pd(x)}; }
+inline double Lane0(Double2 x) noexcept { return _mm_cvtsd_f64(x.v); }
+inline double Lane1(Double2 x) noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(x.v, x.v)); }
+
+inline Double2 operator+(Double2 x, Double2 y) noexcept { return {_mm_add_pd(x.v, y.v)}; }
+inline Double2 operator-(Double2 x, Double2 y) noexcept { return {_mm_sub_pd(x.v, y.v)}; }
+inline Double2 operator*(Double2 x, Double2 y) noexcept { return {_mm_mul_pd(x.v, y.v)}; }
+
+inline Double2 AndBits(Double2 x, uint64_t mask) noexcept {
+    const int hi = static_cast<int>(static_cast<uint32_t>(mask >> 32));
+    const int lo = static_cast<int>(static_cast<uint32_t>(mask));
+    return {_mm_and_pd(x.v, _mm_castsi128_pd(_mm_set_epi32(hi, lo, hi, lo)))};
+}
+
+inline Double2 AddBits(Double2 x, Double2 y) noexcept {
+    return {_mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(x.v), _mm_castpd_si128(y.v)))};
+}
+
+template <int kShift>
+inline Double2 ShiftBitsLeft(Double2 x) noexcept {
+    return {_mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(x.v), kShift))};
+}
+
+inline uint32_t LowBits0(Double2 x) noexcept {
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_castpd_si128(x.v)));
+}
+inline uint32_t LowBits1(Double2 x) noexcept {
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(_mm_castpd_si128(x.v), 2)));
+}
+
+// Two pairs at p0 and p1 regrouped: first = (p0[0], p1[0]), second = (p0[1], p1[1]).
+inline void LoadPairs2(const double* p0, const double* p1, Double2& first, Double2& second) noexcept {
+    const __m128d a = _mm_loadu_pd(p0);
+    const __m128d b = _mm_loadu_pd(p1);
+    first.v = _mm_unpacklo_pd(a, b);
+    second.v = _mm_unpackhi_pd(a, b);
+}
+
+// Comparisons give a lane mask; MaskBits puts lane 0's in bit 0, lane 1's in bit 1.
+struct Mask2 {
+    __m128d v;
+};
+inline Mask2 operator==(Double2 x, Double2 y) noexcept { return {_mm_cmpeq_pd(x.v, y.v)}; }
+inline Mask2 operator<(Double2 x, Double2 y) noexcept { return {_mm_cmplt_pd(x.v, y.v)}; }
+inline Mask2 operator>=(Double2 x, Double2 y) noexcept { return {_mm_cmpge_pd(x.v, y.v)}; }
+inline Mask2 operator&(Mask2 x, Mask2 y) noexcept { return {_mm_and_pd(x.v, y.v)}; }
+inline Mask2 operator|(Mask2 x, Mask2 y) noexcept { return {_mm_or_pd(x.v, y.v)}; }
+inline int MaskBits(Mask2 m) noexcept { return _mm_movemask_pd(m.v); }
+// Lanes of x where m is set, of y elsewhere.
+inline Double2 Select(Mask2 m, Double2 x, Double2 y) noexcept {
+    return {_mm_or_pd(_mm_and_pd(m.v, x.v), _mm_andnot_pd(m.v, y.v))};
+}
+
+#else
+
+struct Double2 {
+    double lane[2];
+};
+
+inline Double2 Load2(const double* p) noexcept { return {{p[0], p[1]}}; }
+inline void Store2(double* p, Double2 x) noexcept {
+    p[0] = x.lane[0];
+    p[1] = x.lane[1];
+}
+inline Double2 Splat2(double x) noexcept { return {{x, x}}; }
+inline double Lane0(Double2 x) noexcept { return x.lane[0]; }
+inline double Lane1(Double2 x) noexcept { return x.lane[1]; }
+
+inline Double2 operator+(Double2 x, Double2 y) noexcept { return {{x.lane[0] + y.lane[0], x.lane[1] + y.lane[1]}}; }
+inline Double2 operator-(Double2 x, Double2 y) noexcept { return {{x.lane[0] - y.lane[0], x.lane[1] - y.lane[1]}}; }
+inline Double2 operator*(Double2 x, Double2 y) noexcept { return {{x.lane[0] * y.lane[0], x.lane[1] * y.lane[1]}}; }
+
+inline Double2 AndBits(Double2 x, uint64_t mask) noexcept {
+    return {{AndBits(x.lane[0], mask), AndBits(x.lane[1], mask)}};
+}
+inline Double2 AddBits(Double2 x, Double2 y) noexcept {
+    return {{AddBits(x.lane[0], y.lane[0]), AddBits(x.lane[1], y.lane[1])}};
+}
+template <int kShift>
+inline Double2 ShiftBitsLeft(Double2 x) noexcept {
+    return {{ShiftBitsLeft<kShift>(x.lane[0]), ShiftBitsLeft<kShift>(x.lane[1])}};
+}
+inline uint32_t LowBits0(Double2 x) noexcept { return LowBits(x.lane[0]); }
+inline uint32_t LowBits1(Double2 x) noexcept { return LowBits(x.lane[1]); }
+
+inline void LoadPairs2(const double* p0, const double* p1, Double2& first, Double2& second) noexcept {
+    first = {{p0[0], p1[0]}};
+    second = {{p0[1], p1[1]}};
+}
+
+struct Mask2 {
+    bool lane[2];
+};
+inline Mask2 operator==(Double2 x, Double2 y) noexcept { return {{x.lane[0] == y.lane[0], x.lane[1] == y.lane[1]}}; }
+inline Mask2 operator<(Double2 x, Double2 y) noexcept { return {{x.lane[0] < y.lane[0], x.lane[1] < y.lane[1]}}; }
+inline Mask2 operator>=(Double2 x, Double2 y) noexcept { return {{x.lane[0] >= y.lane[0], x.lane[1] >= y.lane[1]}}; }
+inline Mask2 operator&(Mask2 x, Mask2 y) noexcept { return {{x.lane[0] && y.lane[0], x.lane[1] && y.lane[1]}}; }
+inline Mask2 operator|(Mask2 x, Mask2 y) noexcept { return {{x.lane[0] || y.lane[0], x.lane[1] || y.lane[1]}}; }
+inline int MaskBits(Mask2 m) noexcept { return (m.lane[0] ? 1 : 0) | (m.lane[1] ? 2 : 0); }
+inline Double2 Select(Mask2 m, Double2 x, Double2 y) noexcept {
+    return {{m.lane[0] ? x.lane[0] : y.lane[0], m.lane[1] ? x.lane[1] : y.lane[1]}};
+}
+
+#endif
+
+}  // namespace KRAKLE_ISA
+}  // namespace noise
+
+#endif

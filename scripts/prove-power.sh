@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Proves that the fast power path gives the platform's f = 1.0 - pow(2.0, -s)
+# for every float Sparse bit pattern (s = Sparse * 10): builds prove_power for
+# native, linux32 and win32 and runs it on native (both of glibc's x86-64 pow
+# variants: GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA selects the one without
+# FMA), linux32 and win32 under wine, one target after the other, each on
+# every processor (PROVE_THREADS=N to share the machine). Arguments go to
+# prove_power (--step 4096 for a quick run). Prints each run's counts and
+# running time; exits non-zero when any f differs or a run fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+threads="${PROVE_THREADS:-$(nproc)}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-krakle}"
+
+for preset in native linux32 win32; do
+    echo "== $preset: configure, build prove_power"
+    cmake --preset "$preset" >/dev/null
+    cmake --build "build/$preset" --target prove_power -j "$(( threads < 8 ? threads : 8 ))" >/dev/null
+done
+
+summary=()
+failed=0
+run() {
+    local name="$1"; shift
+    echo "== $name"
+    local start=$SECONDS
+    if "$@" --threads "$threads" "${extra[@]}"; then
+        summary+=("$name: 0 differences, $(( SECONDS - start )) s")
+    else
+        summary+=("$name: FAILED (see above)")
+        failed=1
+    fi
+}
+extra=("$@")
+
+run "native, glibc pow with FMA" build/native/tests/prove/prove_power
+run "native, glibc pow without FMA" env GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA build/native/tests/prove/prove_power
+run "linux32, glibc i386 pow" build/linux32/tests/prove/prove_power
+run "win32, mingw-w64 pow under wine (53-bit x87)" wine build/win32/tests/prove/prove_power.exe
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+exit "$failed"

@@ -1,0 +1,63 @@
+// f = 1 - 2^(-s) from the fast path: the platform's 1.0 - pow(2.0, -s) to the
+// bit for doubles that are not ten times a float (the power proof covers
+// those), and the same bits from the array form as from the scalar one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "noise/SparseCurve.h"
+#include "support/Bits.h"
+
+namespace {
+
+double PlatformCurve(double s) { return 1.0 - std::pow(2.0, -s); }
+
+TEST(SparseCurve, GivesThePlatformsBitsForAnyDouble) {
+    std::vector<double> values = {
+        0.0, -0.0, 1e-320, -1e-320, 0x1p-1074, 1.0, 0.5, 0.25, 2.0, 53.0, 54.0, 0x1.0000000000001p+6,
+        64.0, 0x1.fffffffffffffp+5, -1000.0, std::nextafter(-1000.0, 0.0), -999.5, -1022.0, -1023.0,
+        -1024.0, 1022.0, 1074.0, 1075.0, 1e300, -1e300, INFINITY, -INFINITY,
+        DoubleFromBits(0x7ff8000000000123u), DoubleFromBits(0xfff0000000000001u), -DoubleFromBits(0x7ff4000000000abcu),
+    };
+    std::mt19937_64 random(9);
+    std::uniform_real_distribution<double> range(-1100.0, 80.0);
+    std::uniform_real_distribution<double> near_zero(-2.0, 2.0);
+    for (int i = 0; i < 100000; ++i) {
+        values.push_back(range(random));
+        values.push_back(near_zero(random));
+        values.push_back(DoubleFromBits(random()));
+    }
+    std::vector<double> array(values.size());
+    noise::SparseCurveArray(values.data(), array.data(), static_cast<int32_t>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(Bits(noise::SparseCurve(values[i])), Bits(PlatformCurve(values[i]))) << values[i];
+        ASSERT_EQ(Bits(array[i]), Bits(PlatformCurve(values[i]))) << values[i];
+    }
+}
+
+TEST(SparseCurve, ArrayFormGivesTheScalarBitsAtEveryLengthAndInPlace) {
+    // Values that take the fast path, pow (0 < s < 1 lies often near a
+    // rounding boundary), the constant 1.0 and the specials, in every lane.
+    std::vector<double> s;
+    for (int i = 0; i < 80; ++i) s.push_back(i % 5 == 0 ? 0.0123 * i : i % 5 == 1 ? 70.0 + i : i % 5 == 2 ? -1e4 : 0.61 * i);
+    s[7] = NAN;
+    s[8] = -0.0;
+    for (int32_t length : {0, 1, 2, 3, 4, 7, 64, 65}) {
+        for (int32_t offset : {0, 1}) {
+            std::vector<double> f(s.size(), -7.0);
+            noise::SparseCurveArray(s.data() + offset, f.data(), length);
+            std::vector<double> in_place(s.begin() + offset, s.begin() + offset + length);
+            noise::SparseCurveArray(in_place.data(), in_place.data(), length);
+            for (int32_t j = 0; j < length; ++j) {
+                const uint64_t scalar = Bits(noise::SparseCurve(s[static_cast<size_t>(offset + j)]));
+                ASSERT_EQ(Bits(f[static_cast<size_t>(j)]), scalar) << length << " " << offset << " " << j;
+                ASSERT_EQ(Bits(in_place[static_cast<size_t>(j)]), scalar) << length << " " << offset << " " << j;
+            }
+            EXPECT_EQ(f[static_cast<size_t>(length)], -7.0) << "wrote past the end at length " << length;
+        }
+    }
+}
+
+}  // namespace
