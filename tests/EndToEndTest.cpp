@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "HostedModule.h"
-#include "PluginLibrary.h"
 #include "boundary/Exports.h"
-#include "reference/ReferenceNoise.h"
-#include "support/Bits.h"
-#include "support/FreshThread.h"
+#include "host/testhost/Bits.h"
+#include "host/testhost/FreshThread.h"
+#include "host/testhost/HostedModule.h"
+#include "host/testhost/PluginLibrary.h"
+#include "tests/reference/ReferenceNoise.h"
 
 #if defined(_WIN32)
 #include <float.h>

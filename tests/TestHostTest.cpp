@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "HostedModule.h"
 #include "framework/ZTModule_base.h"
-#include "support/ContractRecorder.h"
+#include "host/testhost/HostedModule.h"
+#include "tests/support/ContractRecorder.h"
 
 namespace {
 
