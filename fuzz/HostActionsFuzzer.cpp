@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "HostActions.h"
 #include "boundary/Exports.h"
 #include "framework/ContractCheck.h"
+#include "host/validate/HostActions.h"
 
 namespace {
 

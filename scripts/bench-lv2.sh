@@ -3,10 +3,10 @@
 # buffers and the controls' defaults) beside krakle_bench's floor loop and
 # constant case, in one run: median nanoseconds per sample of REPETITIONS
 # runs (default 7) at blocks of 256, 1024 and 4096, and each over the floor.
-# Uses the native build (KRAKLE_BUILD_DIR, default build/native).
+# Uses the native build ($KRAKLE_BUILD_ROOT/native, default build/native).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${KRAKLE_BUILD_DIR:-build/native}"
+build="${KRAKLE_BUILD_ROOT:-build}/native"
 repetitions="${REPETITIONS:-7}"
 frames=4800000
 cmake --preset native -B "$build" >/dev/null

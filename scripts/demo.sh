@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The quick start: sets the machine up, builds the plug-in, zthost and
 # ztvalidate (native preset), renders a few seconds of Krakle at three Sparse
-# settings into out/ (a WAV file and a plot each) and prints where they are with their summaries.
-#   KRAKLE_BUILD_DIR  build directory (default build/native)
+# settings into out/ (a WAV file and a plot each) and prints where they are
+# with their summaries.
+#   KRAKLE_BUILD_ROOT  the folder of the build folders, as in every script
+#                      (default build/; this one builds in its native/)
 #   SECONDS_PER_RENDER  length of each render (default 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${KRAKLE_BUILD_DIR:-build/native}
+build=${KRAKLE_BUILD_ROOT:-build}/native
 seconds=${SECONDS_PER_RENDER:-3}
 
 bash scripts/setup.sh

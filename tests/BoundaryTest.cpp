@@ -7,7 +7,7 @@
 
 #include "boundary/Exports.h"
 #include "noise/CauchyNoise.h"
-#include "support/RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 
 namespace {
 

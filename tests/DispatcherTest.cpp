@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "noise/CauchyNoise.h"
-#include "support/ContractRecorder.h"
-#include "support/RecordingHost.h"
-#include "support/ScriptedModule.h"
+#include "tests/support/ContractRecorder.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/ScriptedModule.h"
 
 namespace {
 

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "HostedModule.h"
-#include "PluginLibrary.h"
 #include "boundary/Exports.h"
-#include "reference/ReferenceNoise.h"
-#include "support/Bits.h"
-#include "support/FreshThread.h"
+#include "host/testhost/Bits.h"
+#include "host/testhost/FreshThread.h"
+#include "host/testhost/HostedModule.h"
+#include "host/testhost/PluginLibrary.h"
+#include "tests/reference/ReferenceNoise.h"
+#include "tests/support/RenderRig.h"
 
 #if defined(_WIN32)
 #include <float.h>
@@ -56,32 +57,13 @@ struct Inputs {
     }
 };
 
-// Opens library's module on a fresh thread with four pins and renders the
-// inputs in blocks, each at a start offset of its own, Out sharing Sparse's
-// buffer when in_place. Returns Out.
+// Renders the inputs through library's module in blocks, each at a start
+// offset of its own, Out sharing Sparse's buffer when in_place.
 std::vector<float> Render(const PluginLibrary& library, const Inputs& in, bool in_place) {
-    std::vector<float> out;
-    OnFreshThread([&] {
-        auto hosted = HostedModule::Create(library);
-        ASSERT_TRUE(hosted);
-        hosted->DescribePins();
-        hosted->Open();
-        const size_t n = in.gain.size();
-        std::vector<float> gain = in.gain, range = in.range, sparse = in.sparse, result(n, -1.0f);
-        hosted->BindBuffer(0, gain.data());
-        hosted->BindBuffer(1, range.data());
-        hosted->BindBuffer(2, sparse.data());
-        hosted->BindBuffer(3, in_place ? sparse.data() : result.data());
-        const int32_t blocks[] = {1, 63, 256, 1000, 7, 1024};
-        size_t done = 0;
-        for (int b = 0; done < n; ++b) {
-            const int32_t count = static_cast<int32_t>(std::min<size_t>(blocks[b % 6], n - done));
-            hosted->Process(static_cast<int32_t>(done), count);
-            done += static_cast<size_t>(count);
-        }
-        out = in_place ? sparse : result;
-    });
-    return out;
+    RenderRig rig;
+    rig.inputs = {{"Gain", in.gain}, {"Range", in.range}, {"Sparse", in.sparse}};
+    if (in_place) rig.in_place_of = "Sparse";
+    return rig.Render(library);
 }
 
 }  // namespace

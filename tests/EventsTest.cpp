@@ -1,9 +1,9 @@
 // Timed events: delivery by type with the clock check, and hand-over to the host.
 #include <gtest/gtest.h>
 
-#include "support/ContractRecorder.h"
-#include "support/RecordingHost.h"
-#include "support/ScriptedModule.h"
+#include "tests/support/ContractRecorder.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/ScriptedModule.h"
 
 namespace {
 

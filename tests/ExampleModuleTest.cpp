@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "RingModulator.h"
-#include "support/RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <limits>
 #include <random>
 
+#include "host/testhost/Bits.h"
 #include "noise/LookupTables.h"
-#include "reference/ReferenceNoise.h"
-#include "support/Bits.h"
+#include "tests/reference/ReferenceNoise.h"
 
 namespace {
 

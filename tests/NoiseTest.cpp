@@ -8,12 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "host/testhost/Bits.h"
+#include "host/testhost/FreshThread.h"
 #include "noise/CauchyNoise.h"
-#include "reference/ReferenceNoise.h"
-#include "support/Bits.h"
-#include "support/ContractRecorder.h"
-#include "support/FreshThread.h"
-#include "support/RecordingHost.h"
+#include "tests/reference/ReferenceNoise.h"
+#include "tests/support/ContractRecorder.h"
+#include "tests/support/RecordingHost.h"
 
 namespace {
 

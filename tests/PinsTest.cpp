@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "framework/ZTPinArray.h"
-#include "support/ContractRecorder.h"
-#include "support/RecordingHost.h"
-#include "support/ScriptedModule.h"
+#include "tests/support/ContractRecorder.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/ScriptedModule.h"
 
 namespace {
 

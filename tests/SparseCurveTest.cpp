@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "noise/SparseCurve.h"
-#include "support/Bits.h"
+#include "host/testhost/Bits.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "HostedModule.h"
 #include "framework/ZTModule_base.h"
-#include "support/ContractRecorder.h"
+#include "host/testhost/HostedModule.h"
+#include "tests/support/ContractRecorder.h"
 
 namespace {
 
@@ -68,4 +68,20 @@ TEST(TestHost, DeliversAddedEventsAtTheirClockInsideBlocks) {
     EXPECT_EQ(hosted->pending_events().size(), 1u);
     // Every event arrived at its own clock: no time-stamp report.
     EXPECT_TRUE(contracts.reports().empty());
+}
+
+TEST(TestHost, PinDefaultIsItsTextAsANumberElseZero) {
+    struct Case {
+        const char* text;  // null: the pin has no default text
+        double value;
+    };
+    const Case cases[] = {{nullptr, 0.0}, {"10", 10.0}, {" 7\t", 7.0}, {"-0.25", -0.25}, {"1e3", 1000.0},
+                          {"", 0.0},      {"  ", 0.0},  {"abc", 0.0}, {"1x", 0.0},     {"1 2", 0.0}};
+    for (const Case& c : cases) {
+        PinProperties properties{};
+        properties.default_text = c.text;
+        const zthost::PinInfo pin = zthost::PinInfo::Of(0, properties);
+        EXPECT_EQ(pin.has_default, c.text != nullptr);
+        EXPECT_EQ(pin.DefaultValue(), c.value) << (c.text ? c.text : "(none)");
+    }
 }

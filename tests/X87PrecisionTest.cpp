@@ -5,7 +5,7 @@
 
 #include "noise/SparseCurve.h"
 #include "noise/X87Precision.h"
-#include "support/Bits.h"
+#include "host/testhost/Bits.h"
 
 #if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
 #include <float.h>

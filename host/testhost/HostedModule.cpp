@@ -1,4 +1,4 @@
-#include "HostedModule.h"
+#include "host/testhost/HostedModule.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,18 +34,7 @@ const std::vector<PinInfo>& HostedModule::DescribePins(int32_t max_pins) {
         PinProperties properties;
         std::memset(&properties, 0, sizeof properties);
         if (!Dispatch(MOD_GET_PIN_PROPERTIES, i, 0, &properties)) break;
-        PinInfo pin;
-        pin.index = i;
-        pin.name = properties.name ? properties.name : "";
-        pin.direction = properties.direction;
-        pin.datatype = properties.datatype;
-        pin.has_default = properties.default_text != nullptr;
-        if (pin.has_default) pin.default_text = properties.default_text;
-        pin.has_extra = properties.extra_text != nullptr;
-        if (pin.has_extra) pin.extra_text = properties.extra_text;
-        pin.flags = properties.flags;
-        pin.value_address = properties.value_address;
-        m_pins.push_back(pin);
+        m_pins.push_back(PinInfo::Of(i, properties));
     }
     return m_pins;
 }

@@ -4,19 +4,20 @@
 // descriptions name (or HOST_GET_PIN_BUFFER), processed block by block with a
 // sample clock, and sent events at their time stamps. Answers the host
 // opcodes the library uses and logs every call with its arguments.
-#ifndef KRAKLE_HOST_HOSTEDMODULE_H
-#define KRAKLE_HOST_HOSTEDMODULE_H
+#ifndef HOST_TESTHOST_HOSTEDMODULE_H
+#define HOST_TESTHOST_HOSTEDMODULE_H
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "PluginLibrary.h"
 #include "boundary/HostCallback.h"
 #include "boundary/ModuleEvent.h"
 #include "boundary/ModuleRecord.h"
 #include "boundary/PinProperties.h"
+#include "host/testhost/PinInfo.h"
+#include "host/testhost/PluginLibrary.h"
 
 namespace zthost {
 
@@ -33,20 +34,6 @@ struct HostCall {
     // The call as the module made it, through record.
     static HostCall Of(const ModuleRecord* record, int32_t opcode, int32_t index, int32_t value,
                        void* pointer, float opt);
-};
-
-// A pin as its description gives it, texts copied.
-struct PinInfo {
-    int32_t index = 0;
-    std::string name;
-    int32_t direction = 0;
-    int32_t datatype = 0;
-    bool has_default = false;
-    std::string default_text;
-    bool has_extra = false;
-    std::string extra_text;
-    int32_t flags = 0;
-    void* value_address = nullptr;
 };
 
 class HostedModule {
@@ -86,7 +73,9 @@ public:
     // names. Call after DescribePins.
     void AllocateBuffers(int32_t frames);
     float* Buffer(int32_t pin);
-    // Stores buffer in the member pin's description names (e.g. for in-place wiring).
+    // Stores buffer in the member pin's description names (e.g. for in-place
+    // wiring; null for an unwired pin). Does nothing for a pin that was not
+    // described, names no member or carries no float samples.
     void BindBuffer(int32_t pin, float* buffer);
 
     int32_t Open() { return Dispatch(MOD_OPEN); }

@@ -1,7 +1,7 @@
 // A plug-in library as the host sees it: its two exports, found by name in a
 // library loaded at run time (dlopen / LoadLibrary), or functions linked in.
-#ifndef KRAKLE_HOST_PLUGINLIBRARY_H
-#define KRAKLE_HOST_PLUGINLIBRARY_H
+#ifndef HOST_TESTHOST_PLUGINLIBRARY_H
+#define HOST_TESTHOST_PLUGINLIBRARY_H
 
 #include <memory>
 #include <string>

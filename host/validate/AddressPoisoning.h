@@ -3,8 +3,8 @@
 // build), a no-op otherwise. Poisoning works on 8-byte granules: a region
 // that starts inside a granule is poisoned from the next granule on, so a read
 // just before the run may go unnoticed; a read just past it never does.
-#ifndef KRAKLE_VALIDATE_ADDRESSPOISONING_H
-#define KRAKLE_VALIDATE_ADDRESSPOISONING_H
+#ifndef ZTVALIDATE_ADDRESSPOISONING_H
+#define ZTVALIDATE_ADDRESSPOISONING_H
 
 #include <cstddef>
 

@@ -1,10 +1,10 @@
 // Every block size a host may use, at the start of the buffers and at an
 // offset into them, 200 random runs, and negative counts, which must write
-// nothing (and, for Krakle, draw nothing: the next block would show it).
+// nothing (and, for a module with a model, draw nothing: the next block would show it).
 #include <cstdint>
 
-#include "Checks.h"
-#include "ModuleRig.h"
+#include "host/validate/Checks.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 namespace {

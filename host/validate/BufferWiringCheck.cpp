@@ -4,9 +4,9 @@
 // starts from the same point of the module's per-thread state.
 #include <vector>
 
-#include "Checks.h"
-#include "FreshThread.h"
-#include "ModuleRig.h"
+#include "host/testhost/FreshThread.h"
+#include "host/validate/Checks.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 namespace {

@@ -1,8 +1,8 @@
-#include "CheckRunner.h"
+#include "host/validate/CheckRunner.h"
 
-#include "CrashReport.h"
-#include "FreshThread.h"
-#include "StderrCapture.h"
+#include "host/testhost/FreshThread.h"
+#include "host/validate/CrashReport.h"
+#include "host/validate/StderrCapture.h"
 
 namespace ztvalidate {
 

@@ -1,13 +1,13 @@
 // Runs one check the way ztvalidate does: on a fresh thread, with its own
 // generator from the run's seed, the module's stderr collected.
-#ifndef KRAKLE_VALIDATE_CHECKRUNNER_H
-#define KRAKLE_VALIDATE_CHECKRUNNER_H
+#ifndef ZTVALIDATE_CHECKRUNNER_H
+#define ZTVALIDATE_CHECKRUNNER_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Checks.h"
+#include "host/validate/Checks.h"
 
 namespace ztvalidate {
 

@@ -1,4 +1,4 @@
-#include "Checks.h"
+#include "host/validate/Checks.h"
 
 namespace ztvalidate {
 

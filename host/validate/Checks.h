@@ -2,17 +2,17 @@
 // its exports and records what it finds. Every check runs on a fresh thread
 // with a random generator of its own, derived from the run's seed and the
 // check's name, so --only NAME repeats exactly what a full run did.
-#ifndef KRAKLE_VALIDATE_CHECKS_H
-#define KRAKLE_VALIDATE_CHECKS_H
+#ifndef ZTVALIDATE_CHECKS_H
+#define ZTVALIDATE_CHECKS_H
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "Findings.h"
-#include "ModuleInfo.h"
-#include "PluginLibrary.h"
-#include "SeededRandom.h"
+#include "host/testhost/PluginLibrary.h"
+#include "host/validate/Findings.h"
+#include "host/validate/ModuleInfo.h"
+#include "host/validate/SeededRandom.h"
 
 namespace ztvalidate {
 

@@ -1,4 +1,4 @@
-#include "CrashReport.h"
+#include "host/validate/CrashReport.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // A crash inside the module ends the run with one line naming the check that
 // was running, instead of a bare signal. Off in sanitizer builds, whose own
 // report says more.
-#ifndef KRAKLE_VALIDATE_CRASHREPORT_H
-#define KRAKLE_VALIDATE_CRASHREPORT_H
+#ifndef ZTVALIDATE_CRASHREPORT_H
+#define ZTVALIDATE_CRASHREPORT_H
 
 namespace ztvalidate {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "Checks.h"
-#include "ModuleRig.h"
+#include "host/validate/Checks.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 namespace {
@@ -103,8 +103,8 @@ void CheckDispatcher(CheckContext& context) {
         if (record.value_address != pin.value_address || record.direction != pin.direction ||
             record.datatype != pin.datatype || !record.name || pin.name != record.name)
             findings.Fail("pin " + std::to_string(index) + ": described differently on a filled record");
-        // Krakle writes neither flags nor reserved, nor the texts a pin lacks.
-        if (info.krakle) {
+        // A framework module writes neither flags nor reserved, nor the texts a pin lacks.
+        if (info.framework()) {
             int32_t pattern;
             std::memset(&pattern, kPattern, sizeof pattern);
             const char* pattern_text;
@@ -112,7 +112,7 @@ void CheckDispatcher(CheckContext& context) {
             const bool texts_kept = (pin.has_default || record.default_text == pattern_text) &&
                                     (pin.has_extra || record.extra_text == pattern_text);
             if (record.flags != pattern || record.reserved != pattern || !texts_kept)
-                findings.Fail("pin " + std::to_string(index) + ": a field Krakle does not write lost the host's pattern");
+                findings.Fail("pin " + std::to_string(index) + ": a field the framework does not write lost the host's pattern");
         }
     }
 

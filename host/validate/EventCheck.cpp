@@ -6,9 +6,9 @@
 // links the library in; a loaded library is checked for its behaviour.)
 #include <cstdint>
 
-#include "Checks.h"
-#include "ForeignRoutine.h"
-#include "ModuleRig.h"
+#include "host/validate/Checks.h"
+#include "host/validate/ForeignRoutine.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 namespace {

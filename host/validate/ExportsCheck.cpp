@@ -2,7 +2,7 @@
 // other index and type is refused, and the host's own bytes are left alone.
 #include <cstring>
 
-#include "Checks.h"
+#include "host/validate/Checks.h"
 
 namespace ztvalidate {
 namespace {

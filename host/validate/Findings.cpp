@@ -1,4 +1,4 @@
-#include "Findings.h"
+#include "host/validate/Findings.h"
 
 namespace ztvalidate {
 

@@ -1,8 +1,8 @@
 // What one check found wrong, and what it has to say besides. Keeps the first
 // few failures word for word and counts the rest, so a module that fails on
 // every sample still gives a readable line.
-#ifndef KRAKLE_VALIDATE_FINDINGS_H
-#define KRAKLE_VALIDATE_FINDINGS_H
+#ifndef ZTVALIDATE_FINDINGS_H
+#define ZTVALIDATE_FINDINGS_H
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ForeignRoutine.h"
+#include "host/validate/ForeignRoutine.h"
 
 namespace ztvalidate {
 

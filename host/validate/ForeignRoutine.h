@@ -1,8 +1,8 @@
 // A routine the module never handed out. Events of the callback type name it
 // (among other addresses); a module that calls it runs code on the host's
 // word alone.
-#ifndef KRAKLE_VALIDATE_FOREIGNROUTINE_H
-#define KRAKLE_VALIDATE_FOREIGNROUTINE_H
+#ifndef ZTVALIDATE_FOREIGNROUTINE_H
+#define ZTVALIDATE_FOREIGNROUTINE_H
 
 #include <atomic>
 #include <cstdint>

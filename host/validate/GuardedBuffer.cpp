@@ -1,23 +1,11 @@
-#include "GuardedBuffer.h"
+#include "host/validate/GuardedBuffer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "AddressPoisoning.h"
+#include "host/validate/AddressPoisoning.h"
 
 namespace ztvalidate {
-
-float FloatFromBits(uint32_t bits) {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-uint32_t BitsOfFloat(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 GuardedBuffer::GuardedBuffer(int frames)
     : m_frames(std::max(frames, 0)),
@@ -33,8 +21,8 @@ std::vector<uint32_t> GuardedBuffer::Snapshot() const {
 
 bool GuardedBuffer::GuardsIntact() const {
     for (int i = 0; i < kGuardSamples; ++i) {
-        if (BitsOfFloat(m_storage[static_cast<std::size_t>(i)]) != kGuardBits) return false;
-        if (BitsOfFloat(m_storage[m_storage.size() - 1 - static_cast<std::size_t>(i)]) != kGuardBits)
+        if (Bits(m_storage[static_cast<std::size_t>(i)]) != kGuardBits) return false;
+        if (Bits(m_storage[m_storage.size() - 1 - static_cast<std::size_t>(i)]) != kGuardBits)
             return false;
     }
     return true;

@@ -3,11 +3,13 @@
 // shows; the guards hold a second pattern, so a write past either end shows.
 // Under AddressSanitizer everything outside the run of a call is also
 // poisoned while the module runs, so a read there stops the program.
-#ifndef KRAKLE_VALIDATE_GUARDEDBUFFER_H
-#define KRAKLE_VALIDATE_GUARDEDBUFFER_H
+#ifndef ZTVALIDATE_GUARDEDBUFFER_H
+#define ZTVALIDATE_GUARDEDBUFFER_H
 
 #include <cstdint>
 #include <vector>
+
+#include "host/testhost/Bits.h"
 
 namespace ztvalidate {
 
@@ -15,9 +17,6 @@ namespace ztvalidate {
 constexpr uint32_t kMarkerBits = 0xFFF1A5A5u;
 // Signalling NaN in the guard zones: "never touch".
 constexpr uint32_t kGuardBits = 0x7FB0DEADu;
-
-float FloatFromBits(uint32_t bits);
-uint32_t BitsOfFloat(float value);
 
 class GuardedBuffer {
 public:

@@ -1,10 +1,11 @@
-#include "HostActions.h"
+#include "host/validate/HostActions.h"
 
 #include <cstring>
 #include <limits>
 #include <string>
 
-#include "ForeignRoutine.h"
+#include "host/testhost/Bits.h"
+#include "host/validate/ForeignRoutine.h"
 
 namespace ztvalidate {
 
@@ -20,10 +21,7 @@ public:
         return word;
     }
     float Float() {
-        const uint32_t bits = Word();
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
+        return FloatFromBits(Word());
     }
     template <class T, std::size_t N>
     const T& Pick(const T (&items)[N]) {

@@ -5,23 +5,23 @@
 // opcode table. The libFuzzer target feeds it fuzzer input; ztvalidate's
 // random-actions check feeds it seeded random bytes; the regression tests
 // replay saved inputs. Any byte string is a valid script.
-#ifndef KRAKLE_VALIDATE_HOSTACTIONS_H
-#define KRAKLE_VALIDATE_HOSTACTIONS_H
+#ifndef ZTVALIDATE_HOSTACTIONS_H
+#define ZTVALIDATE_HOSTACTIONS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
-#include "Checks.h"
-#include "Findings.h"
-#include "ModuleInfo.h"
-#include "ModuleRig.h"
+#include "host/validate/Checks.h"
+#include "host/validate/Findings.h"
+#include "host/validate/ModuleInfo.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 
 class HostActions {
 public:
-    // With reports set (library linked in) and a Krakle module, the contract
+    // With reports set (library linked in) and a framework module, the contract
     // reports are checked too: where the rules give one, and that process
     // calls and well-formed requests give none.
     HostActions(const zthost::PluginLibrary& library, const ModuleInfo& info,
@@ -42,7 +42,7 @@ private:
     void Process(Reader& script, Findings& findings);
     ModuleRig* Slot(Reader& script);
     uint64_t Reports() const { return m_reports ? m_reports() : 0; }
-    bool CheckingReports() const { return m_reports && m_info.krakle; }
+    bool CheckingReports() const { return m_reports && m_info.framework(); }
 
     const zthost::PluginLibrary& m_library;
     const ModuleInfo& m_info;

@@ -1,14 +1,14 @@
 // Values no patch should send, on each input in turn and on all at once,
 // followed by normal blocks: the module must go on, give exactly what its
-// arithmetic gives (checked against the model for Krakle), and recover.
+// arithmetic gives (checked against the model where the registry has one), and recover.
 #include <cfloat>
 #include <cmath>
 #include <limits>
 
-#include "Checks.h"
-#include "FreshThread.h"
-#include "GuardedBuffer.h"
-#include "ModuleRig.h"
+#include "host/testhost/FreshThread.h"
+#include "host/validate/Checks.h"
+#include "host/validate/GuardedBuffer.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 namespace {
@@ -93,7 +93,7 @@ void CheckHostileInputs(CheckContext& context) {
         }
     });
     findings.Note(std::to_string(sizeof kHostile / sizeof *kHostile) + " values on " + std::to_string(info.inputs.size()) +
-                  " inputs, " + std::to_string(blocks) + " blocks" + (info.krakle ? " equal to the model" : "") +
+                  " inputs, " + std::to_string(blocks) + " blocks" + (info.model() ? " equal to the model" : "") +
                   "; per-input runs gave " + stats.Describe());
 }
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Checks.h"
-#include "ModuleRig.h"
+#include "host/validate/Checks.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 namespace {

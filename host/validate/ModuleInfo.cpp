@@ -1,54 +1,43 @@
-#include "ModuleInfo.h"
+#include "host/validate/ModuleInfo.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "host/testhost/LibraryModule.h"
 
 namespace ztvalidate {
 
 bool ModuleInfo::Probe(const zthost::PluginLibrary& library, ModuleInfo& info, std::string& error) {
-    ModuleProperties properties;
-    std::memset(&properties, 0, sizeof properties);
-    if (library.getModuleProperties()(0, &properties) != 1) {
-        error = "getModuleProperties(0) does not describe a module";
-        return false;
-    }
-    info.name = properties.name ? properties.name : "";
-    info.identifier = properties.identifier ? properties.identifier : "";
-
-    auto hosted = zthost::HostedModule::Create(library);
-    if (!hosted) {
-        error = "makeModule(0, 1) gives no object";
-        return false;
-    }
-    info.pins = hosted->DescribePins();
-    hosted->Close();
+    zthost::LibraryModule module;
+    if (!zthost::DescribeLibraryModule(library, 0, module, error)) return false;
+    info.name = module.name;
+    info.identifier = module.identifier;
+    info.pins = module.pins;
 
     for (const zthost::PinInfo& pin : info.pins) {
-        float value = 1.0f;
-        if (pin.has_default) {
-            char* end = nullptr;
-            const double parsed = std::strtod(pin.default_text.c_str(), &end);
-            if (end != pin.default_text.c_str()) value = static_cast<float>(parsed);
-        }
-        info.defaults.push_back(value);
+        info.defaults.push_back(static_cast<float>(pin.DefaultValue()));
         if (!pin.value_address || (pin.flags & PIN_AUTODUPLICATE)) info.host_buffers = true;
         if (pin.datatype != DT_FSAMPLE || !pin.value_address) continue;
         (pin.direction == PIN_OUTPUT ? info.outputs : info.inputs).push_back(pin.index);
     }
 
-    auto find = [&](const char* name, int direction) {
-        for (const zthost::PinInfo& pin : info.pins)
-            if (pin.name == name && pin.direction == direction && pin.datatype == DT_FSAMPLE &&
-                pin.value_address)
-                return pin.index;
-        return -1;
+    info.known = registry::FindKnownModule(info.identifier);
+    if (!info.known || !info.known->model) return true;
+    // The model's pins by name among the audio pins with a member.
+    auto find = [&](const std::vector<std::string>& names, const std::vector<int>& audio, std::vector<int>& found) {
+        for (const std::string& name : names) {
+            int index = -1;
+            for (int pin : audio)
+                if (info.pins[static_cast<std::size_t>(pin)].name == name) index = pin;
+            if (index < 0) return false;
+            found.push_back(index);
+        }
+        return true;
     };
-    info.gain = find("Gain", PIN_INPUT);
-    info.range = find("Range", PIN_INPUT);
-    info.sparse = find("Sparse", PIN_INPUT);
-    info.out = find("Out", PIN_OUTPUT);
-    info.krakle = info.name == "Krakle" && info.gain >= 0 && info.range >= 0 && info.sparse >= 0 &&
-                  info.out >= 0 && info.outputs.size() == 1;
+    std::vector<int> model_inputs, model_outputs;
+    if (find(info.known->model->InputPins(), info.inputs, model_inputs) &&
+        find(info.known->model->OutputPins(), info.outputs, model_outputs) && !model_outputs.empty() &&
+        model_outputs.size() == info.outputs.size()) {
+        info.model_inputs = model_inputs;
+        info.model_outputs = model_outputs;
+    }
     return true;
 }
 
@@ -62,8 +51,12 @@ std::string ModuleInfo::Headline() const {
     std::string text = "\"" + name + "\" (" + identifier + "), " + std::to_string(pins.size()) +
                        " pins: " + std::to_string(inputs.size()) + " audio in, " +
                        std::to_string(outputs.size()) + " audio out; ";
-    text += krakle ? "output compared with the Krakle model"
-                   : "no model for this module: output checked for the contract only";
+    if (model())
+        text += "output compared with the model the module registry holds for " + identifier;
+    else if (known && known->model)
+        text += "its pins do not match the registry's model: output checked for the contract only";
+    else
+        text += "no model for this module: output checked for the contract only";
     return text;
 }
 

@@ -1,14 +1,16 @@
 // What the validator learns about a library before the checks run: the
 // module's texts and pin descriptions, which pins carry audio in and out,
-// and whether it is Krakle, whose output can be compared with a model.
-#ifndef KRAKLE_VALIDATE_MODULEINFO_H
-#define KRAKLE_VALIDATE_MODULEINFO_H
+// and what the module registry knows of it (its model, whose output every
+// call is compared with).
+#ifndef ZTVALIDATE_MODULEINFO_H
+#define ZTVALIDATE_MODULEINFO_H
 
 #include <string>
 #include <vector>
 
-#include "HostedModule.h"
-#include "PluginLibrary.h"
+#include "host/registry/ModuleRegistry.h"
+#include "host/testhost/PinInfo.h"
+#include "host/testhost/PluginLibrary.h"
 
 namespace ztvalidate {
 
@@ -18,20 +20,27 @@ struct ModuleInfo {
     std::vector<zthost::PinInfo> pins;  // as MOD_GET_PIN_PROPERTIES describes them
     std::vector<int> inputs;            // audio (DT_FSAMPLE) input pins with a bound member
     std::vector<int> outputs;           // audio output pins with a bound member
-    std::vector<float> defaults;        // per pin: its default text as a number, else 1
+    std::vector<float> defaults;        // per pin: its default value (PinInfo::DefaultValue)
     bool host_buffers = false;          // some pin asks the host for its buffer
 
-    // Krakle's pins, when the module is Krakle: its output is then compared
-    // with the model on every call.
-    bool krakle = false;
-    int gain = -1, range = -1, sparse = -1, out = -1;
+    // The registry's entry for the identifier; null for a module it does not know.
+    const registry::KnownModule* known = nullptr;
+    // The model's pins as indices, in its order, when the module has a model
+    // and every pin the model names is an audio pin of the module with a
+    // bound member; empty otherwise.
+    std::vector<int> model_inputs, model_outputs;
 
     // Describes module 0 of library through one object (made, described,
     // closed). False with a reason when the library offers no usable module.
     static bool Probe(const zthost::PluginLibrary& library, ModuleInfo& info, std::string& error);
 
+    // The model every output is compared with; null when none applies.
+    const registry::ModuleModel* model() const { return model_outputs.empty() ? nullptr : known->model; }
+    // Built on the framework, by the registry.
+    bool framework() const { return known && known->framework; }
+
     std::string PinName(int pin) const;
-    // One line: name, identifier, pins, and whether the model applies.
+    // One line: name, identifier, pins, and whether a model applies.
     std::string Headline() const;
 };
 

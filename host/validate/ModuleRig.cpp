@@ -1,8 +1,10 @@
-#include "ModuleRig.h"
+#include "host/validate/ModuleRig.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "host/testhost/Bits.h"
 
 namespace ztvalidate {
 namespace {
@@ -32,11 +34,6 @@ std::string Place(const ModuleInfo& info, int pin, long position, int frames) {
 std::string OutputStats::Describe() const {
     return std::to_string(samples) + " output samples: " + std::to_string(nans) + " NaN, " +
            std::to_string(infinities) + " infinite, " + std::to_string(subnormals) + " subnormal";
-}
-
-KrakleDraws& ThreadModelDraws() {
-    thread_local KrakleDraws draws;
-    return draws;
 }
 
 std::unique_ptr<ModuleRig> ModuleRig::Create(const zthost::PluginLibrary& library,
@@ -84,15 +81,8 @@ void ModuleRig::Allocate(int frames) {
 void ModuleRig::Wire(int pin, int source) {
     if (pin < 0 || static_cast<std::size_t>(pin) >= m_wiring.size()) return;
     m_wiring[static_cast<std::size_t>(pin)] = source;
-    BindMember(pin, source >= 0 ? m_buffers[static_cast<std::size_t>(source)]->data() : nullptr);
-}
-
-void ModuleRig::BindMember(int pin, float* buffer) {
-    // Each object names members of its own.
-    const std::vector<zthost::PinInfo>& pins = m_host->pins();
-    if (pin < 0 || static_cast<std::size_t>(pin) >= pins.size()) return;
-    void* member = pins[static_cast<std::size_t>(pin)].value_address;
-    if (member && pins[static_cast<std::size_t>(pin)].datatype == DT_FSAMPLE) std::memcpy(member, &buffer, sizeof buffer);
+    // Into the member this object's own description names.
+    m_host->BindBuffer(pin, source >= 0 ? m_buffers[static_cast<std::size_t>(source)]->data() : nullptr);
 }
 
 GuardedBuffer* ModuleRig::BufferOf(int pin) {
@@ -109,16 +99,18 @@ void ModuleRig::FillNormalInputs(SeededRandom& random) {
     for (int pin : m_info.inputs) {
         GuardedBuffer* buffer = BufferOf(pin);
         if (!buffer) continue;
-        const float scale = m_info.defaults[static_cast<std::size_t>(pin)];
+        const float fallback = m_info.defaults[static_cast<std::size_t>(pin)];
+        const float scale = fallback != 0.0f ? fallback : 1.0f;
         for (int i = 0; i < buffer->frames(); ++i)
             buffer->data()[i] = static_cast<float>(scale * random.Uniform(-0.25, 2.0));
     }
 }
 
-bool ModuleRig::WillDraw(int32_t count) const {
-    if (!m_info.krakle || !m_opened || count <= 0) return false;
-    for (int pin : {m_info.gain, m_info.range, m_info.sparse, m_info.out})
-        if (m_wiring[static_cast<std::size_t>(pin)] < 0) return false;
+bool ModuleRig::ModelApplies(int32_t count) const {
+    if (!m_info.model() || !m_opened || count <= 0) return false;
+    for (const std::vector<int>* pins : {&m_info.model_inputs, &m_info.model_outputs})
+        for (int pin : *pins)
+            if (m_wiring[static_cast<std::size_t>(pin)] < 0) return false;
     return true;
 }
 
@@ -144,14 +136,14 @@ void ModuleRig::Process(int32_t start, int32_t count, Findings& findings, const 
     for (std::size_t b = 0; b < pins; ++b)
         if (read[b] || written[b]) before[b] = m_buffers[b]->Snapshot();
 
-    // The model's inputs, read before the call (the output may overwrite them).
-    const bool draws = WillDraw(count);
-    std::vector<float> gain, range, sparse;
-    if (draws) {
-        gain.assign(BufferOf(m_info.gain)->data() + start, BufferOf(m_info.gain)->data() + start + count);
-        range.assign(BufferOf(m_info.range)->data() + start, BufferOf(m_info.range)->data() + start + count);
-        sparse.assign(BufferOf(m_info.sparse)->data() + start, BufferOf(m_info.sparse)->data() + start + count);
-    }
+    // The model's inputs, read before the call (an output may overwrite them).
+    const bool modelled = ModelApplies(count);
+    std::vector<std::vector<float>> model_inputs;
+    if (modelled)
+        for (int pin : m_info.model_inputs) {
+            const float* samples = BufferOf(pin)->data() + start;
+            model_inputs.emplace_back(samples, samples + count);
+        }
 
     for (std::size_t b = 0; b < pins; ++b)
         if (read[b] || written[b]) m_buffers[b]->PoisonOutside(start, count);
@@ -207,26 +199,34 @@ void ModuleRig::Process(int32_t start, int32_t count, Findings& findings, const 
         }
     }
 
-    if (!draws) return;
-    KrakleDraws& model_draws = ThreadModelDraws();
-    const KrakleModel& model = KrakleModel::Get();
-    const float* out = BufferOf(m_info.out)->data() + start;
-    long mismatches = 0;
-    std::string first;
+    if (modelled) CompareWithModel(model_inputs, start, count, findings, context);
+}
+
+void ModuleRig::CompareWithModel(const std::vector<std::vector<float>>& inputs, int32_t start, int32_t count,
+                                 Findings& findings, const std::string& context) {
+    const registry::ModuleModel& model = *m_info.model();
+    registry::ModelState& state = model.ThisThreadState();
+    std::vector<float> frame(inputs.size()), expected(m_info.model_outputs.size());
+    std::vector<long> mismatches(expected.size(), 0);
+    std::vector<std::string> first(expected.size());
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t k = model_draws.Next();
-        const float expected = model.Sample(gain[static_cast<std::size_t>(i)], range[static_cast<std::size_t>(i)],
-                                            sparse[static_cast<std::size_t>(i)], k);
-        if (SameSample(out[i], expected)) continue;
-        if (!mismatches++)
-            first = "Out[" + std::to_string(start + i) + "] = " + Value(out[i]) + " (" + Hex(BitsOfFloat(out[i])) +
-                    "), the model gives " + Value(expected) + " (" + Hex(BitsOfFloat(expected)) + ") for Gain " +
-                    Value(gain[static_cast<std::size_t>(i)]) + ", Range " + Value(range[static_cast<std::size_t>(i)]) +
-                    ", Sparse " + Value(sparse[static_cast<std::size_t>(i)]) + ", draw " + std::to_string(k);
+        for (std::size_t p = 0; p < inputs.size(); ++p) frame[p] = inputs[p][static_cast<std::size_t>(i)];
+        model.Frame(frame.data(), expected.data(), state);
+        for (std::size_t o = 0; o < expected.size(); ++o) {
+            const int pin = m_info.model_outputs[o];
+            const float got = BufferOf(pin)->data()[start + i];
+            if (SameSample(got, expected[o]) || mismatches[o]++) continue;
+            first[o] = m_info.PinName(pin) + "[" + std::to_string(start + i) + "] = " + Value(got) + " (" +
+                       Hex(Bits(got)) + "), the model gives " + Value(expected[o]) + " (" + Hex(Bits(expected[o])) +
+                       ") for";
+            for (std::size_t p = 0; p < inputs.size(); ++p)
+                first[o] += (p ? ", " : " ") + m_info.PinName(m_info.model_inputs[p]) + " " + Value(frame[p]);
+        }
     }
-    if (mismatches)
-        findings.Fail(context + ": " + first + " (" + std::to_string(mismatches) + " of " + std::to_string(count) +
-                      " samples differ)");
+    for (std::size_t o = 0; o < expected.size(); ++o)
+        if (mismatches[o])
+            findings.Fail(context + ": " + first[o] + " (" + std::to_string(mismatches[o]) + " of " +
+                          std::to_string(count) + " samples differ)");
 }
 
 }  // namespace ztvalidate

@@ -3,23 +3,22 @@
 // every call. Until MOD_OPEN a call must write nothing at all. Before each call every buffer that only outputs write is filled
 // with the marker; after it, each output sample of the run must be written,
 // nothing outside the run (guards included) and no input may have changed,
-// and for Krakle every sample must equal the model's, drawn from this
-// thread's sequence.
-#ifndef KRAKLE_VALIDATE_MODULERIG_H
-#define KRAKLE_VALIDATE_MODULERIG_H
+// and, where the module registry holds a model of the module, every output
+// sample must equal the model's, from this thread's model state.
+#ifndef ZTVALIDATE_MODULERIG_H
+#define ZTVALIDATE_MODULERIG_H
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Findings.h"
-#include "GuardedBuffer.h"
-#include "HostedModule.h"
-#include "KrakleModel.h"
-#include "ModuleInfo.h"
-#include "RealtimeProbe.h"
-#include "SeededRandom.h"
+#include "host/testhost/HostedModule.h"
+#include "host/validate/Findings.h"
+#include "host/validate/GuardedBuffer.h"
+#include "host/validate/ModuleInfo.h"
+#include "host/validate/RealtimeProbe.h"
+#include "host/validate/SeededRandom.h"
 
 namespace ztvalidate {
 
@@ -74,7 +73,8 @@ public:
     GuardedBuffer* BufferOf(int pin);
     void FillInput(int pin, float value);
     // Fills every input with values a host would send: each pin's default
-    // scaled by a factor from -0.25 to 2, sample by sample.
+    // (1 for a default of 0) scaled by a factor from -0.25 to 2, sample by
+    // sample.
     void FillNormalInputs(SeededRandom& random);
 
     // process(start, count), checked. Failures go to findings, each starting
@@ -86,12 +86,17 @@ public:
     const std::vector<float>& LastOutput() const { return m_last_output; }
     const OutputStats& stats() const { return m_stats; }
 
-    // True when Krakle would draw for a call of count samples.
-    bool WillDraw(int32_t count) const;
+    // True when the model applies to a call of count samples: the module has
+    // one, the object is open and every pin of the model is wired. Only then
+    // does the module draw on its per-thread state, as the model does.
+    bool ModelApplies(int32_t count) const;
 
 private:
     ModuleRig(const ModuleInfo& info) : m_info(info) {}
-    void BindMember(int pin, float* buffer);
+    // The model's samples for the run, from the inputs read before the call;
+    // failures to findings.
+    void CompareWithModel(const std::vector<std::vector<float>>& inputs, int32_t start, int32_t count,
+                          Findings& findings, const std::string& context);
 
     const ModuleInfo& m_info;
     std::unique_ptr<zthost::HostedModule> m_host;
@@ -102,10 +107,6 @@ private:
     std::vector<float> m_last_output;
     OutputStats m_stats;
 };
-
-// The model's view of this thread's random sequence; every ModuleRig on the
-// thread draws from it as the module does.
-KrakleDraws& ThreadModelDraws();
 
 }  // namespace ztvalidate
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "Checks.h"
-#include "ModuleRig.h"
+#include "host/validate/Checks.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 namespace {

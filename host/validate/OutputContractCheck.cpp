@@ -2,8 +2,8 @@
 // every sample of its run of the outputs and nothing else, and leaves every
 // input as it was. (Every process call of every check is checked the same
 // way; this check is the sweep dedicated to it.)
-#include "Checks.h"
-#include "ModuleRig.h"
+#include "host/validate/Checks.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 

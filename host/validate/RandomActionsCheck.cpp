@@ -2,8 +2,8 @@
 // actions (HostActions.h). The seed printed with the run repeats them.
 #include <vector>
 
-#include "Checks.h"
-#include "HostActions.h"
+#include "host/validate/Checks.h"
+#include "host/validate/HostActions.h"
 
 namespace ztvalidate {
 

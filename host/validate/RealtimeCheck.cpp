@@ -5,9 +5,9 @@
 // size. What the probes see depends on the build (RealtimeProbe.h).
 #include <thread>
 
-#include "Checks.h"
-#include "FreshThread.h"
-#include "ModuleRig.h"
+#include "host/testhost/FreshThread.h"
+#include "host/validate/Checks.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 

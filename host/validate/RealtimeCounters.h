@@ -1,7 +1,7 @@
 /* The per-thread counters behind RealtimeProbe, shared by the C interposers
  * and the C++ probe. */
-#ifndef KRAKLE_VALIDATE_REALTIMECOUNTERS_H
-#define KRAKLE_VALIDATE_REALTIMECOUNTERS_H
+#ifndef ZTVALIDATE_REALTIMECOUNTERS_H
+#define ZTVALIDATE_REALTIMECOUNTERS_H
 
 #include <stdint.h>
 

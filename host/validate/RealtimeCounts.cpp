@@ -1,4 +1,4 @@
-#include "RealtimeProbe.h"
+#include "host/validate/RealtimeProbe.h"
 
 namespace ztvalidate {
 

@@ -21,7 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "RealtimeCounters.h"
+#include "host/validate/RealtimeCounters.h"
 
 _Thread_local struct zt_realtime_counters zt_realtime_thread_counters;
 

@@ -8,8 +8,8 @@
 // allocations are counted, through the sanitizer's allocator hooks; on
 // Windows the import tables of loaded plug-ins are hooked; elsewhere nothing
 // is counted.
-#ifndef KRAKLE_VALIDATE_REALTIMEPROBE_H
-#define KRAKLE_VALIDATE_REALTIMEPROBE_H
+#ifndef ZTVALIDATE_REALTIMEPROBE_H
+#define ZTVALIDATE_REALTIMEPROBE_H
 
 #include <cstdint>
 #include <string>

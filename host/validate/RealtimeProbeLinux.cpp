@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "RealtimeCounters.h"
-#include "RealtimeProbe.h"
+#include "host/validate/RealtimeCounters.h"
+#include "host/validate/RealtimeProbe.h"
 
 namespace ztvalidate {
 

@@ -1,6 +1,6 @@
 // Platforms where the validator cannot see the module's allocations: the
 // probe counts nothing and says so.
-#include "RealtimeProbe.h"
+#include "host/validate/RealtimeProbe.h"
 
 namespace ztvalidate {
 

@@ -2,7 +2,7 @@
 // allocations and frees are counted, through the runtime's allocator hooks.
 #include <cstddef>
 
-#include "RealtimeProbe.h"
+#include "host/validate/RealtimeProbe.h"
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
                                                          void (*free_hook)(const volatile void*));

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "RealtimeProbe.h"
+#include "host/validate/RealtimeProbe.h"
 
 namespace ztvalidate {
 namespace {

@@ -1,11 +1,13 @@
 // The validator's random numbers: one 64-bit seed gives the same sequence on
 // every target (no standard-library distribution in between), so a run can be
 // repeated exactly with --seed.
-#ifndef KRAKLE_VALIDATE_SEEDEDRANDOM_H
-#define KRAKLE_VALIDATE_SEEDEDRANDOM_H
+#ifndef ZTVALIDATE_SEEDEDRANDOM_H
+#define ZTVALIDATE_SEEDEDRANDOM_H
 
 #include <cstdint>
 #include <cstring>
+
+#include "host/testhost/Bits.h"
 
 namespace ztvalidate {
 
@@ -33,10 +35,7 @@ public:
     bool Chance(int percent) { return Between(0, 99) < percent; }
     // Any 32 bits as a float: NaNs, infinities and subnormals included.
     float AnyFloat() {
-        const uint32_t bits = Next32();
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
+        return FloatFromBits(Next32());
     }
     template <class T, std::size_t N>
     const T& Pick(const T (&items)[N]) {

@@ -1,4 +1,4 @@
-#include "StderrCapture.h"
+#include "host/validate/StderrCapture.h"
 
 #if defined(_WIN32)
 #include <io.h>

@@ -2,8 +2,8 @@
 // reports, for this library), so the validator prints one line per check and
 // says how many lines the module wrote. A sanitizer's reports are sent to
 // the real stderr meanwhile, so they show even when they end the process.
-#ifndef KRAKLE_VALIDATE_STDERRCAPTURE_H
-#define KRAKLE_VALIDATE_STDERRCAPTURE_H
+#ifndef ZTVALIDATE_STDERRCAPTURE_H
+#define ZTVALIDATE_STDERRCAPTURE_H
 
 #include <cstdio>
 #include <string>

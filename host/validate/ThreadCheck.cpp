@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "Checks.h"
-#include "FreshThread.h"
-#include "ModuleRig.h"
+#include "host/testhost/FreshThread.h"
+#include "host/validate/Checks.h"
+#include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
 namespace {

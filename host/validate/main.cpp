@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "CheckRunner.h"
-#include "Checks.h"
-#include "ModuleInfo.h"
-#include "PluginLibrary.h"
+#include "host/testhost/PluginLibrary.h"
+#include "host/validate/CheckRunner.h"
+#include "host/validate/Checks.h"
+#include "host/validate/ModuleInfo.h"
 
 using namespace ztvalidate;
 

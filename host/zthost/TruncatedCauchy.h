@@ -1,36 +1,12 @@
-// The law the noise module's samples follow, with exact tangents in place of
-// its lookup tables: a Cauchy distribution of scale h centred on 0, truncated
-// to [-range, range]. For the plot's "ideal" curve.
+// The ideal law of the noise module now lives in the module registry; this
+// name keeps zthost's code as it was until it asks the registry for the law.
 #ifndef KRAKLE_ZTHOST_TRUNCATEDCAUCHY_H
 #define KRAKLE_ZTHOST_TRUNCATEDCAUCHY_H
 
-#include <optional>
+#include "host/registry/TruncatedCauchy.h"
 
 namespace zthost {
-
-class TruncatedCauchy {
-public:
-    TruncatedCauchy(double scale, double range) : m_scale(scale), m_range(range) {}
-
-    // The law for constant Gain, Range and Sparse: h = gain * cot(f * pi/2),
-    // f = 1 - 2^(-10 * sparse). Nothing when the settings give no such law
-    // (gain or range not positive, h not finite and positive) or silence
-    // (range / h so small that the module outputs zeros).
-    static std::optional<TruncatedCauchy> ForNoiseSettings(double gain, double range, double sparse);
-
-    double scale() const { return m_scale; }
-    double range() const { return m_range; }
-    // P(sample <= y): 1/2 + atan(y/h) / (2 atan(range/h)), clamped to [0, 1].
-    double Cdf(double y) const;
-    double Density(double y) const;
-    // P(low < sample <= high).
-    double Probability(double low, double high) const { return Cdf(high) - Cdf(low); }
-
-private:
-    double m_scale;
-    double m_range;
-};
-
-}  // namespace zthost
+using registry::TruncatedCauchy;
+}
 
 #endif

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "noise/NoiseGenerator.h"
-#include "support/Bits.h"
+#include "host/testhost/Bits.h"
 
 namespace {
 

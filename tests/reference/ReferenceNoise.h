@@ -1,7 +1,8 @@
 // A plain, independent model of the noise module's arithmetic, written for
 // the tests: its own tables, its own lookups and its own random sequence,
 // each step spelled out the obvious way. The library's routine must match it
-// to the bit.
+// to the bit. The tests, the benchmarks and the module registry (for the
+// validator) all use this one model.
 #ifndef KRAKLE_TESTS_REFERENCENOISE_H
 #define KRAKLE_TESTS_REFERENCENOISE_H
 
@@ -59,6 +60,11 @@ inline double Atan(double x) {
 // The random sequence of one thread, from its first draw.
 class Draws {
 public:
+    Draws() = default;
+    // The sequence from a state that state() gave.
+    explicit Draws(uint32_t state) : m_state(state) {}
+    uint32_t state() const { return m_state; }
+
     int32_t Next() {
         m_state = m_state * 214013u + 2531011u;
         return static_cast<int32_t>((m_state >> 16) & 0x7FFF);

@@ -14,7 +14,7 @@
 #include "noise/LookupTables.h"
 #include "noise/NoiseLayers.h"
 #include "noise/RandomSource.h"
-#include "support/Bits.h"
+#include "host/testhost/Bits.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "PluginLibrary.h"
 #include "boundary/Exports.h"
 #include "reference/ReferenceNoise.h"
-#include "support/Bits.h"
-#include "support/FreshThread.h"
+#include "host/testhost/Bits.h"
+#include "host/testhost/FreshThread.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Captures contract reports for the lifetime of the recorder, on any thread.
-#ifndef KRAKLE_TESTS_CONTRACTRECORDER_H
-#define KRAKLE_TESTS_CONTRACTRECORDER_H
+#ifndef TESTS_CONTRACTRECORDER_H
+#define TESTS_CONTRACTRECORDER_H
 
 #include <mutex>
 #include <string>

@@ -1,12 +1,12 @@
 // A host callback for framework tests that construct modules directly: logs
 // every call and answers the clock, the pin count and pin buffers.
-#ifndef KRAKLE_TESTS_RECORDINGHOST_H
-#define KRAKLE_TESTS_RECORDINGHOST_H
+#ifndef TESTS_RECORDINGHOST_H
+#define TESTS_RECORDINGHOST_H
 
 #include <vector>
 
-#include "HostedModule.h"
 #include "boundary/HostCallback.h"
+#include "host/testhost/HostedModule.h"
 
 using RecordedCall = zthost::HostCall;
 

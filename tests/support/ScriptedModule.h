@@ -1,7 +1,7 @@
 // A module for framework tests: describes the pins it is given, records what
 // the framework asks and tells it, and exposes the base's protected state.
-#ifndef KRAKLE_TESTS_SCRIPTEDMODULE_H
-#define KRAKLE_TESTS_SCRIPTEDMODULE_H
+#ifndef TESTS_SCRIPTEDMODULE_H
+#define TESTS_SCRIPTEDMODULE_H
 
 #include <cstring>
 #include <vector>

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ForeignRoutine.h"
-#include "HostedModule.h"
-#include "PluginLibrary.h"
 #include "boundary/Exports.h"
 #include "framework/ContractCheck.h"
+#include "host/testhost/HostedModule.h"
+#include "host/testhost/PluginLibrary.h"
+#include "host/validate/ForeignRoutine.h"
 
 namespace {
 

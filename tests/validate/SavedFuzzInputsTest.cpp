@@ -5,11 +5,11 @@
 
 #include <atomic>
 
-#include "FreshThread.h"
-#include "HostActions.h"
 #include "SavedFuzzInputs.h"
 #include "boundary/Exports.h"
 #include "framework/ContractCheck.h"
+#include "host/testhost/FreshThread.h"
+#include "host/validate/HostActions.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(SavedFuzzInputs, ReplayWithoutFinding) {
     for (const SavedFuzzInput& input : SavedFuzzInputs()) {
         ztvalidate::Findings findings;
         // A fresh thread: the module's and the model's draws start together.
-        ztvalidate::OnFreshThread([&] {
+        OnFreshThread([&] {
             ztvalidate::HostActions actions(*library, info, &Reports);
             actions.Play(input.bytes.data(), input.bytes.size(), findings);
         });

@@ -8,11 +8,11 @@
 #include <new>
 #include <string>
 
-#include "CheckRunner.h"
-#include "Checks.h"
-#include "RealtimeProbe.h"
 #include "boundary/Exports.h"
 #include "framework/ZTModule_base.h"
+#include "host/validate/CheckRunner.h"
+#include "host/validate/Checks.h"
+#include "host/validate/RealtimeProbe.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
 // Bit patterns of floats and doubles, for comparisons to the bit (which tell
-// -0 from +0 and one NaN from another).
-#ifndef KRAKLE_TESTS_BITS_H
-#define KRAKLE_TESTS_BITS_H
+// -0 from +0 and one NaN from another), and for building values from them.
+#ifndef HOST_TESTHOST_BITS_H
+#define HOST_TESTHOST_BITS_H
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -29,5 +30,8 @@ inline double DoubleFromBits(uint64_t bits) {
     std::memcpy(&x, &bits, sizeof x);
     return x;
 }
+
+// True when two output samples agree: the same bits, or both not a number.
+inline bool SameSample(float a, float b) { return (std::isnan(a) && std::isnan(b)) || Bits(a) == Bits(b); }
 
 #endif

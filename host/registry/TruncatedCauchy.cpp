@@ -1,8 +1,9 @@
-#include "TruncatedCauchy.h"
+#include "host/registry/TruncatedCauchy.h"
 
 #include <cmath>
+#include <cstdio>
 
-namespace zthost {
+namespace registry {
 
 namespace {
 const double kPi = 3.14159265358979323846;
@@ -29,4 +30,10 @@ double TruncatedCauchy::Density(double y) const {
     return m_scale / (2.0 * std::atan(m_range / m_scale) * (m_scale * m_scale + y * y));
 }
 
-}  // namespace zthost
+std::string TruncatedCauchy::Name() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "truncated Cauchy (h = %.4g)", m_scale);
+    return text;
+}
+
+}  // namespace registry

@@ -1,0 +1,34 @@
+// What a library says about one of its modules: the texts getModuleProperties
+// reports and the pins an object of it describes through
+// MOD_GET_PIN_PROPERTIES. The one description zthost and ztvalidate share.
+#ifndef HOST_TESTHOST_LIBRARYMODULE_H
+#define HOST_TESTHOST_LIBRARYMODULE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/testhost/PinInfo.h"
+#include "host/testhost/PluginLibrary.h"
+
+namespace zthost {
+
+struct LibraryModule {
+    int32_t index = 0;
+    std::string name;
+    std::string identifier;
+    std::string about;
+    int32_t flags = 0;
+    // As one object described them; the object is closed again, so a pin's
+    // value_address tells only whether it names a member (null or not).
+    std::vector<PinInfo> pins;
+};
+
+// Describes module index of library through one object (made, described,
+// closed). False with a reason when getModuleProperties does not describe
+// it or makeModule gives no object.
+bool DescribeLibraryModule(const PluginLibrary& library, int32_t index, LibraryModule& module, std::string& error);
+
+}  // namespace zthost
+
+#endif
