@@ -1,8 +1,10 @@
-// The noise routine's fast paths against the plain model, bit for bit: runs
-// of constant inputs (cached across blocks), inputs that change at random
-// sample positions or on every sample, -0/+0 and NaN payloads that only the
-// bit patterns tell apart, Out in place of each input, and several objects
-// sharing one thread's random sequence.
+// Every path of the noise routine (the plain routine, the pipeline with each
+// instruction set's kernels), forced in turn, against the independent model,
+// bit for bit: runs of constant inputs (memoised across blocks), inputs that
+// change at random sample positions or on every sample, -0/+0 and NaN
+// payloads that only the bit patterns tell apart, Out in place of each input
+// or overlapping one at a shift, and several objects sharing one thread's
+// random sequence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "HostedModule.h"
 #include "PluginLibrary.h"
 #include "boundary/Exports.h"
+#include "noise/RenderPath.h"
 #include "reference/ReferenceNoise.h"
 #include "support/Bits.h"
 #include "support/FreshThread.h"
@@ -37,6 +40,25 @@ struct Inputs {
 };
 
 enum class OutBuffer { kOwn, kGain, kRange, kSparse };
+
+using noise::RenderPath;
+
+// The paths this processor runs, each with its name.
+std::vector<std::pair<RenderPath, std::string>> Paths() {
+    std::vector<std::pair<RenderPath, std::string>> paths = {{RenderPath::kPlain, "plain"},
+                                                             {RenderPath::kBaseline, "baseline"}};
+    if (noise::RenderPathSupported(RenderPath::kAvx2)) paths.emplace_back(RenderPath::kAvx2, "avx2");
+    return paths;
+}
+
+// Forces a path for its lifetime.
+class ForcedPath {
+public:
+    explicit ForcedPath(RenderPath path) { EXPECT_TRUE(noise::SetRenderPathForTesting(path)); }
+    ~ForcedPath() { noise::SetRenderPathForTesting(RenderPath::kAuto); }
+    ForcedPath(const ForcedPath&) = delete;
+    ForcedPath& operator=(const ForcedPath&) = delete;
+};
 
 // Renders inputs through the module on a fresh thread, in blocks of the given
 // sizes (cycled), each block at its own start position. Out shares the named
@@ -81,15 +103,20 @@ void ExpectSameBits(const std::vector<float>& actual, const std::vector<float>& 
     }
 }
 
-// Renders in every buffer arrangement and block pattern and compares each with the model.
+// Renders on every path, in every buffer arrangement and block pattern, and
+// compares each with the model.
 void ExpectModelSamples(const Inputs& in, const std::string& what) {
     const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
     const std::vector<std::vector<int32_t>> patterns = {{4096}, {1, 15, 16, 256, 1000, 3}, {7, 64, 1}};
-    for (const auto& blocks : patterns)
-        ExpectSameBits(Render(in, blocks, OutBuffer::kOwn), expected, in, what + ", own Out");
-    ExpectSameBits(Render(in, {333}, OutBuffer::kGain), expected, in, what + ", Out on Gain");
-    ExpectSameBits(Render(in, {333}, OutBuffer::kRange), expected, in, what + ", Out on Range");
-    ExpectSameBits(Render(in, {333}, OutBuffer::kSparse), expected, in, what + ", Out on Sparse");
+    for (const auto& [path, name] : Paths()) {
+        ForcedPath forced(path);
+        const std::string on = what + " (" + name + ")";
+        for (const auto& blocks : patterns)
+            ExpectSameBits(Render(in, blocks, OutBuffer::kOwn), expected, in, on + ", own Out");
+        ExpectSameBits(Render(in, {333}, OutBuffer::kGain), expected, in, on + ", Out on Gain");
+        ExpectSameBits(Render(in, {333}, OutBuffer::kRange), expected, in, on + ", Out on Range");
+        ExpectSameBits(Render(in, {333}, OutBuffer::kSparse), expected, in, on + ", Out on Sparse");
+    }
 }
 
 // Values that reach every branch of the arithmetic: ordinary settings,
@@ -138,7 +165,10 @@ TEST(FastPath, ConstantInputsOfEveryKind) {
                                          std::to_string(sparse);
                 const Inputs in = Constant(2000, gain, range, sparse);
                 const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
-                ExpectSameBits(Render(in, {1, 16, 700, 5}, OutBuffer::kOwn), expected, in, what);
+                for (const auto& [path, name] : Paths()) {
+                    ForcedPath forced(path);
+                    ExpectSameBits(Render(in, {1, 16, 700, 5}, OutBuffer::kOwn), expected, in, what + " " + name);
+                }
             }
 }
 
@@ -156,7 +186,10 @@ TEST(FastPath, LongHeldSettingsAsTheirTableOfSamples) {
     }
     ExpectModelSamples(in, "long-held settings");
     const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
-    ExpectSameBits(Render(in, {16}, OutBuffer::kOwn), expected, in, "long-held settings, blocks of 16");
+    for (const auto& [path, name] : Paths()) {
+        ForcedPath forced(path);
+        ExpectSameBits(Render(in, {16}, OutBuffer::kOwn), expected, in, "long-held settings, blocks of 16 " + name);
+    }
 }
 
 TEST(FastPath, InputsChangingAtRandomPositions) {

@@ -1,0 +1,128 @@
+#include "NoisePipeline.h"
+
+#include "LookupForms.h"
+#include "NoiseConstants.h"
+#include "SparseCurve.h"
+
+namespace noise {
+namespace {
+
+// A chunk's inputs, padded to whole groups with its last sample.
+struct ChunkInputs {
+    float gain[kChunkLanes], range[kChunkLanes], sparse[kChunkLanes];
+    double f[kChunkLanes];
+    double s[kChunkLanes];  // Sparse times 10 where it changes, for the power function
+    int32_t run[kChunkLanes];
+};
+
+void ReadInputs(const float* in, float* lanes, int32_t count, int32_t padded) noexcept {
+    for (int32_t j = 0; j < count; ++j) lanes[j] = in[j];
+    for (int32_t j = count; j < padded; ++j) lanes[j] = in[count - 1];
+}
+
+// Whether every lane has the first lane's bits.
+bool Held(const float* lanes, int32_t padded) noexcept {
+    const uint32_t first = BitsOf(lanes[0]);
+    uint32_t changed = 0;
+    for (int32_t j = 0; j < padded; ++j) changed |= BitsOf(lanes[j]) ^ first;
+    return changed == 0;
+}
+
+double SparseTimesScale(float sparse) noexcept { return static_cast<double>(sparse) * kSparseScale; }
+
+// f for every lane of a chunk whose Sparse changes: the power function once
+// per run of equal bits, all of them back to back; the first run's f comes
+// from the memo if it holds its bits.
+void SparseStage(const StageMemo& memo, ChunkInputs& in, int32_t padded) noexcept {
+    double run_f[kChunkLanes];
+    uint32_t bits = BitsOf(in.sparse[0]);
+    int32_t first = 0;
+    if (memo.HoldsSparse(bits)) {
+        run_f[0] = memo.f();
+        first = 1;
+    } else {
+        in.s[0] = SparseTimesScale(in.sparse[0]);
+    }
+    int32_t runs = 1;
+    in.run[0] = 0;
+    for (int32_t j = 1; j < padded; ++j) {
+        const uint32_t lane_bits = BitsOf(in.sparse[j]);
+        if (lane_bits != bits) {
+            bits = lane_bits;
+            in.s[runs++] = SparseTimesScale(in.sparse[j]);
+        }
+        in.run[j] = runs - 1;
+    }
+    SparseCurveArray(in.s + first, run_f + first, runs - first);
+    for (int32_t j = 0; j < padded; ++j) in.f[j] = run_f[in.run[j]];
+}
+
+}  // namespace
+
+void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& held, const float* gain,
+                    const float* range, const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
+    ChunkInputs in;
+    ChunkJob job;
+    for (int32_t i = 0; i < count; i += kChunkLanes) {
+        const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
+        const int32_t padded = ((n + kLaneGroup - 1) / kLaneGroup) * kLaneGroup;
+        ReadInputs(gain + i, in.gain, n, padded);
+        ReadInputs(range + i, in.range, n, padded);
+        ReadInputs(sparse + i, in.sparse, n, padded);
+        const uint32_t sparse_bits = BitsOf(in.sparse[0]), gain_bits = BitsOf(in.gain[0]),
+                       range_bits = BitsOf(in.range[0]);
+        job.gain = in.gain;
+        job.range = in.range;
+        job.f = in.f;
+        job.count = n;
+        job.lanes = padded;
+        job.sparse_held = Held(in.sparse, padded);
+        job.gain_held = Held(in.gain, padded);
+        job.range_held = Held(in.range, padded);
+        job.held_samples = nullptr;
+        job.state = state;
+        job.out = out + i;
+
+        // The held stages' values, from the memo or computed once here.
+        if (job.sparse_held) {
+            if (!memo.HoldsSparse(sparse_bits)) {
+                const double f = SparseCurve(SparseTimesScale(in.sparse[0]));
+                memo.SetSparse(sparse_bits, f, TanForm(kHalfPi * f));
+            }
+            for (int32_t j = 0; j < padded; ++j) in.f[j] = memo.f();
+            job.core = memo.core();
+            if (job.gain_held) {
+                if (!memo.HoldsGain(sparse_bits, gain_bits))
+                    memo.SetGain(gain_bits, static_cast<double>(in.gain[0]) / memo.core());
+                job.h = memo.h();
+                if (job.range_held) {
+                    if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) {
+                        const double a = AtanForm(static_cast<double>(in.range[0]) / memo.h());
+                        memo.SetRange(range_bits, (a / (kHalfPi * memo.f())) * memo.f());
+                    }
+                    job.w = memo.w();
+                }
+            }
+        } else {
+            SparseStage(memo, in, padded);
+        }
+        const bool all_held = job.sparse_held && job.gain_held && job.range_held;
+        const HeldSamples::Setting setting = {gain_bits, range_bits, sparse_bits};
+        if (all_held) job.held_samples = held.SamplesOf(setting);
+
+        kernels.render_chunk(job);
+        state = job.state_after;
+
+        if (all_held) {
+            if (!job.held_samples) held.Held(setting, job.h, job.w, job.core == 0.0, n, kernels);
+            continue;
+        }
+        // The memo at the last sample's inputs, with the values computed for it.
+        const int32_t last = n - 1;
+        memo.SetSparse(BitsOf(in.sparse[last]), in.f[last], job.last_core);
+        memo.SetGain(BitsOf(in.gain[last]), job.last_h);
+        memo.SetRange(BitsOf(in.range[last]), job.last_w);
+    }
+}
+
+}  // namespace noise
