@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "HostedModule.h"
 #include "PluginLibrary.h"
+#include "StackOffsetCall.h"
 #include "boundary/Exports.h"
 #include "noise/RenderPath.h"
 #include "reference/ReferenceNoise.h"
@@ -288,5 +290,82 @@ TEST(FastPath, ObjectsOnOneThreadShareItsSequenceButNotTheirCaches) {
         const size_t at = (i / block) * 2 * block + i % block;
         ASSERT_EQ(Bits(out_a[i]), Bits(expected[at])) << "first object, sample " << i;
         ASSERT_EQ(Bits(out_b[i]), Bits(expected[at + block])) << "second object, sample " << i;
+    }
+}
+
+TEST(FastPath, OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder) {
+    // Out starts k samples after (or before) one input inside one buffer: each
+    // sample reads its inputs after the samples before it were written, some
+    // of which it reads back as an input. The model follows that order.
+    const Inputs in = RandomRuns(600, 0.05, 21);
+    const size_t n = in.size(), margin = 200;
+    for (int input = 0; input < 3; ++input)
+        for (int32_t k : {1, -1, 3, -16, 64, -65, 150}) {
+            // One buffer: the shared input's samples at margin, out at margin + k;
+            // the other two inputs in their own arrays.
+            std::vector<float> memory(n + 2 * margin, 0.25f);
+            Inputs work = in;
+            std::vector<float>* shared = input == 0 ? &work.gain : input == 1 ? &work.range : &work.sparse;
+            std::copy(shared->begin(), shared->end(), memory.begin() + margin);
+            std::vector<float> expected_memory = memory;
+            const auto pointers = [&](std::vector<float>& m, std::array<float*, 4>& p) {
+                p = {work.gain.data(), work.range.data(), work.sparse.data(), nullptr};
+                p[static_cast<size_t>(input)] = m.data() + margin;
+                p[3] = m.data() + margin + k;
+            };
+            std::array<float*, 4> model;
+            pointers(expected_memory, model);
+            reference::Draws draws;
+            for (size_t i = 0; i < n; ++i)
+                model[3][i] = reference::Sample(model[0][i], model[1][i], model[2][i], draws.Next());
+
+            for (const auto& [path, name] : Paths()) {
+                ForcedPath forced(path);
+                std::vector<float> actual_memory = memory;
+                std::array<float*, 4> bound;
+                pointers(actual_memory, bound);
+                OnFreshThread([&] {
+                    auto library = PluginLibrary::Linked(&getModuleProperties, &makeModule);
+                    auto hosted = HostedModule::Create(*library);
+                    ASSERT_TRUE(hosted);
+                    hosted->DescribePins();
+                    hosted->Open();
+                    for (int32_t pin = 0; pin < 4; ++pin) hosted->BindBuffer(pin, bound[static_cast<size_t>(pin)]);
+                    hosted->Process(0, static_cast<int32_t>(n));
+                });
+                for (size_t i = 0; i < memory.size(); ++i)
+                    ASSERT_EQ(Bits(actual_memory[i]), Bits(expected_memory[i]))
+                        << name << ", input " << input << " shift " << k << ", buffer position " << i;
+            }
+        }
+}
+
+TEST(FastPath, EveryPathWorksWithTheStackAlignedTo4) {
+    // A 32-bit Windows host may call the process entry with the stack at 4, 8
+    // or 12 mod 16; AVX2 code spilling to aligned slots would fault there.
+    if (!zthost::kStackOffsetCalls) GTEST_SKIP() << "no stack placement on this target";
+    const Inputs in = RandomRuns(3000, 0.05, 31);
+    const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
+    for (const auto& [path, name] : Paths()) {
+        ForcedPath forced(path);
+        for (uint32_t offset : {0u, 4u, 8u, 12u}) {
+            std::vector<float> out(in.size());
+            OnFreshThread([&] {
+                auto library = PluginLibrary::Linked(&getModuleProperties, &makeModule);
+                auto hosted = HostedModule::Create(*library);
+                ASSERT_TRUE(hosted);
+                hosted->DescribePins();
+                hosted->Open();
+                Inputs work = in;
+                hosted->BindBuffer(0, work.gain.data());
+                hosted->BindBuffer(1, work.range.data());
+                hosted->BindBuffer(2, work.sparse.data());
+                hosted->BindBuffer(3, out.data());
+                for (int32_t start = 0; start < static_cast<int32_t>(in.size()); start += 300)
+                    zthost::CallWithStackOffset(hosted->record()->process, hosted->record()->object, start, 300,
+                                                offset);
+            });
+            ExpectSameBits(out, expected, in, name + ", stack at " + std::to_string(offset) + " mod 16");
+        }
     }
 }
