@@ -21,16 +21,18 @@ constexpr int32_t kLaneGroup = 16;
 // One chunk for a kernel. A stage whose inputs keep their bits over the
 // chunk broadcasts the driver's value instead of computing it per lane.
 struct ChunkJob {
-    // In: the chunk's inputs, lanes entries each.
+    // In: the chunk's inputs, lanes entries each; each read only where its
+    // stages are not held.
     const float* gain;
     const float* range;
     const double* f;  // f of each lane's Sparse
     int32_t count;    // samples, 1 to kChunkLanes
     int32_t lanes;    // count rounded up to whole groups
     bool sparse_held, gain_held, range_held;
-    double core;  // the core tangent, when Sparse is held
-    double h;     // h, when Sparse and Gain are held
-    double w;     // w, when all three are held
+    double held_f;  // f, when Sparse is held
+    double core;    // the core tangent, when Sparse is held
+    double h;       // h, when Sparse and Gain are held
+    double w;       // w, when all three are held
     // Every draw's sample of the held setting, or null: the last stage's memo.
     const float* held_samples;
     uint32_t state;  // the random state before the chunk

@@ -2,6 +2,7 @@
 
 #include "LookupForms.h"
 #include "NoiseConstants.h"
+#include "RandomSource.h"
 #include "SparseCurve.h"
 
 namespace noise {
@@ -20,11 +21,11 @@ void ReadInputs(const float* in, float* lanes, int32_t count, int32_t padded) no
     for (int32_t j = count; j < padded; ++j) lanes[j] = in[count - 1];
 }
 
-// Whether every lane has the first lane's bits.
-bool Held(const float* lanes, int32_t padded) noexcept {
-    const uint32_t first = BitsOf(lanes[0]);
+// Whether all count samples have the first one's bits.
+bool Held(const float* in, int32_t count) noexcept {
+    const uint32_t first = BitsOf(in[0]);
     uint32_t changed = 0;
-    for (int32_t j = 0; j < padded; ++j) changed |= BitsOf(lanes[j]) ^ first;
+    for (int32_t j = 0; j < count; ++j) changed |= BitsOf(in[j]) ^ first;
     return changed == 0;
 }
 
@@ -63,22 +64,30 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& h
                     const float* range, const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
     ChunkInputs in;
     ChunkJob job;
+    job.gain = in.gain;
+    job.range = in.range;
+    job.f = in.f;
     for (int32_t i = 0; i < count; i += kChunkLanes) {
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
         const int32_t padded = ((n + kLaneGroup - 1) / kLaneGroup) * kLaneGroup;
-        ReadInputs(gain + i, in.gain, n, padded);
-        ReadInputs(range + i, in.range, n, padded);
-        ReadInputs(sparse + i, in.sparse, n, padded);
-        const uint32_t sparse_bits = BitsOf(in.sparse[0]), gain_bits = BitsOf(in.gain[0]),
-                       range_bits = BitsOf(in.range[0]);
-        job.gain = in.gain;
-        job.range = in.range;
-        job.f = in.f;
+        const uint32_t sparse_bits = BitsOf(sparse[i]), gain_bits = BitsOf(gain[i]), range_bits = BitsOf(range[i]);
+        job.sparse_held = Held(sparse + i, n);
+        job.gain_held = Held(gain + i, n);
+        job.range_held = Held(range + i, n);
+        const bool all_held = job.sparse_held && job.gain_held && job.range_held;
+        const HeldSamples::Setting setting = {gain_bits, range_bits, sparse_bits};
+        if (all_held) {
+            // The last stage's memo: one table read per draw.
+            if (const float* samples = held.SamplesOf(setting)) {
+                for (int32_t j = 0; j < n; ++j) out[i + j] = samples[NextDraw(state)];
+                continue;
+            }
+        }
+        // Every input a kernel reads, before it writes any sample.
+        if (!(job.sparse_held && job.gain_held)) ReadInputs(gain + i, in.gain, n, padded);
+        if (!all_held) ReadInputs(range + i, in.range, n, padded);
         job.count = n;
         job.lanes = padded;
-        job.sparse_held = Held(in.sparse, padded);
-        job.gain_held = Held(in.gain, padded);
-        job.range_held = Held(in.range, padded);
         job.held_samples = nullptr;
         job.state = state;
         job.out = out + i;
@@ -86,40 +95,39 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& h
         // The held stages' values, from the memo or computed once here.
         if (job.sparse_held) {
             if (!memo.HoldsSparse(sparse_bits)) {
-                const double f = SparseCurve(SparseTimesScale(in.sparse[0]));
+                const double f = SparseCurve(SparseTimesScale(sparse[i]));
                 memo.SetSparse(sparse_bits, f, TanForm(kHalfPi * f));
             }
-            for (int32_t j = 0; j < padded; ++j) in.f[j] = memo.f();
+            job.held_f = memo.f();
             job.core = memo.core();
             if (job.gain_held) {
                 if (!memo.HoldsGain(sparse_bits, gain_bits))
-                    memo.SetGain(gain_bits, static_cast<double>(in.gain[0]) / memo.core());
+                    memo.SetGain(gain_bits, static_cast<double>(gain[i]) / memo.core());
                 job.h = memo.h();
                 if (job.range_held) {
                     if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) {
-                        const double a = AtanForm(static_cast<double>(in.range[0]) / memo.h());
+                        const double a = AtanForm(static_cast<double>(range[i]) / memo.h());
                         memo.SetRange(range_bits, (a / (kHalfPi * memo.f())) * memo.f());
                     }
                     job.w = memo.w();
                 }
             }
         } else {
+            ReadInputs(sparse + i, in.sparse, n, padded);
             SparseStage(memo, in, padded);
         }
-        const bool all_held = job.sparse_held && job.gain_held && job.range_held;
-        const HeldSamples::Setting setting = {gain_bits, range_bits, sparse_bits};
-        if (all_held) job.held_samples = held.SamplesOf(setting);
 
         kernels.render_chunk(job);
         state = job.state_after;
 
         if (all_held) {
-            if (!job.held_samples) held.Held(setting, job.h, job.w, job.core == 0.0, n, kernels);
+            held.Held(setting, job.h, job.w, job.core == 0.0, n, kernels);
             continue;
         }
         // The memo at the last sample's inputs, with the values computed for it.
         const int32_t last = n - 1;
-        memo.SetSparse(BitsOf(in.sparse[last]), in.f[last], job.last_core);
+        const double last_f = job.sparse_held ? job.held_f : in.f[last];
+        memo.SetSparse(job.sparse_held ? sparse_bits : BitsOf(in.sparse[last]), last_f, job.last_core);
         memo.SetGain(BitsOf(in.gain[last]), job.last_h);
         memo.SetRange(BitsOf(in.range[last]), job.last_w);
     }

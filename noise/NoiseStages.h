@@ -62,7 +62,6 @@ struct ChunkLanes {
     int32_t draw[kChunkLanes];
     int32_t index[kChunkLanes];  // a lookup's indices, between its two loops
     double x[kChunkLanes];       // a lookup's arguments
-    double angle[kChunkLanes];   // the draw's angle
     double core[kChunkLanes];
     double h[kChunkLanes];
     double w[kChunkLanes];
@@ -74,7 +73,6 @@ static inline void DrawStage(uint32_t state, int32_t lanes, ChunkLanes& c) noexc
     ForLanes(lanes, [&](int32_t j) {
         c.draw[j] = DrawOfState(state * kDrawJumps.multiplier[j + 1] + kDrawJumps.increment[j + 1]);
     });
-    ForLanes(lanes, [&](int32_t j) { c.angle[j] = DrawAngle(c.draw[j]); });
 }
 
 // result[j] = FastTan(c.x[j]) and FastAtan(c.x[j]): the indices (the
@@ -119,10 +117,15 @@ static inline void AngleScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept 
         return;
     }
     const float* range = job.range;
-    const double* f = job.f;
     ForLanes(job.lanes, [&](int32_t j) { c.x[j] = static_cast<double>(range[j]) / c.h[j]; });
     AtanLookup(job.lanes, c, c.w);
-    ForLanes(job.lanes, [&](int32_t j) { c.w[j] = AngleScale(c.w[j], f[j]); });
+    if (job.sparse_held) {
+        const double f = job.held_f;
+        ForLanes(job.lanes, [&](int32_t j) { c.w[j] = AngleScale(c.w[j], f); });
+    } else {
+        const double* f = job.f;
+        ForLanes(job.lanes, [&](int32_t j) { c.w[j] = AngleScale(c.w[j], f[j]); });
+    }
 }
 
 // The sample h times the second tangent as the nearest float; +0 where the
@@ -132,13 +135,20 @@ static inline float SampleOf(double core, double h, double tangent) noexcept {
     return core == 0.0 ? 0.0f : sample;
 }
 
-// The angle times w, its tangent, the sample.
+// The draw's angle times w, its tangent, the sample.
 static inline void SampleStage(int32_t lanes, ChunkLanes& c) noexcept {
-    ForLanes(lanes, [&](int32_t j) { c.x[j] = c.angle[j] * c.w[j]; });
+    ForLanes(lanes, [&](int32_t j) { c.x[j] = DrawAngle(c.draw[j]) * c.w[j]; });
     ForLanes(lanes, [&](int32_t j) { c.index[j] = TanIndex(c.x[j]); });
     ForLanes(lanes, [&](int32_t j) {
         c.sample[j] = SampleOf(c.core[j], c.h[j], TanOfIndex(c.index[j], c.x[j]));
     });
+}
+
+// The same for a held setting: its core tangent, h and w broadcast.
+static inline void HeldSampleStage(int32_t lanes, ChunkLanes& c, double core, double h, double w) noexcept {
+    ForLanes(lanes, [&](int32_t j) { c.x[j] = DrawAngle(c.draw[j]) * w; });
+    ForLanes(lanes, [&](int32_t j) { c.index[j] = TanIndex(c.x[j]); });
+    ForLanes(lanes, [&](int32_t j) { c.sample[j] = SampleOf(core, h, TanOfIndex(c.index[j], c.x[j])); });
 }
 
 static inline void WriteSamples(const ChunkLanes& c, float* out, int32_t count) noexcept {
@@ -154,6 +164,11 @@ static inline void RenderChunkStages(ChunkJob& job) noexcept {
         ForLanes(job.lanes, [&](int32_t j) { c.sample[j] = held[c.draw[j]]; });
         WriteSamples(c, job.out, job.count);
         return;
+    }
+    if (job.sparse_held && job.gain_held && job.range_held) {
+        HeldSampleStage(job.lanes, c, job.core, job.h, job.w);
+        WriteSamples(c, job.out, job.count);
+        return;  // the memo holds the stage values already
     }
     CoreStage(job, c);
     ScaleStage(job, c);
@@ -172,13 +187,8 @@ static inline void FillHeldStages(double h, double w, bool silent, int32_t first
     ChunkLanes c;
     for (int32_t start = 0; start < count; start += kChunkLanes) {
         const int32_t lanes = count - start < kChunkLanes ? count - start : kChunkLanes;
-        ForLanes(lanes, [&](int32_t j) {
-            c.angle[j] = DrawAngle(first + start + j);
-            c.core[j] = silent ? 0.0 : 1.0;
-            c.h[j] = h;
-            c.w[j] = w;
-        });
-        SampleStage(lanes, c);
+        ForLanes(lanes, [&](int32_t j) { c.draw[j] = first + start + j; });
+        HeldSampleStage(lanes, c, silent ? 0.0 : 1.0, h, w);
         WriteSamples(c, samples + first + start, lanes);
     }
 }
