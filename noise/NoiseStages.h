@@ -50,11 +50,11 @@ static inline double DrawAngle(int32_t k) noexcept {
     return (u - 0.5) * kPi;
 }
 
-// step(j) for every lane j, in whole groups: the inner loop has a fixed count.
+// step(j) for every lane j; lanes is a whole number of groups, so the
+// vectorised loop needs no remainder.
 template <class Step>
 static inline void ForLanes(int32_t lanes, Step step) noexcept {
-    for (int32_t g = 0; g < lanes; g += kLaneGroup)
-        for (int32_t j = g; j < g + kLaneGroup; ++j) step(j);
+    for (int32_t j = 0; j < lanes; ++j) step(j);
 }
 
 // Lanes of one chunk between the stages.
@@ -207,11 +207,11 @@ static inline void LookupArray(const double* x, double* result, int32_t n, Looku
 }
 
 static inline void TanArrayStage(const double* x, double* result, int32_t n) noexcept {
-    LookupArray(x, result, n, TanLookup);
+    LookupArray(x, result, n, [](int32_t lanes, ChunkLanes& c, double* r) { TanLookup(lanes, c, r); });
 }
 
 static inline void AtanArrayStage(const double* x, double* result, int32_t n) noexcept {
-    LookupArray(x, result, n, AtanLookup);
+    LookupArray(x, result, n, [](int32_t lanes, ChunkLanes& c, double* r) { AtanLookup(lanes, c, r); });
 }
 
 }  // namespace noise
