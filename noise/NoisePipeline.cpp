@@ -16,9 +16,14 @@ struct ChunkInputs {
     int32_t run[kChunkLanes];
 };
 
-void ReadInputs(const float* in, float* lanes, int32_t count, int32_t padded) noexcept {
+// The lanes of an input for a kernel: the input itself for a whole chunk
+// that out does not share, else a copy padded with the last sample (so that
+// it is read before any sample is written).
+const float* InputLanes(const float* in, const float* out, float* lanes, int32_t count, int32_t padded) noexcept {
+    if (count == padded && in != out) return in;
     for (int32_t j = 0; j < count; ++j) lanes[j] = in[j];
     for (int32_t j = count; j < padded; ++j) lanes[j] = in[count - 1];
+    return lanes;
 }
 
 // Whether all count samples have the first one's bits.
@@ -64,8 +69,6 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& h
                     const float* range, const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
     ChunkInputs in;
     ChunkJob job;
-    job.gain = in.gain;
-    job.range = in.range;
     job.f = in.f;
     for (int32_t i = 0; i < count; i += kChunkLanes) {
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
@@ -84,8 +87,8 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& h
             }
         }
         // Every input a kernel reads, before it writes any sample.
-        if (!(job.sparse_held && job.gain_held)) ReadInputs(gain + i, in.gain, n, padded);
-        if (!all_held) ReadInputs(range + i, in.range, n, padded);
+        if (!(job.sparse_held && job.gain_held)) job.gain = InputLanes(gain + i, out + i, in.gain, n, padded);
+        if (!all_held) job.range = InputLanes(range + i, out + i, in.range, n, padded);
         job.count = n;
         job.lanes = padded;
         job.held_samples = nullptr;
@@ -113,10 +116,15 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& h
                 }
             }
         } else {
-            ReadInputs(sparse + i, in.sparse, n, padded);
+            for (int32_t j = 0; j < n; ++j) in.sparse[j] = sparse[i + j];
+            for (int32_t j = n; j < padded; ++j) in.sparse[j] = sparse[i + n - 1];
             SparseStage(memo, in, padded);
         }
 
+        // The last sample's bits before out, which may be an input, is written.
+        const int32_t last = n - 1;
+        const uint32_t last_sparse = BitsOf(sparse[i + last]), last_gain = BitsOf(gain[i + last]),
+                       last_range = BitsOf(range[i + last]);
         kernels.render_chunk(job);
         state = job.state_after;
 
@@ -125,11 +133,9 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& h
             continue;
         }
         // The memo at the last sample's inputs, with the values computed for it.
-        const int32_t last = n - 1;
-        const double last_f = job.sparse_held ? job.held_f : in.f[last];
-        memo.SetSparse(job.sparse_held ? sparse_bits : BitsOf(in.sparse[last]), last_f, job.last_core);
-        memo.SetGain(BitsOf(in.gain[last]), job.last_h);
-        memo.SetRange(BitsOf(in.range[last]), job.last_w);
+        memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
+        memo.SetGain(last_gain, job.last_h);
+        memo.SetRange(last_range, job.last_w);
     }
 }
 
