@@ -25,6 +25,7 @@ bool OverlapsAtShift(const float* input, const float* out, int32_t count) noexce
 void NoiseGenerator::Start() noexcept {
     EnsureLookupTables();
     m_memo.Invalidate();
+    m_angle_scales.Invalidate();
     m_held_samples.Invalidate();
 }
 
@@ -35,11 +36,12 @@ void NoiseGenerator::Render(const float* gain, const float* range, const float* 
         OverlapsAtShift(sparse, out, count)) {
         RenderPlain(gain, range, sparse, out, count, state);
     } else {
-        RenderPipeline(ActiveKernels(), m_memo, m_held_samples, gain, range, sparse, out, count, state);
+        RenderPipeline(ActiveKernels(), m_memo, m_angle_scales, m_held_samples, gain, range, sparse, out, count, state);
     }
     // Stage values computed before any table was built would go stale once it is.
     if (TanTableLast == 0) {
         m_memo.Invalidate();
+        m_angle_scales.Invalidate();
         m_held_samples.Invalidate();
     }
 }

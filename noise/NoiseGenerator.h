@@ -1,7 +1,7 @@
 // One instance's noise: the entry every host of the noise arithmetic calls,
 // the ZT module and the wrappers for other plug-in formats alike. It owns
 // what an instance keeps between blocks (the memo of stage outputs and the
-// table of held samples, both caches that change no sample; about 128 KB) and renders count samples
+// table of held samples, both caches that change no sample; about 152 KB) and renders count samples
 // from three input arrays into an output array. The random state is the
 // caller's: CauchyNoise passes the thread's, a wrapper its instance's own.
 #ifndef KRAKLE_NOISE_NOISEGENERATOR_H
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "AngleScaleTable.h"
 #include "HeldSamples.h"
 #include "StageMemo.h"
 
@@ -32,6 +33,7 @@ public:
 
 private:
     StageMemo m_memo;
+    AngleScaleTable m_angle_scales;
     HeldSamples m_held_samples;
 };
 

@@ -17,6 +17,9 @@ namespace noise {
 // never advance the state).
 constexpr int32_t kChunkLanes = 64;
 constexpr int32_t kLaneGroup = 16;
+// Entries of a table of w by arctangent index: every index FastAtan returns
+// (0 to 2998), rounded up to whole groups.
+constexpr int32_t kAngleScaleEntries = 3008;
 
 // One chunk for a kernel. A stage whose inputs keep their bits over the
 // chunk broadcasts the driver's value instead of computing it per lane.
@@ -33,6 +36,8 @@ struct ChunkJob {
     double core;    // the core tangent, when Sparse is held
     double h;       // h, when Sparse and Gain are held
     double w;       // w, when all three are held
+    // w by arctangent index for the held f, or null.
+    const double* angle_scales;
     // Every draw's sample of the held setting, or null: the last stage's memo.
     const float* held_samples;
     uint32_t state;  // the random state before the chunk
@@ -49,6 +54,8 @@ struct NoiseKernels {
     // samples[k] for draws k = first to first + count - 1 (count a multiple of
     // kLaneGroup) of a held setting with these h and w, +0 if silent.
     void (*fill_held)(double h, double w, bool silent, int32_t first, int32_t count, float* samples) noexcept;
+    // w[i] for every arctangent entry i below kAngleScaleEntries, with this f.
+    void (*fill_angle_scales)(double f, double* w) noexcept;
     // The lookups over n arguments (n a multiple of kLaneGroup), for the tests
     // that prove each copy equal to FastTan and FastAtan.
     void (*tan_array)(const double* x, double* result, int32_t n) noexcept;

@@ -15,6 +15,7 @@ KRAKLE_REALIGN_STACK void FillHeld(double h, double w, bool silent, int32_t firs
                                    float* samples) noexcept {
     FillHeldStages(h, w, silent, first, count, samples);
 }
+KRAKLE_REALIGN_STACK void FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages(f, w); }
 KRAKLE_REALIGN_STACK void TanArray(const double* x, double* result, int32_t n) noexcept {
     TanArrayStage(x, result, n);
 }
@@ -22,7 +23,7 @@ KRAKLE_REALIGN_STACK void AtanArray(const double* x, double* result, int32_t n) 
     AtanArrayStage(x, result, n);
 }
 
-constexpr NoiseKernels kKernels = {"avx2", RenderChunk, FillHeld, TanArray, AtanArray};
+constexpr NoiseKernels kKernels = {"avx2", RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray};
 
 }  // namespace
 

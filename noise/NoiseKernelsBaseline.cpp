@@ -10,10 +10,11 @@ void RenderChunk(ChunkJob& job) noexcept { RenderChunkStages(job); }
 void FillHeld(double h, double w, bool silent, int32_t first, int32_t count, float* samples) noexcept {
     FillHeldStages(h, w, silent, first, count, samples);
 }
+void FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages(f, w); }
 void TanArray(const double* x, double* result, int32_t n) noexcept { TanArrayStage(x, result, n); }
 void AtanArray(const double* x, double* result, int32_t n) noexcept { AtanArrayStage(x, result, n); }
 
-constexpr NoiseKernels kKernels = {"baseline", RenderChunk, FillHeld, TanArray, AtanArray};
+constexpr NoiseKernels kKernels = {"baseline", RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray};
 
 }  // namespace
 

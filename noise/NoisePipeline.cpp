@@ -65,8 +65,8 @@ void SparseStage(const StageMemo& memo, ChunkInputs& in, int32_t padded) noexcep
 
 }  // namespace
 
-void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& held, const float* gain,
-                    const float* range, const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
+void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales, HeldSamples& held,
+                    const float* gain, const float* range, const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
     ChunkInputs in;
     ChunkJob job;
     job.f = in.f;
@@ -92,6 +92,7 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& h
         job.count = n;
         job.lanes = padded;
         job.held_samples = nullptr;
+        job.angle_scales = nullptr;
         job.state = state;
         job.out = out + i;
 
@@ -103,6 +104,7 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& h
             }
             job.held_f = memo.f();
             job.core = memo.core();
+            if (!(job.gain_held && job.range_held)) job.angle_scales = scales.ScalesOf(memo.f());
             if (job.gain_held) {
                 if (!memo.HoldsGain(sparse_bits, gain_bits))
                     memo.SetGain(gain_bits, static_cast<double>(gain[i]) / memo.core());
@@ -132,6 +134,7 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, HeldSamples& h
             held.Held(setting, job.h, job.w, job.core == 0.0, n, kernels);
             continue;
         }
+        if (job.sparse_held) scales.Held(job.held_f, n, kernels);
         // The memo at the last sample's inputs, with the values computed for it.
         memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
         memo.SetGain(last_gain, job.last_h);

@@ -118,6 +118,11 @@ static inline void AngleScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept 
     }
     const float* range = job.range;
     ForLanes(job.lanes, [&](int32_t j) { c.x[j] = static_cast<double>(range[j]) / c.h[j]; });
+    if (const double* scales = job.angle_scales) {  // the held f's w by arctangent index
+        ForLanes(job.lanes, [&](int32_t j) { c.index[j] = AtanIndex(c.x[j]); });
+        ForLanes(job.lanes, [&](int32_t j) { c.w[j] = scales[c.index[j]]; });
+        return;
+    }
     AtanLookup(job.lanes, c, c.w);
     if (job.sparse_held) {
         const double f = job.held_f;
@@ -191,6 +196,10 @@ static inline void FillHeldStages(double h, double w, bool silent, int32_t first
         HeldSampleStage(lanes, c, silent ? 0.0 : 1.0, h, w);
         WriteSamples(c, samples + first + start, lanes);
     }
+}
+
+static inline void FillAngleScalesStages(double f, double* w) noexcept {
+    ForLanes(kAngleScaleEntries, [&](int32_t i) { w[i] = AngleScale(AtanTable[i], f); });
 }
 
 // The lookups over n arguments, through the stages' own loops.
