@@ -41,7 +41,7 @@ struct ChunkJob {
     // Every draw's sample of the held setting, or null: the last stage's memo.
     const float* held_samples;
     uint32_t state;  // the random state before the chunk
-    float* out;      // count samples
+    float* out;      // count samples, written after every input is read: may be gain or range
 
     // Out: the state after count draws, and the last sample's stage values.
     uint32_t state_after;

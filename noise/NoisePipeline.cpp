@@ -16,11 +16,11 @@ struct ChunkInputs {
     int32_t run[kChunkLanes];
 };
 
-// The lanes of an input for a kernel: the input itself for a whole chunk
-// that out does not share, else a copy padded with the last sample (so that
-// it is read before any sample is written).
-const float* InputLanes(const float* in, const float* out, float* lanes, int32_t count, int32_t padded) noexcept {
-    if (count == padded && in != out) return in;
+// The lanes of an input for a kernel: the input itself for a whole chunk,
+// else a copy padded with the last sample. A kernel reads every input before
+// it writes a sample, so out may be the input itself.
+const float* InputLanes(const float* in, float* lanes, int32_t count, int32_t padded) noexcept {
+    if (count == padded) return in;
     for (int32_t j = 0; j < count; ++j) lanes[j] = in[j];
     for (int32_t j = count; j < padded; ++j) lanes[j] = in[count - 1];
     return lanes;
@@ -87,8 +87,8 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
             }
         }
         // Every input a kernel reads, before it writes any sample.
-        if (!(job.sparse_held && job.gain_held)) job.gain = InputLanes(gain + i, out + i, in.gain, n, padded);
-        if (!all_held) job.range = InputLanes(range + i, out + i, in.range, n, padded);
+        if (!(job.sparse_held && job.gain_held)) job.gain = InputLanes(gain + i, in.gain, n, padded);
+        if (!all_held) job.range = InputLanes(range + i, in.range, n, padded);
         job.count = n;
         job.lanes = padded;
         job.held_samples = nullptr;

@@ -20,6 +20,7 @@
 #include "PluginLibrary.h"
 #include "StackOffsetCall.h"
 #include "boundary/Exports.h"
+#include "noise/LookupTables.h"
 #include "noise/RenderPath.h"
 #include "reference/ReferenceNoise.h"
 #include "support/Bits.h"
@@ -246,6 +247,37 @@ TEST(FastPath, TellsInputsApartByTheirBits) {
     ExpectModelSamples(gain_nans, "Gain NaNs");
     ExpectModelSamples(range_nans, "Range NaNs");
     ExpectModelSamples(sparse_nans, "Sparse NaNs");
+}
+
+TEST(FastPath, SparseValuesOneBitApartAcrossACellEdge) {
+    // Pairs of Sparse floats one bit pattern apart whose core tangents lie in
+    // other cells (one pair from an even pattern, one from an odd one), in
+    // turn from block to block and within blocks: a memo matching on anything
+    // less than every bit keeps the other's f.
+    EnsureLookupTables();
+    const auto core = [](uint32_t bits) {
+        return FastTan(1.5707963705062866 * (1.0 - std::pow(2.0, -(static_cast<double>(FloatFromBits(bits)) * 10.0))));
+    };
+    std::vector<uint32_t> pairs[2];  // the lower pattern of each pair, by its parity
+    const uint32_t from = Bits(0.05f), to = Bits(0.06f), step = (to - from) / 64;
+    for (uint32_t start = from; start + step <= to; start += step) {
+        uint32_t low = start, high = start + step;
+        if (core(low) == core(high)) continue;
+        while (high - low > 1) {
+            const uint32_t mid = low + (high - low) / 2;
+            (core(mid) == core(low) ? low : high) = mid;
+        }
+        pairs[low % 2].push_back(low);
+    }
+    ASSERT_FALSE(pairs[0].empty());
+    ASSERT_FALSE(pairs[1].empty());
+    Inputs in = Constant(6000, 10.0f, 10.0f, 0.0f);
+    for (size_t i = 0; i < in.size(); ++i) {
+        const uint32_t low = pairs[(i / 3000) % 2][0];
+        const bool upper = ((i / 64) + (i % 1000 < 500 ? 0 : i)) % 2;
+        in.sparse[i] = FloatFromBits(low + (upper ? 1 : 0));
+    }
+    ExpectModelSamples(in, "Sparse one bit apart");
 }
 
 TEST(FastPath, ObjectsOnOneThreadShareItsSequenceButNotTheirCaches) {
