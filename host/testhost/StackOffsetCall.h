@@ -1,6 +1,7 @@
 // Calling a process entry the way some 32-bit Windows hosts do: with the
-// stack aligned to 4 bytes only. The compiler spellings for it live here
-// alone: a few lines of inline assembly for 32-bit x86 with GCC.
+// stack aligned to 4 bytes only, which the Windows ABI allows (32-bit Linux
+// requires 16, so code there may rely on it). The compiler spellings for it
+// live here alone: a few lines of inline assembly for 32-bit Windows with GCC.
 #ifndef KRAKLE_HOST_TESTHOST_STACKOFFSETCALL_H
 #define KRAKLE_HOST_TESTHOST_STACKOFFSETCALL_H
 
@@ -12,7 +13,7 @@ namespace zthost {
 
 // Whether CallWithStackOffset can place the stack on this target.
 constexpr bool kStackOffsetCalls =
-#if defined(__GNUC__) && defined(__i386__)
+#if defined(_WIN32) && defined(__GNUC__) && defined(__i386__)
     true;
 #else
     false;
@@ -23,7 +24,7 @@ constexpr bool kStackOffsetCalls =
 // kStackOffsetCalls is false, an ordinary call.
 inline void CallWithStackOffset(ZTProcessEntry process, void* object, int32_t start, int32_t count,
                                 uint32_t offset) {
-#if defined(__GNUC__) && defined(__i386__)
+#if defined(_WIN32) && defined(__GNUC__) && defined(__i386__)
     // The arguments through one register: memory operands may be addressed
     // from esp, which the code below moves. The three pushes take 12 bytes,
     // so the gap below the 16-byte boundary is (4 - offset) mod 16.

@@ -375,7 +375,7 @@ TEST(FastPath, OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder) {
 TEST(FastPath, EveryPathWorksWithTheStackAlignedTo4) {
     // A 32-bit Windows host may call the process entry with the stack at 4, 8
     // or 12 mod 16; AVX2 code spilling to aligned slots would fault there.
-    if (!zthost::kStackOffsetCalls) GTEST_SKIP() << "no stack placement on this target";
+    if (!zthost::kStackOffsetCalls) GTEST_SKIP() << "only 32-bit Windows allows such calls";
     const Inputs in = RandomRuns(3000, 0.05, 31);
     const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
     for (const auto& [path, name] : Paths()) {
