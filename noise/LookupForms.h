@@ -49,9 +49,12 @@ static inline int32_t TanIndex(double x) noexcept {
 }
 
 static inline double TanOfIndex(int32_t index, double x) noexcept {
-    // -0 and NaN are not negative: their entry keeps its sign.
-    const uint64_t sign = static_cast<uint64_t>(x < 0.0) << 63;
-    return DoubleOf(BitsOf(TanTable[index]) ^ sign);
+    // Times +1 or -1: exactly the entry or its negation (no entry is NaN),
+    // and a select of constants, never a jump on the random sign. Not a XOR
+    // on the bits: 32-bit x86 does that in two halves through memory. -0
+    // and NaN are not negative: their entry keeps its sign.
+    const double sign = x < 0.0 ? -1.0 : 1.0;
+    return TanTable[index] * sign;
 }
 
 static inline double TanForm(double x) noexcept { return TanOfIndex(TanIndex(x), x); }
