@@ -98,6 +98,7 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
 
         // The held stages' values, from the memo or computed once here.
         if (job.sparse_held) {
+            if (all_held) memo.Recall(sparse_bits, gain_bits, range_bits);
             if (!memo.HoldsSparse(sparse_bits)) {
                 const double f = SparseCurve(SparseTimesScale(sparse[i]));
                 memo.SetSparse(sparse_bits, f, TanForm(kHalfPi * f));

@@ -280,6 +280,25 @@ TEST(FastPath, SparseValuesOneBitApartAcrossACellEdge) {
     ExpectModelSamples(in, "Sparse one bit apart");
 }
 
+TEST(FastPath, SettingsSteppingBetweenEachOther) {
+    // Held settings changing every 64 samples, so that whole chunks hold one
+    // setting, in an irregular order of three (a step sequencer): the memo
+    // keeps the setting before the current one and must bring back only that.
+    const float settings[][3] = {{10.0f, 10.0f, 7.0f}, {5.0f, 10.0f, 7.0f}, {10.0f, 0.98f, 0.3f}};
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> pick(0, 2);
+    Inputs in;
+    for (int step = 0; step < 150; ++step) {
+        const auto& setting = settings[pick(random)];
+        for (int j = 0; j < 64; ++j) {
+            in.gain.push_back(setting[0]);
+            in.range.push_back(setting[1]);
+            in.sparse.push_back(setting[2]);
+        }
+    }
+    ExpectModelSamples(in, "stepping settings");
+}
+
 TEST(FastPath, ObjectsOnOneThreadShareItsSequenceButNotTheirCaches) {
     // Two objects with other settings, processed alternately on one thread:
     // the draws interleave in call order, each object keeps its own layers.
