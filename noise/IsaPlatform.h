@@ -26,8 +26,9 @@
 
 namespace platform {
 
-// The processor has AVX2 and the OS saves the YMM registers.
-inline bool CpuSupportsAvx2() noexcept {
+// The processor has AVX2 and the OS saves the YMM registers. Internal
+// linkage, like everything the AVX2 unit includes.
+static inline bool CpuSupportsAvx2() noexcept {
 #if KRAKLE_X86
     uint32_t a = 0, b = 0, c = 0, d = 0;
 #if defined(_MSC_VER)
