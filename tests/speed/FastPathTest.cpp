@@ -157,6 +157,12 @@ Inputs Constant(size_t n, float gain, float range, float sparse) {
     return Inputs{std::vector<float>(n, gain), std::vector<float>(n, range), std::vector<float>(n, sparse)};
 }
 
+// Where a process call's first argument lies: the stack pointer at the call.
+uintptr_t g_argument_slot = 0;
+void ZT_CDECL RecordArgumentSlot(void* object, int32_t, int32_t) {
+    g_argument_slot = reinterpret_cast<uintptr_t>(&object);
+}
+
 }  // namespace
 
 TEST(FastPath, ConstantInputsOfEveryKind) {
@@ -395,6 +401,12 @@ TEST(FastPath, EveryPathWorksWithTheStackAlignedTo4) {
     // A 32-bit Windows host may call the process entry with the stack at 4, 8
     // or 12 mod 16; AVX2 code spilling to aligned slots would fault there.
     if (!zthost::kStackOffsetCalls) GTEST_SKIP() << "only 32-bit Windows allows such calls";
+    // The call places the stack as asked: the first argument's slot is the
+    // stack pointer at the call.
+    for (uint32_t offset : {0u, 4u, 8u, 12u}) {
+        zthost::CallWithStackOffset(&RecordArgumentSlot, nullptr, 0, 0, offset);
+        ASSERT_EQ(g_argument_slot % 16, offset);
+    }
     const Inputs in = RandomRuns(3000, 0.05, 31);
     const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
     for (const auto& [path, name] : Paths()) {
