@@ -59,14 +59,15 @@ void SparseStage(const StageMemo& memo, ChunkInputs& in, int32_t padded) noexcep
         }
         in.run[j] = runs - 1;
     }
-    SparseCurveArray(in.s + first, run_f + first, runs - first);
+    if (runs > first) SparseCurveArray(in.s + first, run_f + first, runs - first);
     for (int32_t j = 0; j < padded; ++j) in.f[j] = run_f[in.run[j]];
 }
 
 }  // namespace
 
 void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales, HeldSamples& held,
-                    const float* gain, const float* range, const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
+                    const float* gain, const float* range, const float* sparse, float* out, int32_t count,
+                    uint32_t& state) noexcept {
     ChunkInputs in;
     ChunkJob job;
     job.f = in.f;

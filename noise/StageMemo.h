@@ -18,7 +18,9 @@ public:
     bool HoldsGain(uint32_t sparse, uint32_t gain) const noexcept {
         return m_now.depth >= 2 && sparse == m_now.sparse && gain == m_now.gain;
     }
-    bool HoldsAll(uint32_t sparse, uint32_t gain, uint32_t range) const noexcept { return m_now.Holds(sparse, gain, range); }
+    bool HoldsAll(uint32_t sparse, uint32_t gain, uint32_t range) const noexcept {
+        return m_now.Holds(sparse, gain, range);
+    }
 
     // Brings back the setting before the current one if it has these bits.
     void Recall(uint32_t sparse, uint32_t gain, uint32_t range) noexcept {

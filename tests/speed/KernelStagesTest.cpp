@@ -133,7 +133,8 @@ TEST_F(KernelStages, TheTableOfWIsTheWStage) {
         for (double f : fs) {
             kernels->fill_angle_scales(f, w.data());
             for (int32_t i = 0; i < noise::kAngleScaleEntries; ++i)
-                ASSERT_EQ(Bits(w[i]), Bits(Setting::AngleScale(AtanTable[i], f))) << kernels->name << " f " << f << " i " << i;
+                ASSERT_EQ(Bits(w[i]), Bits(Setting::AngleScale(AtanTable[i], f)))
+                    << kernels->name << " f " << f << " i " << i;
         }
 }
 
