@@ -2,6 +2,7 @@
 
 #include "LookupForms.h"
 #include "NoiseConstants.h"
+#include "NoiseStages.h"
 #include "RandomSource.h"
 #include "SparseCurve.h"
 
@@ -102,19 +103,19 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
             if (all_held) memo.Recall(sparse_bits, gain_bits, range_bits);
             if (!memo.HoldsSparse(sparse_bits)) {
                 const double f = SparseCurve(SparseTimesScale(sparse[i]));
-                memo.SetSparse(sparse_bits, f, TanForm(kHalfPi * f));
+                memo.SetSparse(sparse_bits, f, TanForm(CoreArgument(f)));
             }
             job.held_f = memo.f();
             job.core = memo.core();
             if (!(job.gain_held && job.range_held)) job.angle_scales = scales.ScalesOf(memo.f());
             if (job.gain_held) {
                 if (!memo.HoldsGain(sparse_bits, gain_bits))
-                    memo.SetGain(gain_bits, static_cast<double>(gain[i]) / memo.core());
+                    memo.SetGain(gain_bits, Scale(gain[i], memo.core()));
                 job.h = memo.h();
                 if (job.range_held) {
                     if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) {
-                        const double a = AtanForm(static_cast<double>(range[i]) / memo.h());
-                        memo.SetRange(range_bits, (a / (kHalfPi * memo.f())) * memo.f());
+                        const double a = AtanForm(AtanArgument(range[i], memo.h()));
+                        memo.SetRange(range_bits, AngleScale(a, memo.f()));
                     }
                     job.w = memo.w();
                 }

@@ -57,6 +57,17 @@ static inline void ForLanes(int32_t lanes, Step step) noexcept {
     for (int32_t j = 0; j < lanes; ++j) step(j);
 }
 
+// The steps of the arithmetic between the lookups, each written once: for
+// the stages' lanes and for the driver's values of held stages alike.
+// The core tangent's argument, pi/2 f.
+static inline double CoreArgument(double f) noexcept { return kHalfPi * f; }
+// h, Gain over the core tangent.
+static inline double Scale(float gain, double core) noexcept { return static_cast<double>(gain) / core; }
+// The arctangent's argument, Range over h.
+static inline double AtanArgument(float range, double h) noexcept { return static_cast<double>(range) / h; }
+// w from the arctangent a.
+static inline double AngleScale(double a, double f) noexcept { return (a / (kHalfPi * f)) * f; }
+
 // Lanes of one chunk between the stages.
 struct ChunkLanes {
     int32_t draw[kChunkLanes];
@@ -94,7 +105,7 @@ static inline void CoreStage(const ChunkJob& job, ChunkLanes& c) noexcept {
         return;
     }
     const double* f = job.f;
-    ForLanes(job.lanes, [&](int32_t j) { c.x[j] = kHalfPi * f[j]; });
+    ForLanes(job.lanes, [&](int32_t j) { c.x[j] = CoreArgument(f[j]); });
     TanLookup(job.lanes, c, c.core);
 }
 
@@ -105,11 +116,8 @@ static inline void ScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept {
         return;
     }
     const float* gain = job.gain;
-    ForLanes(job.lanes, [&](int32_t j) { c.h[j] = static_cast<double>(gain[j]) / c.core[j]; });
+    ForLanes(job.lanes, [&](int32_t j) { c.h[j] = Scale(gain[j], c.core[j]); });
 }
-
-// w from the arctangent a = FastAtan(Range / h): (a / (pi/2 f)) * f.
-static inline double AngleScale(double a, double f) noexcept { return (a / (kHalfPi * f)) * f; }
 
 static inline void AngleScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept {
     if (job.sparse_held && job.gain_held && job.range_held) {
@@ -117,7 +125,7 @@ static inline void AngleScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept 
         return;
     }
     const float* range = job.range;
-    ForLanes(job.lanes, [&](int32_t j) { c.x[j] = static_cast<double>(range[j]) / c.h[j]; });
+    ForLanes(job.lanes, [&](int32_t j) { c.x[j] = AtanArgument(range[j], c.h[j]); });
     if (const double* scales = job.angle_scales) {  // the held f's w by arctangent index
         ForLanes(job.lanes, [&](int32_t j) { c.index[j] = AtanIndex(c.x[j]); });
         ForLanes(job.lanes, [&](int32_t j) { c.w[j] = scales[c.index[j]]; });
