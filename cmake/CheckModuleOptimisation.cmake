@@ -1,8 +1,8 @@
 # Configures a scratch build tree of the project whose cache holds an empty
 # CMAKE_CXX_FLAGS_RELWITHDEBINFO (what an early, failed configure leaves
 # behind) and checks that every compile of module code (framework/, noise/,
-# plugin/, examples/) still ends up at -O2: the last -O flag on its command
-# line. Nothing is built.
+# plugin/, examples/) still ends up at -O2 or above (-O3 where a unit asks for
+# it): the last -O flag on its command line. Nothing is built.
 # Run as: cmake -DSOURCE_DIR=<dir> -DSCRATCH=<dir> [-DTOOLCHAIN=<file>] -P CheckModuleOptimisation.cmake
 file(REMOVE_RECURSE ${SCRATCH})
 set(args -S ${SOURCE_DIR} -B ${SCRATCH}
@@ -32,8 +32,8 @@ foreach(i RANGE ${last})
     string(REGEX MATCHALL "(^| )[-/]O[0-9sgz]?( |$)" levels "${command}")
     list(GET levels -1 level)
     string(STRIP "${level}" level)
-    if(NOT level MATCHES "^[-/]O2$")
-        message(FATAL_ERROR "${file} compiles at '${level}', not -O2:\n${command}")
+    if(NOT level MATCHES "^[-/]O[23]$")
+        message(FATAL_ERROR "${file} compiles at '${level}', not -O2 or -O3:\n${command}")
     endif()
     math(EXPR checked "${checked} + 1")
 endforeach()
@@ -41,4 +41,4 @@ if(checked EQUAL 0)
     message(FATAL_ERROR "no module source found in ${SCRATCH}/compile_commands.json")
 endif()
 file(REMOVE_RECURSE ${SCRATCH})
-message(STATUS "${checked} compiles of module code at -O2 with an empty CMAKE_CXX_FLAGS_RELWITHDEBINFO")
+message(STATUS "${checked} compiles of module code at -O2 or -O3 with an empty CMAKE_CXX_FLAGS_RELWITHDEBINFO")

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "NoiseConstants.h"
+
 constexpr int kTanTableSize = 2882;   // entries BuildTanTable writes
 constexpr int kAtanTableSize = 3100;  // room; BuildAtanTable writes 0-2998
 
@@ -36,13 +38,12 @@ double FastAtan(double x) noexcept;
 
 // The constants of both tables: single-precision values widened to double.
 namespace lookup {
-constexpr double kHalfPi = 1.5707963705062866;
 constexpr double kTanStep1 = 0.0015707963611930609;
 constexpr double kTanBound1 = 1.49225652217865;
 constexpr double kTanStep2 = 7.853981514927e-05;
 constexpr double kTanBound2 = 1.5668693780899048;
 constexpr double kTanStep3 = 3.9269907574635e-06;
-constexpr double kTanBound3 = kHalfPi;
+constexpr double kTanBound3 = noise::kHalfPi;
 constexpr double kAtanStep1 = 0.012706204317510128;
 constexpr double kAtanBound1 = 12.706204414367676;
 constexpr double kAtanStep2 = 12.706204414367676;
@@ -55,6 +56,8 @@ constexpr int kTanOffset3 = 1900;
 constexpr int kAtanOffset2 = 1000;
 constexpr int kAtanOffset3 = 2000;
 constexpr int kAtanLastIndex = 2998;
+// The entry FastTan saturates at: TanTableLast - 1 once the table is built.
+constexpr int kTanSaturatedIndex = kTanTableSize - 2;
 }  // namespace lookup
 
 #endif

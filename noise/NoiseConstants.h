@@ -5,6 +5,7 @@
 //   a = FastAtan(Range / h), w = (a / (kHalfPi * f)) * f,
 //   u = k / 32767, Out = (float)(h * FastTan(((u - 0.5) * kPi) * w)),
 // and Out is +0 wherever t is 0 (an infinite h times a zero tangent).
+// PlainNoise.cpp spells these steps out one by one.
 #ifndef KRAKLE_NOISE_NOISECONSTANTS_H
 #define KRAKLE_NOISE_NOISECONSTANTS_H
 

@@ -1,7 +1,7 @@
 // One instance's noise: the entry every host of the noise arithmetic calls,
 // the ZT module and the wrappers for other plug-in formats alike. It owns
-// what an instance keeps between blocks (the layer cache and the table of
-// held samples, both caches that change no sample) and renders count samples
+// what an instance keeps between blocks (the memo of stage outputs and the
+// table of held samples, both caches that change no sample; about 152 KB) and renders count samples
 // from three input arrays into an output array. The random state is the
 // caller's: CauchyNoise passes the thread's, a wrapper its instance's own.
 #ifndef KRAKLE_NOISE_NOISEGENERATOR_H
@@ -9,8 +9,9 @@
 
 #include <cstdint>
 
+#include "AngleScaleTable.h"
 #include "HeldSamples.h"
-#include "NoiseLayers.h"
+#include "StageMemo.h"
 
 namespace noise {
 
@@ -23,13 +24,16 @@ public:
 
     // Writes out[0..count) from gain, range and sparse [0..count), drawing
     // from state and advancing it by one draw per sample. out may be the
-    // same array as an input. A count of 0 or less reads, draws and writes
-    // nothing. Allocates nothing, locks nothing.
+    // same array as an input, or overlap one at a shift (then rendered
+    // sample by sample, each sample seeing the outputs before it). A count
+    // of 0 or less reads, draws and writes nothing. Allocates nothing, locks
+    // nothing.
     void Render(const float* gain, const float* range, const float* sparse, float* out,
                 int32_t count, uint32_t& state) noexcept;
 
 private:
-    NoiseLayers m_layers;
+    StageMemo m_memo;
+    AngleScaleTable m_angle_scales;
     HeldSamples m_held_samples;
 };
 

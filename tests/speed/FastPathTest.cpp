@@ -1,11 +1,14 @@
-// The noise routine's fast paths against the plain model, bit for bit: runs
-// of constant inputs (cached across blocks), inputs that change at random
-// sample positions or on every sample, -0/+0 and NaN payloads that only the
-// bit patterns tell apart, Out in place of each input, and several objects
-// sharing one thread's random sequence.
+// Every path of the noise routine (the plain routine, the pipeline with each
+// instruction set's kernels), forced in turn, against the independent model,
+// bit for bit: runs of constant inputs (memoised across blocks), inputs that
+// change at random sample positions or on every sample, -0/+0 and NaN
+// payloads that only the bit patterns tell apart, Out in place of each input
+// or overlapping one at a shift, and several objects sharing one thread's
+// random sequence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -15,7 +18,10 @@
 
 #include "HostedModule.h"
 #include "PluginLibrary.h"
+#include "StackOffsetCall.h"
 #include "boundary/Exports.h"
+#include "noise/LookupTables.h"
+#include "noise/RenderPath.h"
 #include "reference/ReferenceNoise.h"
 #include "host/testhost/Bits.h"
 #include "host/testhost/FreshThread.h"
@@ -37,6 +43,25 @@ struct Inputs {
 };
 
 enum class OutBuffer { kOwn, kGain, kRange, kSparse };
+
+using noise::RenderPath;
+
+// The paths this processor runs, each with its name.
+std::vector<std::pair<RenderPath, std::string>> Paths() {
+    std::vector<std::pair<RenderPath, std::string>> paths = {{RenderPath::kPlain, "plain"},
+                                                             {RenderPath::kBaseline, "baseline"}};
+    if (noise::RenderPathSupported(RenderPath::kAvx2)) paths.emplace_back(RenderPath::kAvx2, "avx2");
+    return paths;
+}
+
+// Forces a path for its lifetime.
+class ForcedPath {
+public:
+    explicit ForcedPath(RenderPath path) { EXPECT_TRUE(noise::SetRenderPathForTesting(path)); }
+    ~ForcedPath() { noise::SetRenderPathForTesting(RenderPath::kAuto); }
+    ForcedPath(const ForcedPath&) = delete;
+    ForcedPath& operator=(const ForcedPath&) = delete;
+};
 
 // Renders inputs through the module on a fresh thread, in blocks of the given
 // sizes (cycled), each block at its own start position. Out shares the named
@@ -81,15 +106,20 @@ void ExpectSameBits(const std::vector<float>& actual, const std::vector<float>& 
     }
 }
 
-// Renders in every buffer arrangement and block pattern and compares each with the model.
+// Renders on every path, in every buffer arrangement and block pattern, and
+// compares each with the model.
 void ExpectModelSamples(const Inputs& in, const std::string& what) {
     const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
     const std::vector<std::vector<int32_t>> patterns = {{4096}, {1, 15, 16, 256, 1000, 3}, {7, 64, 1}};
-    for (const auto& blocks : patterns)
-        ExpectSameBits(Render(in, blocks, OutBuffer::kOwn), expected, in, what + ", own Out");
-    ExpectSameBits(Render(in, {333}, OutBuffer::kGain), expected, in, what + ", Out on Gain");
-    ExpectSameBits(Render(in, {333}, OutBuffer::kRange), expected, in, what + ", Out on Range");
-    ExpectSameBits(Render(in, {333}, OutBuffer::kSparse), expected, in, what + ", Out on Sparse");
+    for (const auto& [path, name] : Paths()) {
+        ForcedPath forced(path);
+        const std::string on = what + " (" + name + ")";
+        for (const auto& blocks : patterns)
+            ExpectSameBits(Render(in, blocks, OutBuffer::kOwn), expected, in, on + ", own Out");
+        ExpectSameBits(Render(in, {333}, OutBuffer::kGain), expected, in, on + ", Out on Gain");
+        ExpectSameBits(Render(in, {333}, OutBuffer::kRange), expected, in, on + ", Out on Range");
+        ExpectSameBits(Render(in, {333}, OutBuffer::kSparse), expected, in, on + ", Out on Sparse");
+    }
 }
 
 // Values that reach every branch of the arithmetic: ordinary settings,
@@ -127,6 +157,12 @@ Inputs Constant(size_t n, float gain, float range, float sparse) {
     return Inputs{std::vector<float>(n, gain), std::vector<float>(n, range), std::vector<float>(n, sparse)};
 }
 
+// Where a process call's first argument lies: the stack pointer at the call.
+uintptr_t g_argument_slot = 0;
+void ZT_CDECL RecordArgumentSlot(void* object, int32_t, int32_t) {
+    g_argument_slot = reinterpret_cast<uintptr_t>(&object);
+}
+
 }  // namespace
 
 TEST(FastPath, ConstantInputsOfEveryKind) {
@@ -138,7 +174,10 @@ TEST(FastPath, ConstantInputsOfEveryKind) {
                                          std::to_string(sparse);
                 const Inputs in = Constant(2000, gain, range, sparse);
                 const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
-                ExpectSameBits(Render(in, {1, 16, 700, 5}, OutBuffer::kOwn), expected, in, what);
+                for (const auto& [path, name] : Paths()) {
+                    ForcedPath forced(path);
+                    ExpectSameBits(Render(in, {1, 16, 700, 5}, OutBuffer::kOwn), expected, in, what + " " + name);
+                }
             }
 }
 
@@ -156,7 +195,10 @@ TEST(FastPath, LongHeldSettingsAsTheirTableOfSamples) {
     }
     ExpectModelSamples(in, "long-held settings");
     const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
-    ExpectSameBits(Render(in, {16}, OutBuffer::kOwn), expected, in, "long-held settings, blocks of 16");
+    for (const auto& [path, name] : Paths()) {
+        ForcedPath forced(path);
+        ExpectSameBits(Render(in, {16}, OutBuffer::kOwn), expected, in, "long-held settings, blocks of 16 " + name);
+    }
 }
 
 TEST(FastPath, InputsChangingAtRandomPositions) {
@@ -213,6 +255,56 @@ TEST(FastPath, TellsInputsApartByTheirBits) {
     ExpectModelSamples(sparse_nans, "Sparse NaNs");
 }
 
+TEST(FastPath, SparseValuesOneBitApartAcrossACellEdge) {
+    // Pairs of Sparse floats one bit pattern apart whose core tangents lie in
+    // other cells (one pair from an even pattern, one from an odd one), in
+    // turn from block to block and within blocks: a memo matching on anything
+    // less than every bit keeps the other's f.
+    EnsureLookupTables();
+    const auto core = [](uint32_t bits) {
+        return FastTan(1.5707963705062866 * (1.0 - std::pow(2.0, -(static_cast<double>(FloatFromBits(bits)) * 10.0))));
+    };
+    std::vector<uint32_t> pairs[2];  // the lower pattern of each pair, by its parity
+    const uint32_t from = Bits(0.05f), to = Bits(0.06f), step = (to - from) / 64;
+    for (uint32_t start = from; start + step <= to; start += step) {
+        uint32_t low = start, high = start + step;
+        if (core(low) == core(high)) continue;
+        while (high - low > 1) {
+            const uint32_t mid = low + (high - low) / 2;
+            (core(mid) == core(low) ? low : high) = mid;
+        }
+        pairs[low % 2].push_back(low);
+    }
+    ASSERT_FALSE(pairs[0].empty());
+    ASSERT_FALSE(pairs[1].empty());
+    Inputs in = Constant(6000, 10.0f, 10.0f, 0.0f);
+    for (size_t i = 0; i < in.size(); ++i) {
+        const uint32_t low = pairs[(i / 3000) % 2][0];
+        const bool upper = ((i / 64) + (i % 1000 < 500 ? 0 : i)) % 2;
+        in.sparse[i] = FloatFromBits(low + (upper ? 1 : 0));
+    }
+    ExpectModelSamples(in, "Sparse one bit apart");
+}
+
+TEST(FastPath, SettingsSteppingBetweenEachOther) {
+    // Held settings changing every 64 samples, so that whole chunks hold one
+    // setting, in an irregular order of three (a step sequencer): the memo
+    // keeps the setting before the current one and must bring back only that.
+    const float settings[][3] = {{10.0f, 10.0f, 7.0f}, {5.0f, 10.0f, 7.0f}, {10.0f, 0.98f, 0.3f}};
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> pick(0, 2);
+    Inputs in;
+    for (int step = 0; step < 150; ++step) {
+        const auto& setting = settings[pick(random)];
+        for (int j = 0; j < 64; ++j) {
+            in.gain.push_back(setting[0]);
+            in.range.push_back(setting[1]);
+            in.sparse.push_back(setting[2]);
+        }
+    }
+    ExpectModelSamples(in, "stepping settings");
+}
+
 TEST(FastPath, ObjectsOnOneThreadShareItsSequenceButNotTheirCaches) {
     // Two objects with other settings, processed alternately on one thread:
     // the draws interleave in call order, each object keeps its own layers.
@@ -255,5 +347,88 @@ TEST(FastPath, ObjectsOnOneThreadShareItsSequenceButNotTheirCaches) {
         const size_t at = (i / block) * 2 * block + i % block;
         ASSERT_EQ(Bits(out_a[i]), Bits(expected[at])) << "first object, sample " << i;
         ASSERT_EQ(Bits(out_b[i]), Bits(expected[at + block])) << "second object, sample " << i;
+    }
+}
+
+TEST(FastPath, OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder) {
+    // Out starts k samples after (or before) one input inside one buffer: each
+    // sample reads its inputs after the samples before it were written, some
+    // of which it reads back as an input. The model follows that order.
+    const Inputs in = RandomRuns(600, 0.05, 21);
+    const size_t n = in.size(), margin = 200;
+    for (int input = 0; input < 3; ++input)
+        for (int32_t k : {1, -1, 3, -16, 64, -65, 150}) {
+            // One buffer: the shared input's samples at margin, out at margin + k;
+            // the other two inputs in their own arrays.
+            std::vector<float> memory(n + 2 * margin, 0.25f);
+            Inputs work = in;
+            std::vector<float>* shared = input == 0 ? &work.gain : input == 1 ? &work.range : &work.sparse;
+            std::copy(shared->begin(), shared->end(), memory.begin() + margin);
+            std::vector<float> expected_memory = memory;
+            const auto pointers = [&](std::vector<float>& m, std::array<float*, 4>& p) {
+                p = {work.gain.data(), work.range.data(), work.sparse.data(), nullptr};
+                p[static_cast<size_t>(input)] = m.data() + margin;
+                p[3] = m.data() + margin + k;
+            };
+            std::array<float*, 4> model;
+            pointers(expected_memory, model);
+            reference::Draws draws;
+            for (size_t i = 0; i < n; ++i)
+                model[3][i] = reference::Sample(model[0][i], model[1][i], model[2][i], draws.Next());
+
+            for (const auto& [path, name] : Paths()) {
+                ForcedPath forced(path);
+                std::vector<float> actual_memory = memory;
+                std::array<float*, 4> bound;
+                pointers(actual_memory, bound);
+                OnFreshThread([&] {
+                    auto library = PluginLibrary::Linked(&getModuleProperties, &makeModule);
+                    auto hosted = HostedModule::Create(*library);
+                    ASSERT_TRUE(hosted);
+                    hosted->DescribePins();
+                    hosted->Open();
+                    for (int32_t pin = 0; pin < 4; ++pin) hosted->BindBuffer(pin, bound[static_cast<size_t>(pin)]);
+                    hosted->Process(0, static_cast<int32_t>(n));
+                });
+                for (size_t i = 0; i < memory.size(); ++i)
+                    ASSERT_EQ(Bits(actual_memory[i]), Bits(expected_memory[i]))
+                        << name << ", input " << input << " shift " << k << ", buffer position " << i;
+            }
+        }
+}
+
+TEST(FastPath, EveryPathWorksWithTheStackAlignedTo4) {
+    // A 32-bit Windows host may call the process entry with the stack at 4, 8
+    // or 12 mod 16; AVX2 code spilling to aligned slots would fault there.
+    if (!zthost::kStackOffsetCalls) GTEST_SKIP() << "only 32-bit Windows allows such calls";
+    // The call places the stack as asked: the first argument's slot is the
+    // stack pointer at the call.
+    for (uint32_t offset : {0u, 4u, 8u, 12u}) {
+        zthost::CallWithStackOffset(&RecordArgumentSlot, nullptr, 0, 0, offset);
+        ASSERT_EQ(g_argument_slot % 16, offset);
+    }
+    const Inputs in = RandomRuns(3000, 0.05, 31);
+    const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
+    for (const auto& [path, name] : Paths()) {
+        ForcedPath forced(path);
+        for (uint32_t offset : {0u, 4u, 8u, 12u}) {
+            std::vector<float> out(in.size());
+            OnFreshThread([&] {
+                auto library = PluginLibrary::Linked(&getModuleProperties, &makeModule);
+                auto hosted = HostedModule::Create(*library);
+                ASSERT_TRUE(hosted);
+                hosted->DescribePins();
+                hosted->Open();
+                Inputs work = in;
+                hosted->BindBuffer(0, work.gain.data());
+                hosted->BindBuffer(1, work.range.data());
+                hosted->BindBuffer(2, work.sparse.data());
+                hosted->BindBuffer(3, out.data());
+                for (int32_t start = 0; start < static_cast<int32_t>(in.size()); start += 300)
+                    zthost::CallWithStackOffset(hosted->record()->process, hosted->record()->object, start, 300,
+                                                offset);
+            });
+            ExpectSameBits(out, expected, in, name + ", stack at " + std::to_string(offset) + " mod 16");
+        }
     }
 }

@@ -1,0 +1,68 @@
+// Compiler spellings for the instruction-set dispatch, here alone: whether
+// the processor and the OS support AVX2 (cpuid, and XGETBV for the OS saving
+// the AVX registers), and the attribute that realigns the stack on entry to
+// the AVX2 code, for 32-bit Windows callers whose stack is aligned to 4 only.
+#ifndef KRAKLE_NOISE_ISAPLATFORM_H
+#define KRAKLE_NOISE_ISAPLATFORM_H
+
+#include <cstdint>
+
+#if defined(_MSC_VER) && (defined(_M_IX86) || defined(_M_X64))
+#include <immintrin.h>
+#include <intrin.h>
+#define KRAKLE_X86 1
+#elif defined(__GNUC__) && (defined(__i386__) || defined(__x86_64__))
+#include <cpuid.h>
+#define KRAKLE_X86 1
+#else
+#define KRAKLE_X86 0
+#endif
+
+#if defined(__GNUC__) && defined(__i386__)
+#define KRAKLE_REALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define KRAKLE_REALIGN_STACK
+#endif
+
+namespace platform {
+
+// The processor has AVX2 and the OS saves the YMM registers. Internal
+// linkage, like everything the AVX2 unit includes.
+static inline bool CpuSupportsAvx2() noexcept {
+#if KRAKLE_X86
+    uint32_t a = 0, b = 0, c = 0, d = 0;
+#if defined(_MSC_VER)
+    int regs[4];
+    __cpuid(regs, 0);
+    if (regs[0] < 7) return false;
+    __cpuid(regs, 1);
+    c = static_cast<uint32_t>(regs[2]);
+#else
+    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    __get_cpuid(1, &a, &b, &c, &d);
+#endif
+    const bool osxsave = (c >> 27) & 1u, avx = (c >> 28) & 1u;
+    if (!osxsave || !avx) return false;
+#if defined(_MSC_VER)
+    const uint64_t xcr0 = _xgetbv(0);
+#else
+    uint32_t xcr0_low = 0, xcr0_high = 0;
+    __asm__ volatile("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+    const uint64_t xcr0 = (uint64_t{xcr0_high} << 32) | xcr0_low;
+#endif
+    if ((xcr0 & 6u) != 6u) return false;  // XMM and YMM state
+#if defined(_MSC_VER)
+    __cpuidex(regs, 7, 0);
+    b = static_cast<uint32_t>(regs[1]);
+#else
+    __cpuid_count(7, 0, a, b, c, d);
+#endif
+    return (b >> 5) & 1u;
+#else
+    return false;
+#endif
+}
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,48 @@
+// The bit helpers of the noise arithmetic: a value's bit pattern and back,
+// and the magnitude by clearing the sign bit.
+//
+// Internal linkage (static): the AVX2 translation unit includes this header
+// too, and an out-of-line copy compiled for AVX2 must never be the one the
+// linker keeps for the baseline code.
+#ifndef KRAKLE_NOISE_NOISEBITS_H
+#define KRAKLE_NOISE_NOISEBITS_H
+
+#include <cstdint>
+#include <cstring>
+
+namespace noise {
+
+constexpr uint64_t kDoubleSignBit = uint64_t{1} << 63;
+
+static inline uint32_t BitsOf(float x) noexcept {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+static inline uint64_t BitsOf(double x) noexcept {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+static inline float FloatOf(uint32_t bits) noexcept {
+    float x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+static inline double DoubleOf(uint64_t bits) noexcept {
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// |x|, NaN payloads kept. Not std::fabs: on 32-bit x86 mingw-w64's header
+// makes it an x87 instruction in inline assembly, a round trip through
+// memory that also keeps loops from vectorising.
+static inline double Magnitude(double x) noexcept { return DoubleOf(BitsOf(x) & ~kDoubleSignBit); }
+
+}  // namespace noise
+
+#endif

@@ -1,0 +1,71 @@
+// The stages of the noise pipeline that run once per instruction set: a
+// table of entries compiled for the baseline (SSE2 on x86) and, where the
+// processor has it, for AVX2, giving the same bits. The pipeline's driver
+// (NoisePipeline.cpp) reads the inputs, keeps the memo of stage outputs and
+// takes f from the platform's power function; a kernel does the rest of a
+// chunk, from the draws to the samples.
+#ifndef KRAKLE_NOISE_NOISEKERNELS_H
+#define KRAKLE_NOISE_NOISEKERNELS_H
+
+#include <cstdint>
+
+namespace noise {
+
+// A chunk holds up to kChunkLanes samples. Every stage runs over whole
+// groups of kLaneGroup lanes: the lanes past the chunk's samples repeat its
+// last sample's inputs (their results are never stored, and their draws
+// never advance the state).
+constexpr int32_t kChunkLanes = 64;
+constexpr int32_t kLaneGroup = 16;
+// Entries of a table of w by arctangent index: every index FastAtan returns
+// (0 to 2998), rounded up to whole groups.
+constexpr int32_t kAngleScaleEntries = 3008;
+
+// One chunk for a kernel. A stage whose inputs keep their bits over the
+// chunk broadcasts the driver's value instead of computing it per lane.
+struct ChunkJob {
+    // In: the chunk's inputs, lanes entries each; each read only where its
+    // stages are not held.
+    const float* gain;
+    const float* range;
+    const double* f;  // f of each lane's Sparse
+    int32_t count;    // samples, 1 to kChunkLanes
+    int32_t lanes;    // count rounded up to whole groups
+    bool sparse_held, gain_held, range_held;
+    double held_f;  // f, when Sparse is held
+    double core;    // the core tangent, when Sparse is held
+    double h;       // h, when Sparse and Gain are held
+    double w;       // w, when all three are held
+    // w by arctangent index for the held f, or null.
+    const double* angle_scales;
+    // Every draw's sample of the held setting, or null: the last stage's memo.
+    const float* held_samples;
+    uint32_t state;  // the random state before the chunk
+    float* out;      // count samples, written after every input is read: may be gain or range
+
+    // Out: the state after count draws, and the last sample's stage values.
+    uint32_t state_after;
+    double last_core, last_h, last_w;
+};
+
+struct NoiseKernels {
+    const char* name;
+    void (*render_chunk)(ChunkJob& job) noexcept;
+    // samples[k] for draws k = first to first + count - 1 (count a multiple of
+    // kLaneGroup) of a held setting with these h and w, +0 if silent.
+    void (*fill_held)(double h, double w, bool silent, int32_t first, int32_t count, float* samples) noexcept;
+    // w[i] for every arctangent entry i below kAngleScaleEntries, with this f.
+    void (*fill_angle_scales)(double f, double* w) noexcept;
+    // The lookups over n arguments (n a multiple of kLaneGroup), for the tests
+    // that prove each copy equal to FastTan and FastAtan.
+    void (*tan_array)(const double* x, double* result, int32_t n) noexcept;
+    void (*atan_array)(const double* x, double* result, int32_t n) noexcept;
+};
+
+const NoiseKernels& BaselineKernels() noexcept;
+// The AVX2 copy; only for a processor and OS that support AVX2.
+const NoiseKernels& Avx2Kernels() noexcept;
+
+}  // namespace noise
+
+#endif

@@ -1,0 +1,32 @@
+// The pipeline's kernels compiled for AVX2 (without FMA: every operation is
+// rounded on its own, as in the baseline): the same stages, four doubles per
+// instruction. Entered only where the processor and the OS support AVX2.
+// Each entry realigns the stack, since a 32-bit Windows caller may hand it
+// over aligned to 4 only and the AVX2 code may spill to aligned slots.
+#include "IsaPlatform.h"
+#include "NoiseKernels.h"
+#include "NoiseStages.h"
+
+namespace noise {
+namespace {
+
+KRAKLE_REALIGN_STACK void RenderChunk(ChunkJob& job) noexcept { RenderChunkStages(job); }
+KRAKLE_REALIGN_STACK void FillHeld(double h, double w, bool silent, int32_t first, int32_t count,
+                                   float* samples) noexcept {
+    FillHeldStages(h, w, silent, first, count, samples);
+}
+KRAKLE_REALIGN_STACK void FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages(f, w); }
+KRAKLE_REALIGN_STACK void TanArray(const double* x, double* result, int32_t n) noexcept {
+    TanArrayStage(x, result, n);
+}
+KRAKLE_REALIGN_STACK void AtanArray(const double* x, double* result, int32_t n) noexcept {
+    AtanArrayStage(x, result, n);
+}
+
+constexpr NoiseKernels kKernels = {"avx2", RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray};
+
+}  // namespace
+
+const NoiseKernels& Avx2Kernels() noexcept { return kKernels; }
+
+}  // namespace noise

@@ -1,0 +1,23 @@
+// The pipeline's kernels compiled for the baseline instruction set (SSE2 on
+// x86), which every processor the library runs on has.
+#include "NoiseKernels.h"
+#include "NoiseStages.h"
+
+namespace noise {
+namespace {
+
+void RenderChunk(ChunkJob& job) noexcept { RenderChunkStages(job); }
+void FillHeld(double h, double w, bool silent, int32_t first, int32_t count, float* samples) noexcept {
+    FillHeldStages(h, w, silent, first, count, samples);
+}
+void FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages(f, w); }
+void TanArray(const double* x, double* result, int32_t n) noexcept { TanArrayStage(x, result, n); }
+void AtanArray(const double* x, double* result, int32_t n) noexcept { AtanArrayStage(x, result, n); }
+
+constexpr NoiseKernels kKernels = {"baseline", RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray};
+
+}  // namespace
+
+const NoiseKernels& BaselineKernels() noexcept { return kKernels; }
+
+}  // namespace noise

@@ -1,0 +1,148 @@
+#include "NoisePipeline.h"
+
+#include "LookupForms.h"
+#include "NoiseConstants.h"
+#include "NoiseStages.h"
+#include "RandomSource.h"
+#include "SparseCurve.h"
+
+namespace noise {
+namespace {
+
+// A chunk's inputs, padded to whole groups with its last sample.
+struct ChunkInputs {
+    float gain[kChunkLanes], range[kChunkLanes], sparse[kChunkLanes];
+    double f[kChunkLanes];
+    double s[kChunkLanes];  // Sparse times 10 where it changes, for the power function
+    int32_t run[kChunkLanes];
+};
+
+// The lanes of an input for a kernel: the input itself for a whole chunk,
+// else a copy padded with the last sample. A kernel reads every input before
+// it writes a sample, so out may be the input itself.
+const float* InputLanes(const float* in, float* lanes, int32_t count, int32_t padded) noexcept {
+    if (count == padded) return in;
+    for (int32_t j = 0; j < count; ++j) lanes[j] = in[j];
+    for (int32_t j = count; j < padded; ++j) lanes[j] = in[count - 1];
+    return lanes;
+}
+
+// Whether all count samples have the first one's bits.
+bool Held(const float* in, int32_t count) noexcept {
+    const uint32_t first = BitsOf(in[0]);
+    uint32_t changed = 0;
+    for (int32_t j = 0; j < count; ++j) changed |= BitsOf(in[j]) ^ first;
+    return changed == 0;
+}
+
+double SparseTimesScale(float sparse) noexcept { return static_cast<double>(sparse) * kSparseScale; }
+
+// f for every lane of a chunk whose Sparse changes: the power function once
+// per run of equal bits, all of them back to back; the first run's f comes
+// from the memo if it holds its bits.
+void SparseStage(const StageMemo& memo, ChunkInputs& in, int32_t padded) noexcept {
+    double run_f[kChunkLanes];
+    uint32_t bits = BitsOf(in.sparse[0]);
+    int32_t first = 0;
+    if (memo.HoldsSparse(bits)) {
+        run_f[0] = memo.f();
+        first = 1;
+    } else {
+        in.s[0] = SparseTimesScale(in.sparse[0]);
+    }
+    int32_t runs = 1;
+    in.run[0] = 0;
+    for (int32_t j = 1; j < padded; ++j) {
+        const uint32_t lane_bits = BitsOf(in.sparse[j]);
+        if (lane_bits != bits) {
+            bits = lane_bits;
+            in.s[runs++] = SparseTimesScale(in.sparse[j]);
+        }
+        in.run[j] = runs - 1;
+    }
+    if (runs > first) SparseCurveArray(in.s + first, run_f + first, runs - first);
+    for (int32_t j = 0; j < padded; ++j) in.f[j] = run_f[in.run[j]];
+}
+
+}  // namespace
+
+void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales, HeldSamples& held,
+                    const float* gain, const float* range, const float* sparse, float* out, int32_t count,
+                    uint32_t& state) noexcept {
+    ChunkInputs in;
+    ChunkJob job;
+    job.f = in.f;
+    for (int32_t i = 0; i < count; i += kChunkLanes) {
+        const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
+        const int32_t padded = ((n + kLaneGroup - 1) / kLaneGroup) * kLaneGroup;
+        const uint32_t sparse_bits = BitsOf(sparse[i]), gain_bits = BitsOf(gain[i]), range_bits = BitsOf(range[i]);
+        job.sparse_held = Held(sparse + i, n);
+        job.gain_held = Held(gain + i, n);
+        job.range_held = Held(range + i, n);
+        const bool all_held = job.sparse_held && job.gain_held && job.range_held;
+        const HeldSamples::Setting setting = {gain_bits, range_bits, sparse_bits};
+        if (all_held) {
+            // The last stage's memo: one table read per draw.
+            if (const float* samples = held.SamplesOf(setting)) {
+                for (int32_t j = 0; j < n; ++j) out[i + j] = samples[NextDraw(state)];
+                continue;
+            }
+        }
+        // Every input a kernel reads, before it writes any sample.
+        if (!(job.sparse_held && job.gain_held)) job.gain = InputLanes(gain + i, in.gain, n, padded);
+        if (!all_held) job.range = InputLanes(range + i, in.range, n, padded);
+        job.count = n;
+        job.lanes = padded;
+        job.held_samples = nullptr;
+        job.angle_scales = nullptr;
+        job.state = state;
+        job.out = out + i;
+
+        // The held stages' values, from the memo or computed once here.
+        if (job.sparse_held) {
+            if (all_held) memo.Recall(sparse_bits, gain_bits, range_bits);
+            if (!memo.HoldsSparse(sparse_bits)) {
+                const double f = SparseCurve(SparseTimesScale(sparse[i]));
+                memo.SetSparse(sparse_bits, f, TanForm(CoreArgument(f)));
+            }
+            job.held_f = memo.f();
+            job.core = memo.core();
+            if (!(job.gain_held && job.range_held)) job.angle_scales = scales.ScalesOf(memo.f());
+            if (job.gain_held) {
+                if (!memo.HoldsGain(sparse_bits, gain_bits))
+                    memo.SetGain(gain_bits, Scale(gain[i], memo.core()));
+                job.h = memo.h();
+                if (job.range_held) {
+                    if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) {
+                        const double a = AtanForm(AtanArgument(range[i], memo.h()));
+                        memo.SetRange(range_bits, AngleScale(a, memo.f()));
+                    }
+                    job.w = memo.w();
+                }
+            }
+        } else {
+            for (int32_t j = 0; j < n; ++j) in.sparse[j] = sparse[i + j];
+            for (int32_t j = n; j < padded; ++j) in.sparse[j] = sparse[i + n - 1];
+            SparseStage(memo, in, padded);
+        }
+
+        // The last sample's bits before out, which may be an input, is written.
+        const int32_t last = n - 1;
+        const uint32_t last_sparse = BitsOf(sparse[i + last]), last_gain = BitsOf(gain[i + last]),
+                       last_range = BitsOf(range[i + last]);
+        kernels.render_chunk(job);
+        state = job.state_after;
+
+        if (all_held) {
+            held.Held(setting, job.h, job.w, job.core == 0.0, n, kernels);
+            continue;
+        }
+        if (job.sparse_held) scales.Held(job.held_f, n, kernels);
+        // The memo at the last sample's inputs, with the values computed for it.
+        memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
+        memo.SetGain(last_gain, job.last_h);
+        memo.SetRange(last_range, job.last_w);
+    }
+}
+
+}  // namespace noise

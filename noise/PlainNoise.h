@@ -1,0 +1,24 @@
+// The noise routine one sample after the other, each step of the arithmetic
+// one statement, with FastTan and FastAtan: the reference that every fast
+// path is tested against, and the path taken where none applies (Out
+// overlapping an input at a shift, where each sample must see the outputs
+// written before it).
+#ifndef KRAKLE_NOISE_PLAINNOISE_H
+#define KRAKLE_NOISE_PLAINNOISE_H
+
+#include <cstdint>
+
+namespace noise {
+
+// One Out sample from one sample of each input and the draw k (0 to 32767).
+float PlainSample(float gain, float range, float sparse, int32_t k) noexcept;
+
+// out[0..count) from the inputs, sample by sample: every input of a sample is
+// read before its output is written, so out may overlap any input in any
+// way. Draws one number from state per sample.
+void RenderPlain(const float* gain, const float* range, const float* sparse, float* out, int32_t count,
+                 uint32_t& state) noexcept;
+
+}  // namespace noise
+
+#endif

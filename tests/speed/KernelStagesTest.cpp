@@ -1,0 +1,153 @@
+// Each instruction set's kernels, stage by stage, against the plain routine,
+// bit for bit: chunks of every length with each combination of held inputs
+// (their stage values broadcast) and with or without the held f's table of
+// w, the fill of that table, and the fill of a held setting's samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "noise/LookupTables.h"
+#include "noise/NoiseConstants.h"
+#include "noise/NoiseKernels.h"
+#include "noise/PlainNoise.h"
+#include "noise/RandomSource.h"
+#include "noise/RenderPath.h"
+#include "noise/SparseCurve.h"
+#include "host/testhost/Bits.h"
+
+namespace {
+
+using noise::kHalfPi;
+
+std::vector<const noise::NoiseKernels*> EveryKernels() {
+    std::vector<const noise::NoiseKernels*> kernels = {&noise::BaselineKernels()};
+    if (noise::RenderPathSupported(noise::RenderPath::kAvx2)) kernels.push_back(&noise::Avx2Kernels());
+    return kernels;
+}
+
+// The plain steps for one setting.
+struct Setting {
+    double f, core, h, w;
+    Setting(float gain, float range, float sparse) {
+        f = noise::SparseCurve(static_cast<double>(sparse) * noise::kSparseScale);
+        core = FastTan(kHalfPi * f);
+        h = static_cast<double>(gain) / core;
+        w = AngleScale(FastAtan(static_cast<double>(range) / h), f);
+    }
+    static double AngleScale(double a, double f) { return (a / (kHalfPi * f)) * f; }
+};
+
+// Inputs that reach every branch: ordinary settings, silence, saturation,
+// infinities, NaNs, zeros of both signs.
+const std::vector<float>& Pool() {
+    static const std::vector<float> pool = {10.0f, 2.5f, 1.0f, 0.98f, 0.5f, 0.05f, 7.0f, 1.4287683f, 0.0001f,
+                                            -0.0001f, 0.0f, -0.0f, -10.0f, -0.3f, 200.0f, 1e-40f, 1e30f,
+                                            std::numeric_limits<float>::infinity(),
+                                            -std::numeric_limits<float>::infinity(),
+                                            std::numeric_limits<float>::quiet_NaN(), FloatFromBits(0xFFC0BEEFu)};
+    return pool;
+}
+
+struct KernelStages : ::testing::Test {
+    static void SetUpTestSuite() { EnsureLookupTables(); }
+};
+
+}  // namespace
+
+TEST_F(KernelStages, ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<size_t> pick(0, Pool().size() - 1);
+    std::uniform_int_distribution<int32_t> length(1, noise::kChunkLanes);
+    std::uniform_real_distribution<float> smooth(0.02f, 1.6f);
+    for (const noise::NoiseKernels* kernels : EveryKernels())
+        for (int held = 0; held < 8; ++held)
+            for (bool with_scales : {false, true})
+                for (int trial = 0; trial < 300; ++trial) {
+                    const bool sparse_held = held & 1, gain_held = held & 2, range_held = held & 4;
+                    if (with_scales && !sparse_held) continue;
+                    const int32_t count = length(random);
+                    const int32_t lanes = (count + noise::kLaneGroup - 1) / noise::kLaneGroup * noise::kLaneGroup;
+                    // Half the trials draw from the special values, half from ordinary ones.
+                    const auto value = [&] { return trial % 2 ? Pool()[pick(random)] : smooth(random) * 7.0f; };
+                    float g0 = value(), r0 = value(), s0 = value();
+                    std::vector<float> gain(lanes), range(lanes), sparse(lanes);
+                    for (int32_t j = 0; j < lanes; ++j) {
+                        gain[j] = j >= count ? gain[count - 1] : gain_held ? g0 : value();
+                        range[j] = j >= count ? range[count - 1] : range_held ? r0 : value();
+                        sparse[j] = j >= count ? sparse[count - 1] : sparse_held ? s0 : value();
+                    }
+                    std::vector<double> f(lanes), scales(noise::kAngleScaleEntries);
+                    for (int32_t j = 0; j < lanes; ++j) f[j] = Setting(gain[j], range[j], sparse[j]).f;
+                    const Setting first(gain[0], range[0], sparse[0]);
+                    for (int32_t i = 0; i < noise::kAngleScaleEntries; ++i)
+                        scales[i] = Setting::AngleScale(AtanTable[i], first.f);
+
+                    std::vector<float> out(lanes + 1, -7.0f);  // past count: must stay untouched
+                    noise::ChunkJob job{};
+                    job.gain = gain.data();
+                    job.range = range.data();
+                    job.f = f.data();
+                    job.count = count;
+                    job.lanes = lanes;
+                    job.sparse_held = sparse_held;
+                    job.gain_held = gain_held;
+                    job.range_held = range_held;
+                    job.held_f = first.f;
+                    job.core = first.core;
+                    job.h = first.h;
+                    job.w = first.w;
+                    job.angle_scales = with_scales ? scales.data() : nullptr;
+                    job.held_samples = nullptr;
+                    job.state = random();
+                    job.out = out.data();
+                    kernels->render_chunk(job);
+
+                    uint32_t state = job.state;
+                    const std::string what = std::string(kernels->name) + " held " + std::to_string(held) +
+                                             (with_scales ? " with scales" : "") + " trial " + std::to_string(trial);
+                    for (int32_t j = 0; j < count; ++j) {
+                        const float expected = noise::PlainSample(gain[j], range[j], sparse[j], noise::NextDraw(state));
+                        ASSERT_EQ(Bits(out[j]), Bits(expected)) << what << " lane " << j << " of " << count;
+                    }
+                    for (int32_t j = count; j <= lanes; ++j) ASSERT_EQ(out[j], -7.0f) << what << " wrote lane " << j;
+                    ASSERT_EQ(job.state_after, state) << what;
+                    if (held == 7) continue;  // the memo holds a held setting's values
+                    const Setting last(gain[count - 1], range[count - 1], sparse[count - 1]);
+                    ASSERT_EQ(Bits(job.last_core), Bits(last.core)) << what;
+                    ASSERT_EQ(Bits(job.last_h), Bits(last.h)) << what;
+                    ASSERT_EQ(Bits(job.last_w), Bits(last.w)) << what;
+                }
+}
+
+TEST_F(KernelStages, TheTableOfWIsTheWStage) {
+    std::vector<double> fs = {1.0, 0.5, 0.001, -0.5, -1e300, std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> sparse(-2.0f, 3.0f);
+    for (int i = 0; i < 20; ++i) fs.push_back(noise::SparseCurve(static_cast<double>(sparse(random)) * 10.0));
+    std::vector<double> w(noise::kAngleScaleEntries);
+    for (const noise::NoiseKernels* kernels : EveryKernels())
+        for (double f : fs) {
+            kernels->fill_angle_scales(f, w.data());
+            for (int32_t i = 0; i < noise::kAngleScaleEntries; ++i)
+                ASSERT_EQ(Bits(w[i]), Bits(Setting::AngleScale(AtanTable[i], f)))
+                    << kernels->name << " f " << f << " i " << i;
+        }
+}
+
+TEST_F(KernelStages, TheHeldSamplesAreThePlainSamplesOfEveryDraw) {
+    const float settings[][3] = {{10.0f, 10.0f, 7.0f}, {10.0f, 0.98f, 7.0f}, {-10.0f, -10.0f, 1.0f},
+                                 {2.5f, 10.0f, 0.05f}, {10.0f, 10.0f, 0.0f}, {0.0f, 10.0f, 0.3f}};
+    std::vector<float> samples(32768);
+    for (const noise::NoiseKernels* kernels : EveryKernels())
+        for (const auto& s : settings) {
+            const Setting setting(s[0], s[1], s[2]);
+            kernels->fill_held(setting.h, setting.w, setting.core == 0.0, 0, 32768, samples.data());
+            for (int32_t k = 0; k < 32768; ++k)
+                ASSERT_EQ(Bits(samples[k]), Bits(noise::PlainSample(s[0], s[1], s[2], k)))
+                    << kernels->name << " gain " << s[0] << " range " << s[1] << " sparse " << s[2] << " draw " << k;
+        }
+}

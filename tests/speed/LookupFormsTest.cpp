@@ -1,0 +1,135 @@
+// Each instruction set's copy of the lookup forms against FastTan and
+// FastAtan, bit for bit: at every cell edge of both tables and a few ulps
+// around it, at the special values, and at many random arguments. Also the
+// division-free draw angle and the draws' jumps against the plain forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "noise/LookupTables.h"
+#include "noise/NoiseKernels.h"
+#include "noise/NoiseStages.h"
+#include "noise/RandomSource.h"
+#include "noise/RenderPath.h"
+#include "host/testhost/Bits.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// x and its neighbours up to four ulps either way.
+void AddAround(std::vector<double>& xs, double x) {
+    double below = x, above = x;
+    xs.push_back(x);
+    for (int i = 0; i < 4; ++i) {
+        below = std::nextafter(below, -kInf);
+        above = std::nextafter(above, kInf);
+        xs.push_back(below);
+        xs.push_back(above);
+    }
+}
+
+// Every argument worth trying for a lookup with these regions, with its negation.
+std::vector<double> Arguments(const double (&bounds)[3], const double (&steps)[3], uint32_t seed) {
+    std::vector<double> xs;
+    for (double x : {0.0, kInf, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(),
+                     std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), 1e300, 1e-300})
+        AddAround(xs, x);
+    xs.push_back(DoubleFromBits(0x7FF0000000000001u));  // signalling NaN pattern
+    xs.push_back(DoubleFromBits(0x7FF8DEADBEEF0001u));  // NaN with a payload
+    // Every cell edge, computed both ways an edge can be reached, and the
+    // bounds themselves.
+    double base = 0.0;
+    for (int r = 0; r < 3; ++r) {
+        for (int m = 0; base + m * steps[r] < bounds[r] * 1.001; ++m) {
+            AddAround(xs, base + m * steps[r]);
+            AddAround(xs, base + (m + 0.5) * steps[r]);
+        }
+        AddAround(xs, bounds[r]);
+        base = bounds[r];
+    }
+    std::mt19937_64 random(seed);
+    std::uniform_real_distribution<double> near(0.0, bounds[2] * 1.01);
+    std::uniform_real_distribution<double> exponent(-30.0, 40.0);
+    for (int i = 0; i < 200000; ++i) {
+        xs.push_back(near(random));
+        xs.push_back(std::pow(2.0, exponent(random)));
+        xs.push_back(DoubleFromBits(random()));  // any bit pattern, NaNs included
+    }
+    const size_t positive = xs.size();
+    for (size_t i = 0; i < positive; ++i) xs.push_back(-xs[i]);
+    return xs;
+}
+
+std::vector<double> TanArguments() {
+    using namespace lookup;
+    const double bounds[3] = {kTanBound1, kTanBound2, kTanBound3};
+    const double steps[3] = {kTanStep1, kTanStep2, kTanStep3};
+    return Arguments(bounds, steps, 1);
+}
+
+std::vector<double> AtanArguments() {
+    using namespace lookup;
+    const double bounds[3] = {kAtanBound1, kAtanBound2, kAtanBound3};
+    const double steps[3] = {kAtanStep1, kAtanStep2, kAtanStep3};
+    return Arguments(bounds, steps, 2);
+}
+
+// The kernels of every instruction set this processor runs.
+std::vector<const noise::NoiseKernels*> EveryKernels() {
+    std::vector<const noise::NoiseKernels*> kernels = {&noise::BaselineKernels()};
+    if (noise::RenderPathSupported(noise::RenderPath::kAvx2)) kernels.push_back(&noise::Avx2Kernels());
+    return kernels;
+}
+
+// lookup(x) of every argument, through a kernel's array form, against plain(x).
+template <class Array, class Plain>
+void ExpectArrayForm(Array array, Plain plain, std::vector<double> xs, const char* kernels) {
+    while (xs.size() % noise::kLaneGroup) xs.push_back(0.5);
+    std::vector<double> result(xs.size());
+    array(xs.data(), result.data(), static_cast<int32_t>(xs.size()));
+    for (size_t i = 0; i < xs.size(); ++i)
+        ASSERT_EQ(Bits(result[i]), Bits(plain(xs[i]))) << kernels << ": x bits " << std::hex << Bits(xs[i]);
+}
+
+struct LookupForms : ::testing::Test {
+    static void SetUpTestSuite() { EnsureLookupTables(); }
+};
+
+}  // namespace
+
+TEST_F(LookupForms, TanFormIsFastTanToTheBit) {
+    const std::vector<double> xs = TanArguments();
+    for (const noise::NoiseKernels* kernels : EveryKernels())
+        ExpectArrayForm(kernels->tan_array, FastTan, xs, kernels->name);
+}
+
+TEST_F(LookupForms, AtanFormIsFastAtanToTheBit) {
+    const std::vector<double> xs = AtanArguments();
+    for (const noise::NoiseKernels* kernels : EveryKernels())
+        ExpectArrayForm(kernels->atan_array, FastAtan, xs, kernels->name);
+}
+
+TEST(DrawAngle, IsTheQuotientFormForEveryDraw) {
+    for (int32_t k = 0; k <= 32767; ++k) {
+        volatile double quotient = k / 32767.0;  // kept as a run-time division
+        const double expected = (quotient - 0.5) * 3.1415927410125732;
+        ASSERT_EQ(Bits(noise::DrawAngle(k)), Bits(expected)) << k;
+    }
+}
+
+TEST(RandomSource, JumpsAreThatManySteps) {
+    for (uint32_t start : {1u, 0u, 0xFFFFFFFFu, 0x12345678u, 0x80000000u}) {
+        uint32_t one = start;
+        for (int32_t j = 1; j <= noise::kChunkLanes; ++j) {
+            const int32_t draw = noise::NextDraw(one);
+            const uint32_t jumped = start * noise::kDrawJumps.multiplier[j] + noise::kDrawJumps.increment[j];
+            ASSERT_EQ(jumped, one) << j;
+            ASSERT_EQ(noise::DrawOfState(jumped), draw) << j;
+        }
+    }
+}
