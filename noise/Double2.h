@@ -2,7 +2,7 @@
 // SSE2 register where the compiler targets SSE2, a plain pair elsewhere. Every
 // operation is the IEEE double operation of each lane, so a computation
 // written once for double and for Double2 gives the same bits in both. The
-// bit operations work on the 64-bit patterns, with the same overloads for a
+// bit operations work on the 64-bit patterns (NoiseBits.h), with the same overloads for a
 // single double. This is the only place that names vector intrinsics.
 //
 // A translation unit built for another instruction set defines KRAKLE_ISA to
@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <cstring>
+
+#include "NoiseBits.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define KRAKLE_DOUBLE2_SSE2 1
@@ -29,30 +31,18 @@ inline namespace KRAKLE_ISA {
 
 // ---- one double -----------------------------------------------------------
 
-inline uint64_t PatternOf(double x) noexcept {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-inline double DoubleOfPattern(uint64_t bits) noexcept {
-    double x;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
-
-inline double AndBits(double x, uint64_t mask) noexcept { return DoubleOfPattern(PatternOf(x) & mask); }
+inline double AndBits(double x, uint64_t mask) noexcept { return DoubleOf(BitsOf(x) & mask); }
 
 // The pattern of x plus the pattern of y, as 64-bit integers modulo 2^64.
-inline double AddBits(double x, double y) noexcept { return DoubleOfPattern(PatternOf(x) + PatternOf(y)); }
+inline double AddBits(double x, double y) noexcept { return DoubleOf(BitsOf(x) + BitsOf(y)); }
 
 template <int kShift>
 inline double ShiftBitsLeft(double x) noexcept {
-    return DoubleOfPattern(PatternOf(x) << kShift);
+    return DoubleOf(BitsOf(x) << kShift);
 }
 
 // The low 32 bits of the pattern.
-inline uint32_t LowBits(double x) noexcept { return static_cast<uint32_t>(PatternOf(x)); }
+inline uint32_t LowBits(double x) noexcept { return static_cast<uint32_t>(BitsOf(x)); }
 
 // ---- two doubles ----------------------------------------------------------
 

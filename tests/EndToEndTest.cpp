@@ -153,8 +153,8 @@ TEST_F(EndToEnd, SamplesMatchTheLinkedRoutineAndTheModelInBlocksAndInPlace) {
         const std::vector<float> linked = Render(*s_linked, in, in_place);
         ASSERT_EQ(plugin.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
-            ASSERT_EQ(Bits(plugin[i]), Bits(linked[i])) << i << (in_place ? " in place" : "");
-            ASSERT_EQ(Bits(plugin[i]), Bits(expected[i])) << i << (in_place ? " in place" : "");
+            ASSERT_EQ(BitsOf(plugin[i]), BitsOf(linked[i])) << i << (in_place ? " in place" : "");
+            ASSERT_EQ(BitsOf(plugin[i]), BitsOf(expected[i])) << i << (in_place ? " in place" : "");
         }
     }
 }
@@ -174,7 +174,7 @@ TEST_F(EndToEnd, EventsFromTheHostReachTheModuleAtTheirClock) {
         EXPECT_EQ(hosted->CallOpcodes(), (std::vector<int32_t>{HOST_GET_SAMPLE_CLOCK, HOST_GET_SAMPLE_CLOCK}));
         hosted->RunBlock(256);
         EXPECT_EQ(hosted->clock(), 256u);
-        EXPECT_EQ(Bits(hosted->Buffer(3)[0]), Bits(reference::Sample(10, 10, 7, 41)));
+        EXPECT_EQ(BitsOf(hosted->Buffer(3)[0]), BitsOf(reference::Sample(10, 10, 7, 41)));
     });
 }
 
@@ -273,9 +273,9 @@ TEST(WindowsLoad, ACallerAtAnyX87PrecisionGetsTheSamplesOfOneAt53AndItsControlWo
     ASSERT_EQ(at64.size(), expected.size());
     ASSERT_EQ(at24.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_EQ(Bits(at53[i]), Bits(expected[i])) << i;
-        ASSERT_EQ(Bits(at64[i]), Bits(expected[i])) << i;
-        ASSERT_EQ(Bits(at24[i]), Bits(expected[i])) << i << " at 24 bits";
+        ASSERT_EQ(BitsOf(at53[i]), BitsOf(expected[i])) << i;
+        ASSERT_EQ(BitsOf(at64[i]), BitsOf(expected[i])) << i;
+        ASSERT_EQ(BitsOf(at24[i]), BitsOf(expected[i])) << i << " at 24 bits";
     }
 }
 #endif

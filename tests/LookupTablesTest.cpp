@@ -45,8 +45,8 @@ TEST_F(Tables, HaveTheirEntryCountsAndEntries) {
     const reference::Tables& model = reference::BuiltTables();
     ASSERT_EQ(model.tan_table.size(), 2882u);
     ASSERT_EQ(model.atan_table.size(), 2999u);
-    for (size_t i = 0; i < model.tan_table.size(); ++i) ASSERT_EQ(Bits(TanTable[i]), Bits(model.tan_table[i])) << i;
-    for (size_t i = 0; i < model.atan_table.size(); ++i) ASSERT_EQ(Bits(AtanTable[i]), Bits(model.atan_table[i])) << i;
+    for (size_t i = 0; i < model.tan_table.size(); ++i) ASSERT_EQ(BitsOf(TanTable[i]), BitsOf(model.tan_table[i])) << i;
+    for (size_t i = 0; i < model.atan_table.size(); ++i) ASSERT_EQ(BitsOf(AtanTable[i]), BitsOf(model.atan_table[i])) << i;
 }
 
 TEST_F(Tables, RebuildingGivesTheSameBits) {
@@ -86,7 +86,7 @@ TEST_F(Tables, ExampleLookups) {
     for (const Case& c : cases) {
         const double* table = c.lookup == FastTan ? TanTable : AtanTable;
         const double entry = c.x < 0 && c.lookup == FastTan ? -table[c.index] : table[c.index];
-        EXPECT_EQ(Bits(c.lookup(c.x)), Bits(entry)) << c.x;
+        EXPECT_EQ(BitsOf(c.lookup(c.x)), BitsOf(entry)) << c.x;
         ExpectNear10(c.lookup(c.x), c.result);
     }
 }
@@ -127,8 +127,8 @@ TEST_F(Tables, LookupsAgreeWithTheModelEverywhere) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int i = 0; i < 200000; ++i) {
         const double tan_x = (unit(random) * 1.8 - 0.9) * (i % 3 ? 1.75 : 1.0);
-        ASSERT_EQ(Bits(FastTan(tan_x)), Bits(reference::Tan(tan_x))) << tan_x;
+        ASSERT_EQ(BitsOf(FastTan(tan_x)), BitsOf(reference::Tan(tan_x))) << tan_x;
         const double atan_x = std::pow(10.0, unit(random) * 10.0 - 3.0) * (i % 7 ? 1.0 : -1.0);
-        ASSERT_EQ(Bits(FastAtan(atan_x)), Bits(reference::Atan(atan_x))) << atan_x;
+        ASSERT_EQ(BitsOf(FastAtan(atan_x)), BitsOf(reference::Atan(atan_x))) << atan_x;
     }
 }

@@ -153,7 +153,7 @@ TEST(NoiseOpen, WithFewerThanFourPinsSkipsTheStatusReportAndStillProcesses) {
             NoiseRig rig(pin_count);
             EXPECT_EQ(rig.host.opcodes(), (std::vector<int32_t>{HOST_SET_PROCESS_FUNCTION, HOST_GET_PIN_COUNT}));
             const std::vector<float> out = rig.Run({10, 10}, {10, 10}, {7, 7});
-            EXPECT_EQ(Bits(out[0]), Bits(reference::Sample(10, 10, 7, 41)));
+            EXPECT_EQ(BitsOf(out[0]), BitsOf(reference::Sample(10, 10, 7, 41)));
         });
     }
     // Only the negative count is a broken contract.
@@ -241,7 +241,7 @@ TEST(NoiseSamples, SettingsThatGiveSilence) {
         for (float y : out) ASSERT_EQ(y, 0.0f) << c.gain << " " << c.range << " " << c.sparse;
     }
     // Where the core tangent is 0 the sample is +0 exactly, not NaN.
-    for (float y : Constant(10, 10, 0.0f, 100)) ASSERT_EQ(Bits(y), 0u);
+    for (float y : Constant(10, 10, 0.0f, 100)) ASSERT_EQ(BitsOf(y), 0u);
 }
 
 TEST(NoiseSamples, SilenceStillDrawsSoTheSequenceStaysInStep) {
@@ -292,7 +292,7 @@ TEST(NoiseSamples, MatchTheModelToTheBitOverSweeps) {
     const std::vector<float> expected = reference::Samples(gain, range, sparse);
     ASSERT_EQ(out.size(), expected.size());
     for (size_t i = 0; i < out.size(); ++i)
-        ASSERT_EQ(Bits(out[i]), Bits(expected[i]))
+        ASSERT_EQ(BitsOf(out[i]), BitsOf(expected[i]))
             << "sample " << i << " gain " << gain[i] << " range " << range[i] << " sparse " << sparse[i];
 }
 
@@ -311,7 +311,7 @@ TEST(NoiseSamples, ProcessesFromTheStartOffsetAndInPlace) {
         rig.Process(40, static_cast<int32_t>(n) - 30);
         for (size_t i = 0; i < out.size(); ++i) {
             if (i < 10 || i >= 10 + n) ASSERT_EQ(out[i], 99.0f) << i;
-            else ASSERT_EQ(Bits(out[i]), Bits(expected[i - 10])) << i;
+            else ASSERT_EQ(BitsOf(out[i]), BitsOf(expected[i - 10])) << i;
         }
     });
     // Out sharing each input's buffer gives the same samples.
@@ -325,7 +325,7 @@ TEST(NoiseSamples, ProcessesFromTheStartOffsetAndInPlace) {
             rig.Bind(CauchyNoise::kSparse, sparse.data());
             rig.Bind(CauchyNoise::kOut, inputs[shared]->data());
             rig.Process(0, static_cast<int32_t>(n));
-            for (size_t i = 0; i < n; ++i) ASSERT_EQ(Bits((*inputs[shared])[i]), Bits(expected[i])) << i;
+            for (size_t i = 0; i < n; ++i) ASSERT_EQ(BitsOf((*inputs[shared])[i]), BitsOf(expected[i])) << i;
         });
     }
 }

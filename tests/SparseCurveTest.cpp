@@ -19,7 +19,7 @@ TEST(SparseCurve, GivesThePlatformsBitsForAnyDouble) {
         0.0, -0.0, 1e-320, -1e-320, 0x1p-1074, 1.0, 0.5, 0.25, 2.0, 53.0, 54.0, 0x1.0000000000001p+6,
         64.0, 0x1.fffffffffffffp+5, -1000.0, std::nextafter(-1000.0, 0.0), -999.5, -1022.0, -1023.0,
         -1024.0, 1022.0, 1074.0, 1075.0, 1e300, -1e300, INFINITY, -INFINITY,
-        DoubleFromBits(0x7ff8000000000123u), DoubleFromBits(0xfff0000000000001u), -DoubleFromBits(0x7ff4000000000abcu),
+        DoubleOf(0x7ff8000000000123u), DoubleOf(0xfff0000000000001u), -DoubleOf(0x7ff4000000000abcu),
     };
     std::mt19937_64 random(9);
     std::uniform_real_distribution<double> range(-1100.0, 80.0);
@@ -27,13 +27,13 @@ TEST(SparseCurve, GivesThePlatformsBitsForAnyDouble) {
     for (int i = 0; i < 100000; ++i) {
         values.push_back(range(random));
         values.push_back(near_zero(random));
-        values.push_back(DoubleFromBits(random()));
+        values.push_back(DoubleOf(random()));
     }
     std::vector<double> array(values.size());
     noise::SparseCurveArray(values.data(), array.data(), static_cast<int32_t>(values.size()));
     for (size_t i = 0; i < values.size(); ++i) {
-        ASSERT_EQ(Bits(noise::SparseCurve(values[i])), Bits(PlatformCurve(values[i]))) << values[i];
-        ASSERT_EQ(Bits(array[i]), Bits(PlatformCurve(values[i]))) << values[i];
+        ASSERT_EQ(BitsOf(noise::SparseCurve(values[i])), BitsOf(PlatformCurve(values[i]))) << values[i];
+        ASSERT_EQ(BitsOf(array[i]), BitsOf(PlatformCurve(values[i]))) << values[i];
     }
 }
 
@@ -51,9 +51,9 @@ TEST(SparseCurve, ArrayFormGivesTheScalarBitsAtEveryLengthAndInPlace) {
             std::vector<double> in_place(s.begin() + offset, s.begin() + offset + length);
             noise::SparseCurveArray(in_place.data(), in_place.data(), length);
             for (int32_t j = 0; j < length; ++j) {
-                const uint64_t scalar = Bits(noise::SparseCurve(s[static_cast<size_t>(offset + j)]));
-                ASSERT_EQ(Bits(f[static_cast<size_t>(j)]), scalar) << length << " " << offset << " " << j;
-                ASSERT_EQ(Bits(in_place[static_cast<size_t>(j)]), scalar) << length << " " << offset << " " << j;
+                const uint64_t scalar = BitsOf(noise::SparseCurve(s[static_cast<size_t>(offset + j)]));
+                ASSERT_EQ(BitsOf(f[static_cast<size_t>(j)]), scalar) << length << " " << offset << " " << j;
+                ASSERT_EQ(BitsOf(in_place[static_cast<size_t>(j)]), scalar) << length << " " << offset << " " << j;
             }
             EXPECT_EQ(f[static_cast<size_t>(length)], -7.0) << "wrote past the end at length " << length;
         }

@@ -49,9 +49,9 @@ TEST(X87DoublePrecision, GivesACallerAt64BitsThePowerFunctionsDoubleResults) {
     _controlfp(_PC_64, _MCW_PC);
     for (const Case& c : cases) {
         const double s = static_cast<double>(c.sparse) * 10.0;
-        EXPECT_EQ(Bits(noise::SparseCurve(s)), Bits(c.f64)) << c.sparse << ": not a value that shows the guard";
+        EXPECT_EQ(BitsOf(noise::SparseCurve(s)), BitsOf(c.f64)) << c.sparse << ": not a value that shows the guard";
         const noise::X87DoublePrecision double_precision;
-        EXPECT_EQ(Bits(noise::SparseCurve(s)), Bits(c.f53)) << c.sparse;
+        EXPECT_EQ(BitsOf(noise::SparseCurve(s)), BitsOf(c.f53)) << c.sparse;
     }
     _controlfp(before, _MCW_PC);
 }

@@ -9,7 +9,7 @@ namespace ztvalidate {
 
 GuardedBuffer::GuardedBuffer(int frames)
     : m_frames(std::max(frames, 0)),
-      m_storage(static_cast<std::size_t>(m_frames + 2 * kGuardSamples), FloatFromBits(kGuardBits)) {}
+      m_storage(static_cast<std::size_t>(m_frames + 2 * kGuardSamples), FloatOf(kGuardBits)) {}
 
 void GuardedBuffer::Fill(float value) { std::fill(data(), data() + m_frames, value); }
 
@@ -21,8 +21,8 @@ std::vector<uint32_t> GuardedBuffer::Snapshot() const {
 
 bool GuardedBuffer::GuardsIntact() const {
     for (int i = 0; i < kGuardSamples; ++i) {
-        if (Bits(m_storage[static_cast<std::size_t>(i)]) != kGuardBits) return false;
-        if (Bits(m_storage[m_storage.size() - 1 - static_cast<std::size_t>(i)]) != kGuardBits)
+        if (BitsOf(m_storage[static_cast<std::size_t>(i)]) != kGuardBits) return false;
+        if (BitsOf(m_storage[m_storage.size() - 1 - static_cast<std::size_t>(i)]) != kGuardBits)
             return false;
     }
     return true;

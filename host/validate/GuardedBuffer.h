@@ -30,7 +30,7 @@ public:
     const float* data() const { return m_storage.data() + kGuardSamples; }
 
     void Fill(float value);
-    void FillMarker() { Fill(FloatFromBits(kMarkerBits)); }
+    void FillMarker() { Fill(FloatOf(kMarkerBits)); }
     // Every sample, guards included, as it is now.
     std::vector<uint32_t> Snapshot() const;
     // The guard zones still hold their pattern.

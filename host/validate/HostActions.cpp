@@ -21,7 +21,7 @@ public:
         return word;
     }
     float Float() {
-        return FloatFromBits(Word());
+        return FloatOf(Word());
     }
     template <class T, std::size_t N>
     const T& Pick(const T (&items)[N]) {

@@ -217,7 +217,7 @@ void ModuleRig::CompareWithModel(const std::vector<std::vector<float>>& inputs, 
             const float got = BufferOf(pin)->data()[start + i];
             if (SameSample(got, expected[o]) || mismatches[o]++) continue;
             first[o] = m_info.PinName(pin) + "[" + std::to_string(start + i) + "] = " + Value(got) + " (" +
-                       Hex(Bits(got)) + "), the model gives " + Value(expected[o]) + " (" + Hex(Bits(expected[o])) +
+                       Hex(BitsOf(got)) + "), the model gives " + Value(expected[o]) + " (" + Hex(BitsOf(expected[o])) +
                        ") for";
             for (std::size_t p = 0; p < inputs.size(); ++p)
                 first[o] += (p ? ", " : " ") + m_info.PinName(m_info.model_inputs[p]) + " " + Value(frame[p]);

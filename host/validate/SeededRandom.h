@@ -35,7 +35,7 @@ public:
     bool Chance(int percent) { return Between(0, 99) < percent; }
     // Any 32 bits as a float: NaNs, infinities and subnormals included.
     float AnyFloat() {
-        return FloatFromBits(Next32());
+        return FloatOf(Next32());
     }
     template <class T, std::size_t N>
     const T& Pick(const T (&items)[N]) {

@@ -60,9 +60,9 @@ std::vector<float> Expected(float gain, float range, float sparse, int n, uint32
     return out;
 }
 
-std::vector<uint32_t> BitsOf(const std::vector<float>& samples) {
+std::vector<uint32_t> PatternsOf(const std::vector<float>& samples) {
     std::vector<uint32_t> bits;
-    for (float x : samples) bits.push_back(Bits(x));
+    for (float x : samples) bits.push_back(BitsOf(x));
     return bits;
 }
 
@@ -119,7 +119,7 @@ TEST(Lv2Library, ControlValuesAndSeeds) {
         SCOPED_TRACE(c.what);
         const auto out = c.connected ? RenderControls(&c.gain, &c.range, &c.sparse, c.seed, 1000)
                                      : RenderControls(nullptr, nullptr, nullptr, c.seed, 1000);
-        EXPECT_EQ(BitsOf(out), BitsOf(Expected(c.expected_gain, c.expected_range, c.expected_sparse,
+        EXPECT_EQ(PatternsOf(out), PatternsOf(Expected(c.expected_gain, c.expected_range, c.expected_sparse,
                                                1000, c.expected_state)));
     }
 }
@@ -130,10 +130,10 @@ TEST(Lv2Library, SeedZeroGivesEveryInstanceItsOwnSequence) {
     std::vector<std::vector<float>> renders;
     for (float seed : {0.0f, 0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
         renders.push_back(RenderControls(&gain, &range, &sparse, seed, 512));
-        EXPECT_NE(BitsOf(renders.back()), BitsOf(seed1));
+        EXPECT_NE(PatternsOf(renders.back()), PatternsOf(seed1));
     }
     for (size_t i = 0; i < renders.size(); ++i) {
-        for (size_t j = i + 1; j < renders.size(); ++j) EXPECT_NE(BitsOf(renders[i]), BitsOf(renders[j]));
+        for (size_t j = i + 1; j < renders.size(); ++j) EXPECT_NE(PatternsOf(renders[i]), PatternsOf(renders[j]));
     }
     // An unconnected seed counts as 0 too.
     Plugin plugin(kControls);
@@ -144,7 +144,7 @@ TEST(Lv2Library, SeedZeroGivesEveryInstanceItsOwnSequence) {
     plugin.Connect(kOut, out.data());
     plugin.Activate();
     plugin.Run(512);
-    EXPECT_NE(BitsOf(out), BitsOf(seed1));
+    EXPECT_NE(PatternsOf(out), PatternsOf(seed1));
 }
 
 // The seed is read at the first run after activation; activating again
@@ -165,11 +165,11 @@ TEST(Lv2Library, ActivationRestartsTheSequence) {
     plugin.Connect(kOut, second.data());
     plugin.Run(200);
     first.insert(first.end(), second.begin(), second.end());
-    EXPECT_EQ(BitsOf(first), BitsOf(Expected(gain, range, sparse, 300, 5)));
+    EXPECT_EQ(PatternsOf(first), PatternsOf(Expected(gain, range, sparse, 300, 5)));
     plugin.Connect(kOut, restarted.data());
     plugin.Activate();
     plugin.Run(200);
-    EXPECT_EQ(BitsOf(restarted), BitsOf(Expected(gain, range, sparse, 200, 7)));
+    EXPECT_EQ(PatternsOf(restarted), PatternsOf(Expected(gain, range, sparse, 200, 7)));
 }
 
 // Per-sample plug-in: empty blocks and an unconnected Out write and draw
@@ -197,10 +197,10 @@ TEST(Lv2Library, PerSampleOddConnections) {
         std::vector<float> guarded(n + 2, -123.0f);
         plugin.Connect(kOut, guarded.data() + 1);
         plugin.Run(0);
-        EXPECT_EQ(BitsOf(guarded), BitsOf(std::vector<float>(n + 2, -123.0f)));
+        EXPECT_EQ(PatternsOf(guarded), PatternsOf(std::vector<float>(n + 2, -123.0f)));
         plugin.Run(n);
-        EXPECT_EQ(Bits(guarded[0]), Bits(-123.0f));
-        EXPECT_EQ(Bits(guarded[n + 1]), Bits(-123.0f));
+        EXPECT_EQ(BitsOf(guarded[0]), BitsOf(-123.0f));
+        EXPECT_EQ(BitsOf(guarded[n + 1]), BitsOf(-123.0f));
         separate.assign(guarded.begin() + 1, guarded.end() - 1);
     }
     {
@@ -209,7 +209,7 @@ TEST(Lv2Library, PerSampleOddConnections) {
         std::vector<float> expected(n);
         uint32_t state = 1;
         generator->Render(gain.data(), range.data(), sparse.data(), expected.data(), n, state);
-        EXPECT_EQ(BitsOf(separate), BitsOf(expected));
+        EXPECT_EQ(PatternsOf(separate), PatternsOf(expected));
     }
     {
         Plugin plugin(kPerSample);
@@ -221,7 +221,7 @@ TEST(Lv2Library, PerSampleOddConnections) {
         plugin.Connect(kSeed, &seed);
         plugin.Activate();
         plugin.Run(n);
-        EXPECT_EQ(BitsOf(in_place), BitsOf(separate));
+        EXPECT_EQ(PatternsOf(in_place), PatternsOf(separate));
     }
     {
         Plugin plugin(kPerSample);
@@ -230,7 +230,7 @@ TEST(Lv2Library, PerSampleOddConnections) {
         plugin.Connect(kSeed, &seed);
         plugin.Activate();
         plugin.Run(n);
-        EXPECT_EQ(BitsOf(out), BitsOf(Expected(0.5f, 0.5f, 0.4f, n, 1)));
+        EXPECT_EQ(PatternsOf(out), PatternsOf(Expected(0.5f, 0.5f, 0.4f, n, 1)));
     }
 }
 

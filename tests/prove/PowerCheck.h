@@ -77,8 +77,8 @@ inline void CheckPatterns(const uint32_t* patterns, size_t n, PowerCounts& count
         const double scalar = noise::SparseCurve(s[i]);
         ++counts.patterns;
         if (!decided) ++counts.fallbacks;
-        const bool scalar_differs = noise::PatternOf(scalar) != noise::PatternOf(expected);
-        const bool array_differs = noise::PatternOf(f_array[i]) != noise::PatternOf(expected);
+        const bool scalar_differs = noise::BitsOf(scalar) != noise::BitsOf(expected);
+        const bool array_differs = noise::BitsOf(f_array[i]) != noise::BitsOf(expected);
         counts.scalar_differences += scalar_differs ? 1 : 0;
         counts.array_differences += array_differs ? 1 : 0;
         if ((scalar_differs || array_differs) && report_limit > 0) {

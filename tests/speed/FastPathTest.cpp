@@ -33,9 +33,9 @@ using zthost::PluginLibrary;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-const float kNaN = FloatFromBits(0x7FC00000u);
-const float kNegativeNaN = FloatFromBits(0xFFC00000u);
-const float kPayloadNaN = FloatFromBits(0x7FC0BEEFu);
+const float kNaN = FloatOf(0x7FC00000u);
+const float kNegativeNaN = FloatOf(0xFFC00000u);
+const float kPayloadNaN = FloatOf(0x7FC0BEEFu);
 
 struct Inputs {
     std::vector<float> gain, range, sparse;
@@ -99,10 +99,10 @@ void ExpectSameBits(const std::vector<float>& actual, const std::vector<float>& 
                     const std::string& what) {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (size_t i = 0; i < actual.size(); ++i) {
-        ASSERT_EQ(Bits(actual[i]), Bits(expected[i]))
+        ASSERT_EQ(BitsOf(actual[i]), BitsOf(expected[i]))
             << what << ": sample " << i << " gain " << in.gain[i] << " range " << in.range[i] << " sparse "
-            << in.sparse[i] << std::hex << " (bits " << Bits(in.gain[i]) << " " << Bits(in.range[i]) << " "
-            << Bits(in.sparse[i]) << ")";
+            << in.sparse[i] << std::hex << " (bits " << BitsOf(in.gain[i]) << " " << BitsOf(in.range[i]) << " "
+            << BitsOf(in.sparse[i]) << ")";
     }
 }
 
@@ -262,10 +262,10 @@ TEST(FastPath, SparseValuesOneBitApartAcrossACellEdge) {
     // less than every bit keeps the other's f.
     EnsureLookupTables();
     const auto core = [](uint32_t bits) {
-        return FastTan(1.5707963705062866 * (1.0 - std::pow(2.0, -(static_cast<double>(FloatFromBits(bits)) * 10.0))));
+        return FastTan(1.5707963705062866 * (1.0 - std::pow(2.0, -(static_cast<double>(FloatOf(bits)) * 10.0))));
     };
     std::vector<uint32_t> pairs[2];  // the lower pattern of each pair, by its parity
-    const uint32_t from = Bits(0.05f), to = Bits(0.06f), step = (to - from) / 64;
+    const uint32_t from = BitsOf(0.05f), to = BitsOf(0.06f), step = (to - from) / 64;
     for (uint32_t start = from; start + step <= to; start += step) {
         uint32_t low = start, high = start + step;
         if (core(low) == core(high)) continue;
@@ -281,7 +281,7 @@ TEST(FastPath, SparseValuesOneBitApartAcrossACellEdge) {
     for (size_t i = 0; i < in.size(); ++i) {
         const uint32_t low = pairs[(i / 3000) % 2][0];
         const bool upper = ((i / 64) + (i % 1000 < 500 ? 0 : i)) % 2;
-        in.sparse[i] = FloatFromBits(low + (upper ? 1 : 0));
+        in.sparse[i] = FloatOf(low + (upper ? 1 : 0));
     }
     ExpectModelSamples(in, "Sparse one bit apart");
 }
@@ -345,8 +345,8 @@ TEST(FastPath, ObjectsOnOneThreadShareItsSequenceButNotTheirCaches) {
     });
     for (size_t i = 0; i < a.size(); ++i) {
         const size_t at = (i / block) * 2 * block + i % block;
-        ASSERT_EQ(Bits(out_a[i]), Bits(expected[at])) << "first object, sample " << i;
-        ASSERT_EQ(Bits(out_b[i]), Bits(expected[at + block])) << "second object, sample " << i;
+        ASSERT_EQ(BitsOf(out_a[i]), BitsOf(expected[at])) << "first object, sample " << i;
+        ASSERT_EQ(BitsOf(out_b[i]), BitsOf(expected[at + block])) << "second object, sample " << i;
     }
 }
 
@@ -391,7 +391,7 @@ TEST(FastPath, OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder) {
                     hosted->Process(0, static_cast<int32_t>(n));
                 });
                 for (size_t i = 0; i < memory.size(); ++i)
-                    ASSERT_EQ(Bits(actual_memory[i]), Bits(expected_memory[i]))
+                    ASSERT_EQ(BitsOf(actual_memory[i]), BitsOf(expected_memory[i]))
                         << name << ", input " << input << " shift " << k << ", buffer position " << i;
             }
         }

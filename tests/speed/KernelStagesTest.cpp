@@ -48,7 +48,7 @@ const std::vector<float>& Pool() {
                                             -0.0001f, 0.0f, -0.0f, -10.0f, -0.3f, 200.0f, 1e-40f, 1e30f,
                                             std::numeric_limits<float>::infinity(),
                                             -std::numeric_limits<float>::infinity(),
-                                            std::numeric_limits<float>::quiet_NaN(), FloatFromBits(0xFFC0BEEFu)};
+                                            std::numeric_limits<float>::quiet_NaN(), FloatOf(0xFFC0BEEFu)};
     return pool;
 }
 
@@ -111,15 +111,15 @@ TEST_F(KernelStages, ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine) {
                                              (with_scales ? " with scales" : "") + " trial " + std::to_string(trial);
                     for (int32_t j = 0; j < count; ++j) {
                         const float expected = noise::PlainSample(gain[j], range[j], sparse[j], noise::NextDraw(state));
-                        ASSERT_EQ(Bits(out[j]), Bits(expected)) << what << " lane " << j << " of " << count;
+                        ASSERT_EQ(BitsOf(out[j]), BitsOf(expected)) << what << " lane " << j << " of " << count;
                     }
                     for (int32_t j = count; j <= lanes; ++j) ASSERT_EQ(out[j], -7.0f) << what << " wrote lane " << j;
                     ASSERT_EQ(job.state_after, state) << what;
                     if (held == 7) continue;  // the memo holds a held setting's values
                     const Setting last(gain[count - 1], range[count - 1], sparse[count - 1]);
-                    ASSERT_EQ(Bits(job.last_core), Bits(last.core)) << what;
-                    ASSERT_EQ(Bits(job.last_h), Bits(last.h)) << what;
-                    ASSERT_EQ(Bits(job.last_w), Bits(last.w)) << what;
+                    ASSERT_EQ(BitsOf(job.last_core), BitsOf(last.core)) << what;
+                    ASSERT_EQ(BitsOf(job.last_h), BitsOf(last.h)) << what;
+                    ASSERT_EQ(BitsOf(job.last_w), BitsOf(last.w)) << what;
                 }
 }
 
@@ -133,7 +133,7 @@ TEST_F(KernelStages, TheTableOfWIsTheWStage) {
         for (double f : fs) {
             kernels->fill_angle_scales(f, w.data());
             for (int32_t i = 0; i < noise::kAngleScaleEntries; ++i)
-                ASSERT_EQ(Bits(w[i]), Bits(Setting::AngleScale(AtanTable[i], f)))
+                ASSERT_EQ(BitsOf(w[i]), BitsOf(Setting::AngleScale(AtanTable[i], f)))
                     << kernels->name << " f " << f << " i " << i;
         }
 }
@@ -147,7 +147,7 @@ TEST_F(KernelStages, TheHeldSamplesAreThePlainSamplesOfEveryDraw) {
             const Setting setting(s[0], s[1], s[2]);
             kernels->fill_held(setting.h, setting.w, setting.core == 0.0, 0, 32768, samples.data());
             for (int32_t k = 0; k < 32768; ++k)
-                ASSERT_EQ(Bits(samples[k]), Bits(noise::PlainSample(s[0], s[1], s[2], k)))
+                ASSERT_EQ(BitsOf(samples[k]), BitsOf(noise::PlainSample(s[0], s[1], s[2], k)))
                     << kernels->name << " gain " << s[0] << " range " << s[1] << " sparse " << s[2] << " draw " << k;
         }
 }

@@ -39,8 +39,8 @@ std::vector<double> Arguments(const double (&bounds)[3], const double (&steps)[3
     for (double x : {0.0, kInf, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min(),
                      std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), 1e300, 1e-300})
         AddAround(xs, x);
-    xs.push_back(DoubleFromBits(0x7FF0000000000001u));  // signalling NaN pattern
-    xs.push_back(DoubleFromBits(0x7FF8DEADBEEF0001u));  // NaN with a payload
+    xs.push_back(DoubleOf(0x7FF0000000000001u));  // signalling NaN pattern
+    xs.push_back(DoubleOf(0x7FF8DEADBEEF0001u));  // NaN with a payload
     // Every cell edge, computed both ways an edge can be reached, and the
     // bounds themselves.
     double base = 0.0;
@@ -58,7 +58,7 @@ std::vector<double> Arguments(const double (&bounds)[3], const double (&steps)[3
     for (int i = 0; i < 200000; ++i) {
         xs.push_back(near(random));
         xs.push_back(std::pow(2.0, exponent(random)));
-        xs.push_back(DoubleFromBits(random()));  // any bit pattern, NaNs included
+        xs.push_back(DoubleOf(random()));  // any bit pattern, NaNs included
     }
     const size_t positive = xs.size();
     for (size_t i = 0; i < positive; ++i) xs.push_back(-xs[i]);
@@ -93,7 +93,7 @@ void ExpectArrayForm(Array array, Plain plain, std::vector<double> xs, const cha
     std::vector<double> result(xs.size());
     array(xs.data(), result.data(), static_cast<int32_t>(xs.size()));
     for (size_t i = 0; i < xs.size(); ++i)
-        ASSERT_EQ(Bits(result[i]), Bits(plain(xs[i]))) << kernels << ": x bits " << std::hex << Bits(xs[i]);
+        ASSERT_EQ(BitsOf(result[i]), BitsOf(plain(xs[i]))) << kernels << ": x bits " << std::hex << BitsOf(xs[i]);
 }
 
 struct LookupForms : ::testing::Test {
@@ -118,7 +118,7 @@ TEST(DrawAngle, IsTheQuotientFormForEveryDraw) {
     for (int32_t k = 0; k <= 32767; ++k) {
         volatile double quotient = k / 32767.0;  // kept as a run-time division
         const double expected = (quotient - 0.5) * 3.1415927410125732;
-        ASSERT_EQ(Bits(noise::DrawAngle(k)), Bits(expected)) << k;
+        ASSERT_EQ(BitsOf(noise::DrawAngle(k)), BitsOf(expected)) << k;
     }
 }
 

@@ -95,7 +95,7 @@ TEST(ModuleRegistry, ModelStartsAfreshOnEveryThreadAndFollowsTheReference) {
                 const float in[3] = {gain[i], range[i], sparse[i]};
                 float out = -1.0f;
                 model.Frame(in, &out, model.ThisThreadState());
-                EXPECT_EQ(Bits(out), Bits(expected[i])) << "thread " << thread << ", sample " << i;
+                EXPECT_EQ(BitsOf(out), BitsOf(expected[i])) << "thread " << thread << ", sample " << i;
             }
         });
 }
