@@ -3,23 +3,18 @@
 #include <cstring>
 
 #include "noise/InstanceSeed.h"
+#include "noise/NoiseBits.h"
 
 namespace krakle_lv2 {
 
 namespace {
-
-uint32_t BitsOf(float value) noexcept {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 constexpr float kInputDefaults[3] = {kDefaultGain, kDefaultRange, kDefaultSparse};
 
 }  // namespace
 
 void KrakleInstance::ConstantInput::Fill(float value) noexcept {
-    const uint32_t value_bits = BitsOf(value);
+    const uint32_t value_bits = noise::BitsOf(value);
     if (value_bits == bits) return;
     for (float& sample : samples) sample = value;
     bits = value_bits;
@@ -28,7 +23,7 @@ void KrakleInstance::ConstantInput::Fill(float value) noexcept {
 KrakleInstance::KrakleInstance(InputKind kind) noexcept : m_kind(kind) {
     m_generator.Start();
     for (int i = 0; i < 3; ++i) {
-        m_constants[i].bits = ~BitsOf(kInputDefaults[i]);
+        m_constants[i].bits = ~noise::BitsOf(kInputDefaults[i]);
         m_constants[i].Fill(kInputDefaults[i]);
     }
     Activate();

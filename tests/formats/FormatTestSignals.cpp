@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "noise/NoiseBits.h"
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -154,8 +156,7 @@ bool Join(const std::string& out_path, int count, char** in_paths) {
 // Pd's test for values its table writers replace by 0: an exponent field of
 // all zeros or all ones (and the huge values next to them).
 bool PdReplacesByZero(float x) {
-    uint32_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
+    const uint32_t bits = noise::BitsOf(x);
     return (bits & 0x20000000u) == ((bits >> 1) & 0x20000000u);
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "noise/NoiseBits.h"
 #include "noise/NoiseConstants.h"
 #include "noise/SparseCurve.h"
 
@@ -45,9 +46,7 @@ struct PowerCounts {
 };
 
 inline double SparseOfPattern(uint32_t pattern) {
-    float sparse;
-    std::memcpy(&sparse, &pattern, sizeof sparse);
-    return static_cast<double>(sparse) * noise::kSparseScale;
+    return static_cast<double>(noise::FloatOf(pattern)) * noise::kSparseScale;
 }
 
 // How far beyond half an ulp pow's result p lies from the fast value of
@@ -113,8 +112,7 @@ inline std::vector<uint32_t> SpecialPatterns() {
         0x7f7fffffu, 0xff7fffffu, 0x3f800000u, 0xbf800000u,                 // largest, +-1
     };
     for (float sparse : {6.4f, 5.4f, -100.0f, 102.2f, 107.5f, 0.1f, 1.5f, 15.0f}) {
-        uint32_t pattern;
-        std::memcpy(&pattern, &sparse, sizeof pattern);
+        const uint32_t pattern = noise::BitsOf(sparse);
         for (uint32_t d = 0; d < 5; ++d) {
             patterns.push_back(pattern + d);
             patterns.push_back(pattern - d);
