@@ -1,6 +1,5 @@
 #include "KrakleInstance.h"
 
-#include <cstring>
 
 #include "noise/InstanceSeed.h"
 #include "noise/NoiseBits.h"
