@@ -17,7 +17,7 @@
 #include "FloorLoop.h"
 #include "HostedNoise.h"
 #include "ModelLoop.h"
-#include "PluginLibrary.h"
+#include "host/testhost/PluginLibrary.h"
 
 namespace bench {
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "BenchInputs.h"
-#include "HostedModule.h"
-#include "PluginLibrary.h"
 #include "boundary/ModuleProperties.h"
+#include "host/testhost/HostedModule.h"
+#include "host/testhost/PluginLibrary.h"
 
 namespace bench {
 

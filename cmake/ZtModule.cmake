@@ -8,9 +8,11 @@
 # C++ runtime linked in statically on Windows, hidden visibility for
 # everything else, the module code's own optimisation level, and the load
 # notification that sets 53-bit x87 precision on Windows. The sources must
-# define the two exports (boundary/Exports.h declares them). LINK names the
-# libraries the module is made of, e.g. krakle_framework; OBJECT libraries
-# put their objects straight into the module.
+# define the two exports (boundary/Exports.h declares them;
+# ZT_MODULE_EXPORTS of framework/ModuleExports.h defines them for one module
+# class). LINK names the libraries the module is made of, e.g.
+# krakle_framework; OBJECT libraries put their objects straight into the
+# module.
 #
 # With tests enabled, CTest checks the built file as a host sees it:
 # <target>_exports (cmake/CheckExports.cmake).

@@ -19,6 +19,7 @@ bool DescribeLibraryModule(const PluginLibrary& library, int32_t index, LibraryM
     module.identifier = properties.identifier ? properties.identifier : "";
     module.about = properties.about ? properties.about : "";
     module.flags = properties.flags;
+    module.listed = true;
 
     HostedModule::Options options;
     options.index = index;

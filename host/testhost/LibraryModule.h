@@ -19,6 +19,9 @@ struct LibraryModule {
     std::string identifier;
     std::string about;
     int32_t flags = 0;
+    // getModuleProperties described it: a failed description with this set
+    // failed at makeModule.
+    bool listed = false;
     // As one object described them; the object is closed again, so a pin's
     // value_address tells only whether it names a member (null or not).
     std::vector<PinInfo> pins;

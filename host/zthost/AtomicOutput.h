@@ -5,8 +5,8 @@
 // removed by the destructor when Commit did not happen (an error), and by a
 // SIGINT or SIGTERM handler that then lets the signal end the process.
 // A destination that is a symbolic link is written at the link's target.
-#ifndef KRAKLE_ZTHOST_ATOMICOUTPUT_H
-#define KRAKLE_ZTHOST_ATOMICOUTPUT_H
+#ifndef ZTHOST_ATOMICOUTPUT_H
+#define ZTHOST_ATOMICOUTPUT_H
 
 #include <cstddef>
 #include <string>

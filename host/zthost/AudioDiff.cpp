@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
+
+#include "host/testhost/Bits.h"
 
 namespace zthost {
 
@@ -34,10 +35,7 @@ void AudioComparison::Add(const float* a, const float* b, int64_t frames) {
     for (int64_t f = 0; f < frames; ++f) {
         for (int c = 0; c < channels; ++c) {
             const float x = a[f * m_a.channels + c], y = b[f * m_b.channels + c];
-            uint32_t bx, by;
-            std::memcpy(&bx, &x, sizeof bx);
-            std::memcpy(&by, &y, sizeof by);
-            if (bx == by) continue;
+            if (BitsOf(x) == BitsOf(y)) continue;
             ++m_diff.samples_differing;
             if (m_diff.first_differing_frame < 0) m_diff.first_differing_frame = m_diff.frames_compared + f;
             const double d = static_cast<double>(x) - static_cast<double>(y);

@@ -2,8 +2,8 @@
 // sample by sample over the shorter length and the channels both have;
 // lengths, channel counts and rates that differ count as a difference of
 // their own, each named.
-#ifndef KRAKLE_ZTHOST_AUDIODIFF_H
-#define KRAKLE_ZTHOST_AUDIODIFF_H
+#ifndef ZTHOST_AUDIODIFF_H
+#define ZTHOST_AUDIODIFF_H
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // Audio files through libsndfile: the WAV zthost renders into, and any file
 // libsndfile reads, for stats, diff and envelopes.
-#ifndef KRAKLE_ZTHOST_AUDIOFILE_H
-#define KRAKLE_ZTHOST_AUDIOFILE_H
+#ifndef ZTHOST_AUDIOFILE_H
+#define ZTHOST_AUDIOFILE_H
 
 #include <cstdint>
 #include <memory>

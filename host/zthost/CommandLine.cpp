@@ -46,7 +46,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
     CLI::App app{"zthost: the command-line host for plug-in modules (Module.ztp): describe, render, "
                  "measure and compare"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("zthost ") + KRAKLE_VERSION);
+    app.set_version_flag("--version", std::string("zthost ") + ZTHOST_VERSION);
     Command command;
 
     CLI::App* info = app.add_subcommand("info", "Describe a module: its texts, flags and every pin");

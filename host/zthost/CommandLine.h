@@ -1,7 +1,7 @@
 // zthost's command line: the four commands and their options, parsed with
 // CLI11 into plain option records.
-#ifndef KRAKLE_ZTHOST_COMMANDLINE_H
-#define KRAKLE_ZTHOST_COMMANDLINE_H
+#ifndef ZTHOST_COMMANDLINE_H
+#define ZTHOST_COMMANDLINE_H
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // The four zthost commands. Each writes its report to out and its warnings to
 // err, returns the exit status, and throws ZthostError for an error.
-#ifndef KRAKLE_ZTHOST_COMMANDS_H
-#define KRAKLE_ZTHOST_COMMANDS_H
+#ifndef ZTHOST_COMMANDS_H
+#define ZTHOST_COMMANDS_H
 
 #include <ostream>
 #include <string>

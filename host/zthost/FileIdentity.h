@@ -2,8 +2,8 @@
 // or each other: the device and inode of an existing file (so links, "./a"
 // and "/dir/a" are recognised as one), the resolved path of one that does not
 // exist yet (its folder's real path and its name).
-#ifndef KRAKLE_ZTHOST_FILEIDENTITY_H
-#define KRAKLE_ZTHOST_FILEIDENTITY_H
+#ifndef ZTHOST_FILEIDENTITY_H
+#define ZTHOST_FILEIDENTITY_H
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // Counts of samples in equal bins over a range symmetric about zero, wide
 // enough for the largest finite magnitude. NaN and infinite samples are left
 // out (SampleStats counts them).
-#ifndef KRAKLE_ZTHOST_HISTOGRAM_H
-#define KRAKLE_ZTHOST_HISTOGRAM_H
+#ifndef ZTHOST_HISTOGRAM_H
+#define ZTHOST_HISTOGRAM_H
 
 #include <cstdint>
 #include <string>

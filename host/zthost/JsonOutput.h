@@ -1,6 +1,6 @@
 // The JSON documents of `info --json` and `stats --json` (nlohmann-json).
-#ifndef KRAKLE_ZTHOST_JSONOUTPUT_H
-#define KRAKLE_ZTHOST_JSONOUTPUT_H
+#ifndef ZTHOST_JSONOUTPUT_H
+#define ZTHOST_JSONOUTPUT_H
 
 #include <nlohmann/json.hpp>
 

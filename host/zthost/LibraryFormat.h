@@ -1,7 +1,7 @@
 // What kind of binary a file is, from its first bytes, for telling a user who
 // gives zthost a library built for another platform what it is.
-#ifndef KRAKLE_ZTHOST_LIBRARYFORMAT_H
-#define KRAKLE_ZTHOST_LIBRARYFORMAT_H
+#ifndef ZTHOST_LIBRARYFORMAT_H
+#define ZTHOST_LIBRARYFORMAT_H
 
 #include <string>
 

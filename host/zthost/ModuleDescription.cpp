@@ -1,10 +1,7 @@
 #include "ModuleDescription.h"
 
-#include <cstring>
-
 #include "LibraryFormat.h"
 #include "ZthostError.h"
-#include "boundary/ModuleProperties.h"
 
 namespace zthost {
 
@@ -34,25 +31,15 @@ std::unique_ptr<PluginLibrary> LoadPluginLibrary(const std::string& path) {
 
 ModuleDescription DescribeModule(const PluginLibrary& library, int32_t index) {
     ModuleDescription description;
-    description.library = library.path();
-    description.index = index;
-    ModuleProperties properties;
-    std::memset(&properties, 0, sizeof properties);
-    if (!library.getModuleProperties()(index, &properties))
-        throw ZthostError(library.path() + ": there is no module " + std::to_string(index) +
-                          " (getModuleProperties answered 0)");
-    description.name = properties.name ? properties.name : "";
-    description.identifier = properties.identifier ? properties.identifier : "";
-    description.about = properties.about ? properties.about : "";
-    description.flags = properties.flags;
-
-    HostedModule::Options options;
-    options.index = index;
-    std::unique_ptr<HostedModule> instance = HostedModule::Create(library, options);
-    if (!instance)
+    std::string error;
+    if (!DescribeLibraryModule(library, index, description, error)) {
+        if (!description.listed)
+            throw ZthostError(library.path() + ": there is no module " + std::to_string(index) +
+                              " (getModuleProperties did not answer 1)");
         throw ZthostError(library.path() + ": makeModule refused module " + std::to_string(index));
-    description.pins = instance->DescribePins();
-    for (PinInfo& pin : description.pins) pin.value_address = nullptr;  // the instance goes away
+    }
+    for (PinInfo& pin : description.pins) pin.value_address = nullptr;  // the object is gone
+    description.library = library.path();
     return description;
 }
 

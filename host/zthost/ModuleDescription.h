@@ -1,25 +1,19 @@
-// What a library says about one of its modules: the texts getModuleProperties
-// reports and the pins an instance describes through MOD_GET_PIN_PROPERTIES.
-#ifndef KRAKLE_ZTHOST_MODULEDESCRIPTION_H
-#define KRAKLE_ZTHOST_MODULEDESCRIPTION_H
+// What a library says about one of its modules (the test host's description),
+// with the file it came from, for zthost's commands and messages.
+#ifndef ZTHOST_MODULEDESCRIPTION_H
+#define ZTHOST_MODULEDESCRIPTION_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "HostedModule.h"
-#include "PluginLibrary.h"
+#include "host/testhost/LibraryModule.h"
+#include "host/testhost/PluginLibrary.h"
 
 namespace zthost {
 
-struct ModuleDescription {
+struct ModuleDescription : LibraryModule {
     std::string library;
-    int32_t index = 0;
-    std::string name;
-    std::string identifier;
-    std::string about;
-    int32_t flags = 0;
-    std::vector<PinInfo> pins;
 
     // "0 Gain, 1 Range, 2 Sparse, 3 Out"
     std::string PinList() const;

@@ -1,6 +1,6 @@
 // Numbers as the user types them and as zthost prints them.
-#ifndef KRAKLE_ZTHOST_NUMBERTEXT_H
-#define KRAKLE_ZTHOST_NUMBERTEXT_H
+#ifndef ZTHOST_NUMBERTEXT_H
+#define ZTHOST_NUMBERTEXT_H
 
 #include <optional>
 #include <string>

@@ -16,9 +16,6 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-bool IsFloatInput(const PinInfo& pin) { return pin.direction == PIN_INPUT && pin.datatype == DT_FSAMPLE; }
-bool IsFloatOutput(const PinInfo& pin) { return pin.direction == PIN_OUTPUT && pin.datatype == DT_FSAMPLE; }
-
 const PinInfo& FindPin(const ModuleDescription& module, const std::string& name) {
     for (const PinInfo& pin : module.pins)
         if (Lower(pin.name) == Lower(name)) return pin;
@@ -35,12 +32,11 @@ std::vector<PinFeed> ResolvePinSettings(const ModuleDescription& module,
                                         const std::vector<std::string>& settings, bool allow_nonfinite) {
     std::vector<PinFeed> feeds;
     for (const PinInfo& pin : module.pins) {
-        if (!IsFloatInput(pin)) continue;
+        if (!pin.IsAudioInput()) continue;
         PinFeed feed;
         feed.pin = pin.index;
         feed.name = pin.name;
-        const auto value = pin.has_default ? ParseNumber(pin.default_text) : std::nullopt;
-        feed.source = PinSource::Constant(value ? *value : 0.0);
+        feed.source = PinSource::Constant(pin.DefaultValue());
         feed.from_default = true;
         feeds.push_back(feed);
     }

@@ -1,7 +1,7 @@
 // The source of every input pin of a render: the --set NAME=VALUE options
 // resolved against the module's pins, the pin's own default text for the rest.
-#ifndef KRAKLE_ZTHOST_PINSETTINGS_H
-#define KRAKLE_ZTHOST_PINSETTINGS_H
+#ifndef ZTHOST_PINSETTINGS_H
+#define ZTHOST_PINSETTINGS_H
 
 #include <string>
 #include <vector>
@@ -29,10 +29,6 @@ const PinInfo& FindPin(const ModuleDescription& module, const std::string& name)
 // lets NaN, infinite and out-of-range values through (PinSource::Parse).
 std::vector<PinFeed> ResolvePinSettings(const ModuleDescription& module,
                                         const std::vector<std::string>& settings, bool allow_nonfinite = false);
-
-// True for the pins a render feeds or records: float sample streams.
-bool IsFloatInput(const PinInfo& pin);
-bool IsFloatOutput(const PinInfo& pin);
 
 }  // namespace zthost
 

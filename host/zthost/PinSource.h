@@ -2,8 +2,8 @@
 // linear ramp over the render, keyframes (seconds,value rows, linear between)
 // or an envelope (a WAV file's first channel, sample by sample). Values change
 // sample by sample, never per block.
-#ifndef KRAKLE_ZTHOST_PINSOURCE_H
-#define KRAKLE_ZTHOST_PINSOURCE_H
+#ifndef ZTHOST_PINSOURCE_H
+#define ZTHOST_PINSOURCE_H
 
 #include <cstdint>
 #include <string>

@@ -283,9 +283,7 @@ void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
     cairo_line_to(cr, legend_x + 26, legend_y);
     cairo_stroke(cr);
     SetColour(cr, kInk);
-    char text[96];
-    std::snprintf(text, sizeof text, "ideal truncated Cauchy (h = %.4g)", request.ideal->scale());
-    Text(cr, text, legend_x + 34, legend_y, 13, 0.0, 0.5);
+    Text(cr, "ideal " + request.ideal->Name(), legend_x + 34, legend_y, 13, 0.0, 0.5);
 }
 
 // cairo's PNG writer hands the bytes to this, a run at a time.

@@ -1,17 +1,17 @@
 // One PNG picture of a render for a sound designer: the first part of the
 // waveform, an overview of the whole render, and the histogram of the samples
-// on a log count scale, with the ideal truncated Cauchy law of the settings
-// drawn over it when there is one. Drawn with cairo.
-#ifndef KRAKLE_ZTHOST_PLOT_H
-#define KRAKLE_ZTHOST_PLOT_H
+// on a log count scale, with the ideal law of the module's settings drawn over
+// it when there is one. Drawn with cairo.
+#ifndef ZTHOST_PLOT_H
+#define ZTHOST_PLOT_H
 
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Histogram.h"
-#include "TruncatedCauchy.h"
+#include "host/registry/IdealLaw.h"
 
 namespace zthost {
 
@@ -47,11 +47,12 @@ struct PlotSamples {
 };
 
 struct PlotRequest {
-    std::string title;     // e.g. "Krakle: Gain 10, Range 10, Sparse 0.4"
+    std::string title;     // e.g. "RingMod: Carrier 0.5, Modulator -1"
     std::string subtitle;  // e.g. rate, length, block
     PlotSamples samples;
     int rate = 48000;
-    std::optional<TruncatedCauchy> ideal;
+    // The law the samples follow in theory; null for none.
+    std::shared_ptr<const registry::IdealLaw> ideal;
 };
 
 // Writes the PNG into file; ZthostError naming its destination when it

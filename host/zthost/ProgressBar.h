@@ -1,7 +1,7 @@
 // A one-line progress bar on stderr while a long render runs; silent when
 // stderr is no terminal, and for renders that finish within a moment.
-#ifndef KRAKLE_ZTHOST_PROGRESSBAR_H
-#define KRAKLE_ZTHOST_PROGRESSBAR_H
+#ifndef ZTHOST_PROGRESSBAR_H
+#define ZTHOST_PROGRESSBAR_H
 
 #include <chrono>
 #include <cstdint>

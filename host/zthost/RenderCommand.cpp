@@ -2,7 +2,7 @@
 // request, a plot.
 #include <filesystem>
 #include <memory>
-#include <optional>
+#include <utility>
 
 #include "AtomicOutput.h"
 #include "AudioFile.h"
@@ -15,8 +15,8 @@
 #include "ProgressBar.h"
 #include "Renderer.h"
 #include "SampleStats.h"
-#include "TruncatedCauchy.h"
 #include "ZthostError.h"
+#include "host/registry/ModuleRegistry.h"
 
 namespace zthost {
 namespace {
@@ -47,19 +47,14 @@ std::string SourceLabel(const PinFeed& feed) {
     }
 }
 
-// The ideal law when the module has constant Gain, Range and Sparse inputs.
-std::optional<TruncatedCauchy> IdealLaw(const std::vector<PinFeed>& feeds) {
-    std::optional<double> gain, range, sparse;
-    for (const PinFeed& feed : feeds) {
-        if (!feed.source.IsConstant()) continue;
-        // The pins' values are floats: the law of the values the module reads.
-        const double value = static_cast<float>(feed.source.constant());
-        if (feed.name == "Gain") gain = value;
-        if (feed.name == "Range") range = value;
-        if (feed.name == "Sparse") sparse = value;
-    }
-    if (!gain || !range || !sparse) return std::nullopt;
-    return TruncatedCauchy::ForNoiseSettings(*gain, *range, *sparse);
+// The ideal law the registry knows for the module and its constant inputs;
+// null for a module it does not know or inputs that give no law.
+std::shared_ptr<const registry::IdealLaw> IdealLaw(const ModuleDescription& module,
+                                                   const std::vector<PinFeed>& feeds) {
+    std::vector<std::pair<std::string, double>> constants;
+    for (const PinFeed& feed : feeds)
+        if (feed.source.IsConstant()) constants.emplace_back(feed.name, feed.source.constant());
+    return registry::IdealLawFor(module.identifier, constants);
 }
 
 // Refuses a render whose WAV file would pass the format's 4 GiB limit,
@@ -139,7 +134,7 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     request.inputs = ResolvePinSettings(module, options.settings, options.allow_nonfinite);
     std::vector<std::string> output_names;
     for (const PinInfo& pin : module.pins)
-        if (IsFloatOutput(pin)) {
+        if (pin.IsAudioOutput()) {
             request.outputs.push_back(pin.index);
             output_names.push_back(pin.name);
         }
@@ -184,8 +179,8 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
                         std::to_string(options.rate) + " Hz, block " + std::to_string(options.block) + ", output " +
                         output_names[0] + ", " + std::filesystem::path(options.library).filename().string();
         plot.rate = options.rate;
-        plot.ideal = IdealLaw(request.inputs);
-        plot.samples = PlotSamples::FromFile(writer.temporary_path(), 0, plot.ideal ? plot.ideal->range() : 0.0);
+        plot.ideal = IdealLaw(module, request.inputs);
+        plot.samples = PlotSamples::FromFile(writer.temporary_path(), 0, plot.ideal ? plot.ideal->Bound() : 0.0);
         WritePlot(*plot_file, plot);
     }
     writer.Commit();

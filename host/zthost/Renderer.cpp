@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
-#include <thread>
 
-#include "HostedModule.h"
 #include "ZthostError.h"
+#include "host/testhost/FreshThread.h"
+#include "host/testhost/HostedModule.h"
 
 namespace zthost {
 namespace {
@@ -58,16 +57,7 @@ RenderTiming RenderOnThisThread(const PluginLibrary& library, const RenderReques
 RenderTiming Render(const PluginLibrary& library, const RenderRequest& request, const BlockSink& sink,
                     const ProgressSink& progress) {
     RenderTiming timing;
-    std::exception_ptr failure;
-    std::thread thread([&] {
-        try {
-            timing = RenderOnThisThread(library, request, sink, progress);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    thread.join();
-    if (failure) std::rethrow_exception(failure);
+    OnFreshThread([&] { timing = RenderOnThisThread(library, request, sink, progress); });
     return timing;
 }
 

@@ -5,15 +5,15 @@
 // module's events at their time stamps) and hands the output on. Everything
 // runs on a fresh thread, so the module's per-thread random sequence starts
 // afresh for every render.
-#ifndef KRAKLE_ZTHOST_RENDERER_H
-#define KRAKLE_ZTHOST_RENDERER_H
+#ifndef ZTHOST_RENDERER_H
+#define ZTHOST_RENDERER_H
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "PinSettings.h"
-#include "PluginLibrary.h"
+#include "host/testhost/PluginLibrary.h"
 
 namespace zthost {
 

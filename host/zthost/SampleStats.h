@@ -1,8 +1,8 @@
 // The summary of a stream of samples: peak, RMS, exact zeros, and the samples
 // a developer must not ship: NaN, infinite, subnormal, beyond ±1 (clips).
 // Fed sample by sample, so a render is summed up as it runs.
-#ifndef KRAKLE_ZTHOST_SAMPLESTATS_H
-#define KRAKLE_ZTHOST_SAMPLESTATS_H
+#ifndef ZTHOST_SAMPLESTATS_H
+#define ZTHOST_SAMPLESTATS_H
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The error every zthost command reports to its user: a message that names
 // what went wrong (the file, the pin, the value) and the exit status.
-#ifndef KRAKLE_ZTHOST_ZTHOSTERROR_H
-#define KRAKLE_ZTHOST_ZTHOSTERROR_H
+#ifndef ZTHOST_ZTHOSTERROR_H
+#define ZTHOST_ZTHOSTERROR_H
 
 #include <stdexcept>
 #include <string>

@@ -1,9 +1,11 @@
 // The module registry as the validator uses it: a module is known by its
 // identifier alone, its model applies only when the pins the model names are
 // there, and a module that claims to be a known one but computes something
-// else fails the output check with the model's sample beside its own.
+// else fails the output check with the model's sample beside its own; the
+// noise module's ideal law.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "boundary/Exports.h"
 #include "framework/ZTModule_base.h"
 #include "host/registry/ModuleRegistry.h"
+#include "host/registry/TruncatedCauchy.h"
 #include "host/testhost/Bits.h"
 #include "host/testhost/FreshThread.h"
 #include "host/validate/CheckRunner.h"
@@ -110,6 +113,27 @@ TEST(ModuleRegistry, IdealLawNeedsEveryPinOfItsLaw) {
     EXPECT_FALSE(registry::IdealLawFor("REG Krakle", {{"Gain", 10.0}, {"Range", 10.0}}));
     EXPECT_FALSE(registry::IdealLawFor("REG Krakle", {{"Gain", 0.0}, {"Range", 10.0}, {"Sparse", 0.4}}));
     EXPECT_FALSE(registry::IdealLawFor("REG Unknown", {{"Gain", 10.0}, {"Range", 10.0}, {"Sparse", 0.4}}));
+}
+
+TEST(TruncatedCauchy, LawOfTheSettings) {
+    const auto law = registry::TruncatedCauchy::ForNoiseSettings(10.0, 10.0, 0.4);
+    ASSERT_TRUE(law);
+    EXPECT_NEAR(law->scale(), 10.0 * std::tan(3.14159265358979323846 / 32), 1e-12);  // f = 15/16
+    EXPECT_EQ(law->Cdf(-10.0), 0.0);
+    EXPECT_EQ(law->Cdf(10.0), 1.0);
+    EXPECT_NEAR(law->Cdf(0.0), 0.5, 1e-15);
+    EXPECT_NEAR(law->Probability(-10.0, 10.0), 1.0, 1e-15);
+    // The density integrates to the distribution function.
+    double integral = 0.0;
+    for (int i = 0; i < 120000; ++i) integral += law->Density(-10.0 + (i + 0.5) * 1e-4) * 1e-4;
+    EXPECT_NEAR(integral, law->Cdf(2.0), 1e-6);
+    EXPECT_EQ(law->Density(10.5), 0.0);
+    // No law where the module gives silence or no Cauchy noise.
+    EXPECT_FALSE(registry::TruncatedCauchy::ForNoiseSettings(10.0, 10.0, 0.0001));  // Range/h too small
+    EXPECT_FALSE(registry::TruncatedCauchy::ForNoiseSettings(10.0, 10.0, 0.0));
+    EXPECT_FALSE(registry::TruncatedCauchy::ForNoiseSettings(10.0, 10.0, -1.0));
+    EXPECT_FALSE(registry::TruncatedCauchy::ForNoiseSettings(-10.0, 10.0, 0.4));
+    EXPECT_FALSE(registry::TruncatedCauchy::ForNoiseSettings(10.0, 0.0, 0.4));
 }
 
 TEST(ModuleRegistry, ImpostorFailsTheModelCheck) {

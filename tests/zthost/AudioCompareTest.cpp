@@ -1,5 +1,5 @@
-// Measuring samples: the summary, the histogram, the null test of two files
-// and the ideal law the plot draws.
+// Measuring samples: the summary, the histogram and the null test of two
+// files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +8,6 @@
 #include "AudioDiff.h"
 #include "Histogram.h"
 #include "SampleStats.h"
-#include "TruncatedCauchy.h"
 
 namespace {
 
@@ -119,27 +118,6 @@ TEST(AudioDiff, SignedZerosNaNsAndShapes) {
     EXPECT_EQ(shapes.channels_compared, 1);
     EXPECT_EQ(shapes.first_differing_frame, 1);
     EXPECT_FALSE(shapes.Within(100.0));
-}
-
-TEST(TruncatedCauchy, LawOfTheSettings) {
-    const auto law = TruncatedCauchy::ForNoiseSettings(10.0, 10.0, 0.4);
-    ASSERT_TRUE(law);
-    EXPECT_NEAR(law->scale(), 10.0 * std::tan(3.14159265358979323846 / 32), 1e-12);  // f = 15/16
-    EXPECT_EQ(law->Cdf(-10.0), 0.0);
-    EXPECT_EQ(law->Cdf(10.0), 1.0);
-    EXPECT_NEAR(law->Cdf(0.0), 0.5, 1e-15);
-    EXPECT_NEAR(law->Probability(-10.0, 10.0), 1.0, 1e-15);
-    // The density integrates to the distribution function.
-    double integral = 0.0;
-    for (int i = 0; i < 120000; ++i) integral += law->Density(-10.0 + (i + 0.5) * 1e-4) * 1e-4;
-    EXPECT_NEAR(integral, law->Cdf(2.0), 1e-6);
-    EXPECT_EQ(law->Density(10.5), 0.0);
-    // No law where the module gives silence or no Cauchy noise.
-    EXPECT_FALSE(TruncatedCauchy::ForNoiseSettings(10.0, 10.0, 0.0001));  // Range/h too small
-    EXPECT_FALSE(TruncatedCauchy::ForNoiseSettings(10.0, 10.0, 0.0));
-    EXPECT_FALSE(TruncatedCauchy::ForNoiseSettings(10.0, 10.0, -1.0));
-    EXPECT_FALSE(TruncatedCauchy::ForNoiseSettings(-10.0, 10.0, 0.4));
-    EXPECT_FALSE(TruncatedCauchy::ForNoiseSettings(10.0, 0.0, 0.4));
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST_F(ZthostProgram, LibrariesOfAnotherPlatformAreNamedAsSuch) {
     const ProgramRun version = Run({"--version"});
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.out.rfind("zthost ", 0), 0u) << version.out;
-    EXPECT_NE(version.out.find(KRAKLE_VERSION), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find(ZTHOST_VERSION), std::string::npos) << version.out;
 }
 
 }  // namespace
