@@ -58,8 +58,8 @@ inline std::vector<RunSpec> AllRuns() {
 
 // The two libraries every noise run is driven through.
 struct Libraries {
-    std::unique_ptr<zthost::PluginLibrary> dll;
-    std::unique_ptr<zthost::PluginLibrary> linked;
+    std::unique_ptr<testhost::PluginLibrary> dll;
+    std::unique_ptr<testhost::PluginLibrary> linked;
 };
 
 class FloorRunner {
@@ -122,7 +122,7 @@ bool WithRunner(const RunSpec& spec, const Libraries& libraries, std::string& er
     }
     case Subject::kDll:
     case Subject::kLinked: {
-        const zthost::PluginLibrary& library = spec.subject == Subject::kDll ? *libraries.dll : *libraries.linked;
+        const testhost::PluginLibrary& library = spec.subject == Subject::kDll ? *libraries.dll : *libraries.linked;
         std::unique_ptr<HostedNoise> noise = HostedNoise::Open(library, spec.size, error);
         if (!noise) return false;
         NoiseRunner runner(spec.kind, spec.size, std::move(noise));

@@ -21,13 +21,13 @@ namespace bench {
 // On Windows, loading the library sets this thread's x87 precision to 53 bits
 // (its DllMain), so the linked-in runs that follow see the same precision.
 inline bool LoadLibraries(const std::string& module_path, Libraries& libraries, std::string& error) {
-    libraries.dll = zthost::PluginLibrary::Load(module_path, error);
+    libraries.dll = testhost::PluginLibrary::Load(module_path, error);
     if (!libraries.dll) return false;
-    libraries.linked = zthost::PluginLibrary::Linked(&getModuleProperties, &makeModule);
+    libraries.linked = testhost::PluginLibrary::Linked(&getModuleProperties, &makeModule);
     return true;
 }
 
-inline bool MatchesModel(const zthost::PluginLibrary& library, std::string& error) {
+inline bool MatchesModel(const testhost::PluginLibrary& library, std::string& error) {
     const int32_t size = 64, blocks = 4;
     BlockRing ring(InputKind::kAllVarying, size);
     std::unique_ptr<HostedNoise> noise = HostedNoise::Open(library, size, error);

@@ -23,7 +23,7 @@ class HostedNoise {
 public:
     // Null with a reason in error when the library offers no module with the
     // four pins of the noise module.
-    static std::unique_ptr<HostedNoise> Open(const zthost::PluginLibrary& library, int32_t block_size,
+    static std::unique_ptr<HostedNoise> Open(const testhost::PluginLibrary& library, int32_t block_size,
                                              std::string& error) {
         ModuleProperties properties;
         std::memset(&properties, 0, sizeof properties);
@@ -32,13 +32,13 @@ public:
             return nullptr;
         }
         std::unique_ptr<HostedNoise> noise(new HostedNoise());
-        noise->m_hosted = zthost::HostedModule::Create(library);
+        noise->m_hosted = testhost::HostedModule::Create(library);
         if (!noise->m_hosted) {
             error = library.path() + ": makeModule refused";
             return nullptr;
         }
         const char* names[] = {"Gain", "Range", "Sparse", "Out"};
-        for (const zthost::PinInfo& pin : noise->m_hosted->DescribePins())
+        for (const testhost::PinInfo& pin : noise->m_hosted->DescribePins())
             for (int i = 0; i < 4; ++i)
                 if (pin.name == names[i]) noise->m_members[i] = static_cast<float**>(pin.value_address);
         for (float** member : noise->m_members)
@@ -65,7 +65,7 @@ public:
 private:
     HostedNoise() = default;
 
-    std::unique_ptr<zthost::HostedModule> m_hosted;
+    std::unique_ptr<testhost::HostedModule> m_hosted;
     ModuleRecord* m_record = nullptr;
     float** m_members[4] = {nullptr, nullptr, nullptr, nullptr};  // Gain, Range, Sparse, Out
 };

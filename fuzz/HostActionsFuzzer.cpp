@@ -19,7 +19,7 @@ void CountReport(const char*, const char*, int) { ++g_reports; }
 uint64_t Reports() { return g_reports.load(); }
 
 struct Target {
-    std::unique_ptr<zthost::PluginLibrary> library;
+    std::unique_ptr<testhost::PluginLibrary> library;
     ztvalidate::ModuleInfo info;
 };
 
@@ -27,7 +27,7 @@ const Target& TheTarget() {
     static const Target target = [] {
         zt::SetContractHandler(&CountReport);
         Target t;
-        t.library = zthost::PluginLibrary::Linked(&getModuleProperties, &makeModule);
+        t.library = testhost::PluginLibrary::Linked(&getModuleProperties, &makeModule);
         std::string error;
         if (!ztvalidate::ModuleInfo::Probe(*t.library, t.info, error)) {
             std::fprintf(stderr, "fuzz: %s\n", error.c_str());

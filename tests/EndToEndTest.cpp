@@ -24,8 +24,8 @@
 
 namespace {
 
-using zthost::HostedModule;
-using zthost::PluginLibrary;
+using testhost::HostedModule;
+using testhost::PluginLibrary;
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -137,7 +137,7 @@ TEST_F(EndToEnd, OpenMakesTheHostCallsInOrder) {
     ASSERT_EQ(hosted->CallOpcodes(), expected);
     EXPECT_NE(hosted->record()->process, before);
     EXPECT_EQ(hosted->calls()[0].process_at_call, hosted->record()->process);
-    const zthost::HostCall& status = hosted->calls()[3];
+    const testhost::HostCall& status = hosted->calls()[3];
     EXPECT_EQ(status.index, 3);
     EXPECT_EQ(status.value, 2);
     EXPECT_EQ(status.pointer, 123456u);

@@ -49,8 +49,8 @@ ModuleRecord* ZT_CDECL MakeTicker(int32_t, int32_t, ZTHostCallback callback, voi
 
 TEST(TestHost, DeliversAddedEventsAtTheirClockInsideBlocks) {
     ContractRecorder contracts;
-    auto library = zthost::PluginLibrary::Linked(&DescribeTicker, &MakeTicker);
-    auto hosted = zthost::HostedModule::Create(*library);
+    auto library = testhost::PluginLibrary::Linked(&DescribeTicker, &MakeTicker);
+    auto hosted = testhost::HostedModule::Create(*library);
     ASSERT_TRUE(hosted);
     hosted->SetClock(1000);
     hosted->Open();
@@ -80,7 +80,7 @@ TEST(TestHost, PinDefaultIsItsTextAsANumberElseZero) {
     for (const Case& c : cases) {
         PinProperties properties{};
         properties.default_text = c.text;
-        const zthost::PinInfo pin = zthost::PinInfo::Of(0, properties);
+        const testhost::PinInfo pin = testhost::PinInfo::Of(0, properties);
         EXPECT_EQ(pin.has_default, c.text != nullptr);
         EXPECT_EQ(pin.DefaultValue(), c.value) << (c.text ? c.text : "(none)");
     }

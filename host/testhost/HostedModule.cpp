@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace zthost {
+namespace testhost {
 
 std::unique_ptr<HostedModule> HostedModule::Create(const PluginLibrary& library, Options options) {
     std::unique_ptr<HostedModule> hosted(new HostedModule());
@@ -142,4 +142,4 @@ intptr_t HostedModule::Answer(int32_t opcode, int32_t index, int32_t value, void
     }
 }
 
-}  // namespace zthost
+}  // namespace testhost

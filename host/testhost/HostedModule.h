@@ -19,7 +19,7 @@
 #include "host/testhost/PinInfo.h"
 #include "host/testhost/PluginLibrary.h"
 
-namespace zthost {
+namespace testhost {
 
 // One call the module made to the host.
 struct HostCall {
@@ -116,6 +116,6 @@ private:
     std::vector<HostCall> m_calls;
 };
 
-}  // namespace zthost
+}  // namespace testhost
 
 #endif

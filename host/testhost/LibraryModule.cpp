@@ -4,7 +4,7 @@
 
 #include "host/testhost/HostedModule.h"
 
-namespace zthost {
+namespace testhost {
 
 bool DescribeLibraryModule(const PluginLibrary& library, int32_t index, LibraryModule& module, std::string& error) {
     module = LibraryModule();
@@ -33,4 +33,4 @@ bool DescribeLibraryModule(const PluginLibrary& library, int32_t index, LibraryM
     return true;
 }
 
-}  // namespace zthost
+}  // namespace testhost

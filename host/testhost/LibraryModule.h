@@ -11,7 +11,7 @@
 #include "host/testhost/PinInfo.h"
 #include "host/testhost/PluginLibrary.h"
 
-namespace zthost {
+namespace testhost {
 
 struct LibraryModule {
     int32_t index = 0;
@@ -32,6 +32,6 @@ struct LibraryModule {
 // it or makeModule gives no object.
 bool DescribeLibraryModule(const PluginLibrary& library, int32_t index, LibraryModule& module, std::string& error);
 
-}  // namespace zthost
+}  // namespace testhost
 
 #endif

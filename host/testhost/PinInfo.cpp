@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace zthost {
+namespace testhost {
 
 double PinInfo::DefaultValue() const {
     if (!has_default) return 0.0;
@@ -31,4 +31,4 @@ PinInfo PinInfo::Of(int32_t index, const PinProperties& properties) {
     return pin;
 }
 
-}  // namespace zthost
+}  // namespace testhost

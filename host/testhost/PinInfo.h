@@ -7,7 +7,7 @@
 
 #include "boundary/PinProperties.h"
 
-namespace zthost {
+namespace testhost {
 
 struct PinInfo {
     int32_t index = 0;
@@ -33,6 +33,6 @@ struct PinInfo {
     static PinInfo Of(int32_t index, const PinProperties& properties);
 };
 
-}  // namespace zthost
+}  // namespace testhost
 
 #endif

@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-namespace zthost {
+namespace testhost {
 namespace {
 
 #if defined(_WIN32)
@@ -76,4 +76,4 @@ PluginLibrary::~PluginLibrary() {
     if (m_handle) CloseLibrary(m_handle);
 }
 
-}  // namespace zthost
+}  // namespace testhost

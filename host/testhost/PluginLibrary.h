@@ -8,7 +8,7 @@
 
 #include "boundary/Exports.h"
 
-namespace zthost {
+namespace testhost {
 
 class PluginLibrary {
 public:
@@ -36,6 +36,6 @@ private:
     std::string m_path;
 };
 
-}  // namespace zthost
+}  // namespace testhost
 
 #endif

@@ -9,7 +9,7 @@
 
 #include "boundary/ModuleRecord.h"
 
-namespace zthost {
+namespace testhost {
 
 // Whether CallWithStackOffset can place the stack on this target.
 constexpr bool kStackOffsetCalls =
@@ -52,6 +52,6 @@ inline void CallWithStackOffset(ZTProcessEntry process, void* object, int32_t st
 #endif
 }
 
-}  // namespace zthost
+}  // namespace testhost
 
 #endif

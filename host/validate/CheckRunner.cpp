@@ -14,7 +14,7 @@ std::string CheckResult::Line(const char* name) const {
     return line;
 }
 
-CheckResult RunCheck(const Check& check, const zthost::PluginLibrary& library, const ModuleInfo& info, uint64_t seed,
+CheckResult RunCheck(const Check& check, const testhost::PluginLibrary& library, const ModuleInfo& info, uint64_t seed,
                      ContractReportCount contract_reports) {
     CheckContext context{library, info, CheckRandom(seed, check.name), Findings(), contract_reports};
     ReportCrashesAs(check.name);

@@ -19,7 +19,7 @@ struct CheckResult {
     std::string Line(const char* name) const;
 };
 
-CheckResult RunCheck(const Check& check, const zthost::PluginLibrary& library, const ModuleInfo& info, uint64_t seed,
+CheckResult RunCheck(const Check& check, const testhost::PluginLibrary& library, const ModuleInfo& info, uint64_t seed,
                      ContractReportCount contract_reports = nullptr);
 
 }  // namespace ztvalidate

@@ -21,7 +21,7 @@ namespace ztvalidate {
 using ContractReportCount = uint64_t (*)();
 
 struct CheckContext {
-    const zthost::PluginLibrary& library;
+    const testhost::PluginLibrary& library;
     const ModuleInfo& info;
     SeededRandom random;
     Findings findings;

@@ -43,7 +43,7 @@ int32_t RandomInt(SeededRandom& random) {
     return random.Chance(50) ? random.Pick(ints) : static_cast<int32_t>(random.Next32());
 }
 
-bool SameDescription(const zthost::PinInfo& a, const zthost::PinInfo& b) {
+bool SameDescription(const testhost::PinInfo& a, const testhost::PinInfo& b) {
     return a.name == b.name && a.direction == b.direction && a.datatype == b.datatype &&
            a.value_address == b.value_address && a.default_text == b.default_text && a.extra_text == b.extra_text;
 }
@@ -58,7 +58,7 @@ void CheckDispatcher(CheckContext& context) {
     if (!rig) return findings.Fail("makeModule refused");
     rig->Allocate(256);
     rig->Open();
-    const std::vector<zthost::PinInfo> described = rig->host().pins();
+    const std::vector<testhost::PinInfo> described = rig->host().pins();
 
     // A scratch area larger than any record an opcode may fill.
     alignas(16) unsigned char scratch[512];
@@ -99,7 +99,7 @@ void CheckDispatcher(CheckContext& context) {
             findings.Fail("MOD_GET_PIN_PROPERTIES(" + std::to_string(index) + ") on a filled record does not answer 1");
             continue;
         }
-        const zthost::PinInfo& pin = described[static_cast<std::size_t>(index)];
+        const testhost::PinInfo& pin = described[static_cast<std::size_t>(index)];
         if (record.value_address != pin.value_address || record.direction != pin.direction ||
             record.datatype != pin.datatype || !record.name || pin.name != record.name)
             findings.Fail("pin " + std::to_string(index) + ": described differently on a filled record");
@@ -117,7 +117,7 @@ void CheckDispatcher(CheckContext& context) {
     }
 
     // Still the same object: descriptions, output, close.
-    const std::vector<zthost::PinInfo>& again = rig->host().DescribePins();
+    const std::vector<testhost::PinInfo>& again = rig->host().DescribePins();
     bool same = again.size() == described.size();
     for (std::size_t i = 0; same && i < again.size(); ++i) same = SameDescription(again[i], described[i]);
     if (!same) findings.Fail("pin descriptions changed after the opcodes");

@@ -44,7 +44,7 @@ const float kValues[] = {0.0f, -0.0f, 1.0f, -1.0f, 10.0f, 7.0f, 0.05f, 1e30f, -1
 
 }  // namespace
 
-HostActions::HostActions(const zthost::PluginLibrary& library, const ModuleInfo& info, ContractReportCount reports)
+HostActions::HostActions(const testhost::PluginLibrary& library, const ModuleInfo& info, ContractReportCount reports)
     : m_library(library), m_info(info), m_reports(reports) {}
 
 HostActions::~HostActions() = default;

@@ -24,7 +24,7 @@ public:
     // With reports set (library linked in) and a framework module, the contract
     // reports are checked too: where the rules give one, and that process
     // calls and well-formed requests give none.
-    HostActions(const zthost::PluginLibrary& library, const ModuleInfo& info,
+    HostActions(const testhost::PluginLibrary& library, const ModuleInfo& info,
                 ContractReportCount reports = nullptr);
     ~HostActions();
 
@@ -44,7 +44,7 @@ private:
     uint64_t Reports() const { return m_reports ? m_reports() : 0; }
     bool CheckingReports() const { return m_reports && m_info.framework(); }
 
-    const zthost::PluginLibrary& m_library;
+    const testhost::PluginLibrary& m_library;
     const ModuleInfo& m_info;
     ContractReportCount m_reports;
     static constexpr int kSlots = 4;

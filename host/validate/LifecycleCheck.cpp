@@ -14,7 +14,7 @@ constexpr int kRounds = 500;
 constexpr int kAliveAtOnce = 8;
 constexpr int kBlock = 64;
 
-bool SameDescription(const std::vector<zthost::PinInfo>& a, const std::vector<zthost::PinInfo>& b) {
+bool SameDescription(const std::vector<testhost::PinInfo>& a, const std::vector<testhost::PinInfo>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i].name != b[i].name || a[i].direction != b[i].direction || a[i].datatype != b[i].datatype ||

@@ -4,14 +4,14 @@
 
 namespace ztvalidate {
 
-bool ModuleInfo::Probe(const zthost::PluginLibrary& library, ModuleInfo& info, std::string& error) {
-    zthost::LibraryModule module;
-    if (!zthost::DescribeLibraryModule(library, 0, module, error)) return false;
+bool ModuleInfo::Probe(const testhost::PluginLibrary& library, ModuleInfo& info, std::string& error) {
+    testhost::LibraryModule module;
+    if (!testhost::DescribeLibraryModule(library, 0, module, error)) return false;
     info.name = module.name;
     info.identifier = module.identifier;
     info.pins = module.pins;
 
-    for (const zthost::PinInfo& pin : info.pins) {
+    for (const testhost::PinInfo& pin : info.pins) {
         info.defaults.push_back(static_cast<float>(pin.DefaultValue()));
         if (!pin.value_address || (pin.flags & PIN_AUTODUPLICATE)) info.host_buffers = true;
         if (pin.datatype != DT_FSAMPLE || !pin.value_address) continue;

@@ -17,7 +17,7 @@ namespace ztvalidate {
 struct ModuleInfo {
     std::string name;
     std::string identifier;
-    std::vector<zthost::PinInfo> pins;  // as MOD_GET_PIN_PROPERTIES describes them
+    std::vector<testhost::PinInfo> pins;  // as MOD_GET_PIN_PROPERTIES describes them
     std::vector<int> inputs;            // audio (DT_FSAMPLE) input pins with a bound member
     std::vector<int> outputs;           // audio output pins with a bound member
     std::vector<float> defaults;        // per pin: its default value (PinInfo::DefaultValue)
@@ -32,7 +32,7 @@ struct ModuleInfo {
 
     // Describes module 0 of library through one object (made, described,
     // closed). False with a reason when the library offers no usable module.
-    static bool Probe(const zthost::PluginLibrary& library, ModuleInfo& info, std::string& error);
+    static bool Probe(const testhost::PluginLibrary& library, ModuleInfo& info, std::string& error);
 
     // The model every output is compared with; null when none applies.
     const registry::ModuleModel* model() const { return model_outputs.empty() ? nullptr : known->model; }

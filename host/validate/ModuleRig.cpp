@@ -36,11 +36,11 @@ std::string OutputStats::Describe() const {
            std::to_string(infinities) + " infinite, " + std::to_string(subnormals) + " subnormal";
 }
 
-std::unique_ptr<ModuleRig> ModuleRig::Create(const zthost::PluginLibrary& library,
+std::unique_ptr<ModuleRig> ModuleRig::Create(const testhost::PluginLibrary& library,
                                              const ModuleInfo& info, Options options) {
-    zthost::HostedModule::Options host_options;
+    testhost::HostedModule::Options host_options;
     host_options.with_callback = options.with_callback;
-    auto host = zthost::HostedModule::Create(library, host_options);
+    auto host = testhost::HostedModule::Create(library, host_options);
     if (!host) return nullptr;
     std::unique_ptr<ModuleRig> rig(new ModuleRig(info));
     rig->m_host = std::move(host);

@@ -44,15 +44,15 @@ public:
     };
 
     // makeModule; null when the library refuses.
-    static std::unique_ptr<ModuleRig> Create(const zthost::PluginLibrary& library,
+    static std::unique_ptr<ModuleRig> Create(const testhost::PluginLibrary& library,
                                              const ModuleInfo& info, Options options);
-    static std::unique_ptr<ModuleRig> Create(const zthost::PluginLibrary& library,
+    static std::unique_ptr<ModuleRig> Create(const testhost::PluginLibrary& library,
                                              const ModuleInfo& info) {
         return Create(library, info, Options());
     }
     ~ModuleRig();  // closes the object if it is alive
 
-    zthost::HostedModule& host() { return *m_host; }
+    testhost::HostedModule& host() { return *m_host; }
     const ModuleInfo& info() const { return m_info; }
     bool alive() const { return m_host->alive(); }
     bool opened() const { return m_opened; }
@@ -99,7 +99,7 @@ private:
                           Findings& findings, const std::string& context);
 
     const ModuleInfo& m_info;
-    std::unique_ptr<zthost::HostedModule> m_host;
+    std::unique_ptr<testhost::HostedModule> m_host;
     bool m_opened = false;
     int m_frames = 0;
     std::vector<std::unique_ptr<GuardedBuffer>> m_buffers;  // per pin

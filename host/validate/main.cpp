@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    auto library = zthost::PluginLibrary::Load(path, error);
+    auto library = testhost::PluginLibrary::Load(path, error);
     if (!library) {
         std::printf("FAIL load: %s\n", error.c_str());
         return 2;

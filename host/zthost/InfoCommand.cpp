@@ -9,7 +9,7 @@
 namespace zthost {
 
 int RunInfo(const InfoOptions& options, std::ostream& out) {
-    const std::unique_ptr<PluginLibrary> library = LoadPluginLibrary(options.library);
+    const std::unique_ptr<testhost::PluginLibrary> library = LoadPluginLibrary(options.library);
     const ModuleDescription module = DescribeModule(*library, options.module);
     if (options.json) {
         out << ModuleJson(module).dump(2) << "\n";
@@ -28,7 +28,7 @@ int RunInfo(const InfoOptions& options, std::ostream& out) {
     if (!line.empty()) out << "  | " << line << "\n";
     out << "pins        " << module.pins.size() << "\n";
     out << "  index  name            direction  type         default     extra\n";
-    for (const PinInfo& pin : module.pins) {
+    for (const testhost::PinInfo& pin : module.pins) {
         out << "  " << std::left << std::setw(7) << pin.index << std::setw(16) << pin.name << std::setw(11)
             << DirectionName(pin.direction) << std::setw(13) << DataTypeName(pin.datatype) << std::setw(12)
             << (pin.has_default ? pin.default_text : "-") << (pin.has_extra ? pin.extra_text : "-") << std::right

@@ -12,7 +12,7 @@ nlohmann::ordered_json Number(double value) { return std::isfinite(value) ? nloh
 
 nlohmann::ordered_json ModuleJson(const ModuleDescription& module) {
     nlohmann::ordered_json pins = nlohmann::ordered_json::array();
-    for (const PinInfo& pin : module.pins) {
+    for (const testhost::PinInfo& pin : module.pins) {
         pins.push_back({{"index", pin.index},
                         {"name", pin.name},
                         {"direction", DirectionName(pin.direction)},

@@ -7,16 +7,16 @@ namespace zthost {
 
 std::string ModuleDescription::PinList() const {
     std::string list;
-    for (const PinInfo& pin : pins) {
+    for (const testhost::PinInfo& pin : pins) {
         if (!list.empty()) list += ", ";
         list += std::to_string(pin.index) + " " + pin.name;
     }
     return list.empty() ? "(none)" : list;
 }
 
-std::unique_ptr<PluginLibrary> LoadPluginLibrary(const std::string& path) {
+std::unique_ptr<testhost::PluginLibrary> LoadPluginLibrary(const std::string& path) {
     std::string error;
-    std::unique_ptr<PluginLibrary> library = PluginLibrary::Load(path, error);
+    std::unique_ptr<testhost::PluginLibrary> library = testhost::PluginLibrary::Load(path, error);
     if (library) return library;
     // The loader's own reason ("invalid ELF header") misleads for a library
     // built for another platform: name what the file is.
@@ -29,16 +29,16 @@ std::unique_ptr<PluginLibrary> LoadPluginLibrary(const std::string& path) {
     return library;
 }
 
-ModuleDescription DescribeModule(const PluginLibrary& library, int32_t index) {
+ModuleDescription DescribeModule(const testhost::PluginLibrary& library, int32_t index) {
     ModuleDescription description;
     std::string error;
-    if (!DescribeLibraryModule(library, index, description, error)) {
+    if (!testhost::DescribeLibraryModule(library, index, description, error)) {
         if (!description.listed)
             throw ZthostError(library.path() + ": there is no module " + std::to_string(index) +
                               " (getModuleProperties did not answer 1)");
         throw ZthostError(library.path() + ": makeModule refused module " + std::to_string(index));
     }
-    for (PinInfo& pin : description.pins) pin.value_address = nullptr;  // the object is gone
+    for (testhost::PinInfo& pin : description.pins) pin.value_address = nullptr;  // the object is gone
     description.library = library.path();
     return description;
 }

@@ -12,7 +12,7 @@
 
 namespace zthost {
 
-struct ModuleDescription : LibraryModule {
+struct ModuleDescription : testhost::LibraryModule {
     std::string library;
 
     // "0 Gain, 1 Range, 2 Sparse, 3 Out"
@@ -21,11 +21,11 @@ struct ModuleDescription : LibraryModule {
 
 // Loads path through its two exports; ZthostError naming the file and the
 // reason when it is missing or no plug-in of this format.
-std::unique_ptr<PluginLibrary> LoadPluginLibrary(const std::string& path);
+std::unique_ptr<testhost::PluginLibrary> LoadPluginLibrary(const std::string& path);
 
 // Describes module index of library; ZthostError when the library has no such
 // module or refuses to make one.
-ModuleDescription DescribeModule(const PluginLibrary& library, int32_t index);
+ModuleDescription DescribeModule(const testhost::PluginLibrary& library, int32_t index);
 
 const char* DirectionName(int32_t direction);
 // "DT_FSAMPLE" and the other data type names; "unknown" for other codes.

@@ -16,8 +16,8 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-const PinInfo& FindPin(const ModuleDescription& module, const std::string& name) {
-    for (const PinInfo& pin : module.pins)
+const testhost::PinInfo& FindPin(const ModuleDescription& module, const std::string& name) {
+    for (const testhost::PinInfo& pin : module.pins)
         if (Lower(pin.name) == Lower(name)) return pin;
     const auto index = ParseNumber(name);
     if (index && *index >= 0 && *index == static_cast<double>(static_cast<int32_t>(*index)) &&
@@ -31,7 +31,7 @@ const PinInfo& FindPin(const ModuleDescription& module, const std::string& name)
 std::vector<PinFeed> ResolvePinSettings(const ModuleDescription& module,
                                         const std::vector<std::string>& settings, bool allow_nonfinite) {
     std::vector<PinFeed> feeds;
-    for (const PinInfo& pin : module.pins) {
+    for (const testhost::PinInfo& pin : module.pins) {
         if (!pin.IsAudioInput()) continue;
         PinFeed feed;
         feed.pin = pin.index;
@@ -45,7 +45,7 @@ std::vector<PinFeed> ResolvePinSettings(const ModuleDescription& module,
         if (equals == std::string::npos || equals == 0)
             throw ZthostError("--set " + setting + ": expected NAME=VALUE");
         const std::string name = setting.substr(0, equals);
-        const PinInfo& pin = FindPin(module, name);
+        const testhost::PinInfo& pin = FindPin(module, name);
         auto feed = std::find_if(feeds.begin(), feeds.end(), [&](const PinFeed& f) { return f.pin == pin.index; });
         if (feed == feeds.end())
             throw ZthostError("--set " + setting + ": pin " + std::to_string(pin.index) + " '" + pin.name +

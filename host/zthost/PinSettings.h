@@ -20,7 +20,7 @@ struct PinFeed {
 
 // The pin NAME names: a pin name, matched case-insensitively, or an index.
 // ZthostError naming it and listing the module's pins when there is none.
-const PinInfo& FindPin(const ModuleDescription& module, const std::string& name);
+const testhost::PinInfo& FindPin(const ModuleDescription& module, const std::string& name);
 
 // One feed per float input pin, in pin order. A setting is "NAME=VALUE";
 // ZthostError for a malformed one, an unknown pin, an output pin, a pin set

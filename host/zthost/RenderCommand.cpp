@@ -124,7 +124,7 @@ void WarnAboutEnvelopes(const RenderRequest& request, std::ostream& err) {
 }  // namespace
 
 int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
-    const std::unique_ptr<PluginLibrary> library = LoadPluginLibrary(options.library);
+    const std::unique_ptr<testhost::PluginLibrary> library = LoadPluginLibrary(options.library);
     const ModuleDescription module = DescribeModule(*library, options.module);
     RenderRequest request;
     request.module_index = options.module;
@@ -133,7 +133,7 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     request.block = options.block;
     request.inputs = ResolvePinSettings(module, options.settings, options.allow_nonfinite);
     std::vector<std::string> output_names;
-    for (const PinInfo& pin : module.pins)
+    for (const testhost::PinInfo& pin : module.pins)
         if (pin.IsAudioOutput()) {
             request.outputs.push_back(pin.index);
             output_names.push_back(pin.name);

@@ -10,11 +10,11 @@
 namespace zthost {
 namespace {
 
-RenderTiming RenderOnThisThread(const PluginLibrary& library, const RenderRequest& request,
+RenderTiming RenderOnThisThread(const testhost::PluginLibrary& library, const RenderRequest& request,
                                 const BlockSink& sink, const ProgressSink& progress) {
-    HostedModule::Options options;
+    testhost::HostedModule::Options options;
     options.index = request.module_index;
-    std::unique_ptr<HostedModule> module = HostedModule::Create(library, options);
+    std::unique_ptr<testhost::HostedModule> module = testhost::HostedModule::Create(library, options);
     if (!module)
         throw ZthostError(library.path() + ": makeModule refused module " +
                           std::to_string(request.module_index));
@@ -54,7 +54,7 @@ RenderTiming RenderOnThisThread(const PluginLibrary& library, const RenderReques
 
 }  // namespace
 
-RenderTiming Render(const PluginLibrary& library, const RenderRequest& request, const BlockSink& sink,
+RenderTiming Render(const testhost::PluginLibrary& library, const RenderRequest& request, const BlockSink& sink,
                     const ProgressSink& progress) {
     RenderTiming timing;
     OnFreshThread([&] { timing = RenderOnThisThread(library, request, sink, progress); });

@@ -37,7 +37,7 @@ struct RenderTiming {
 
 // Runs the render; ZthostError when the module cannot be made. Exceptions of
 // the sinks reach the caller after the module is closed.
-RenderTiming Render(const PluginLibrary& library, const RenderRequest& request, const BlockSink& sink,
+RenderTiming Render(const testhost::PluginLibrary& library, const RenderRequest& request, const BlockSink& sink,
                     const ProgressSink& progress);
 
 }  // namespace zthost

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "HostedModule.h"
-#include "PluginLibrary.h"
-#include "StackOffsetCall.h"
+#include "host/testhost/HostedModule.h"
+#include "host/testhost/PluginLibrary.h"
+#include "host/testhost/StackOffsetCall.h"
 #include "boundary/Exports.h"
 #include "noise/LookupTables.h"
 #include "noise/RenderPath.h"
@@ -28,8 +28,8 @@
 
 namespace {
 
-using zthost::HostedModule;
-using zthost::PluginLibrary;
+using testhost::HostedModule;
+using testhost::PluginLibrary;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -400,11 +400,11 @@ TEST(FastPath, OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder) {
 TEST(FastPath, EveryPathWorksWithTheStackAlignedTo4) {
     // A 32-bit Windows host may call the process entry with the stack at 4, 8
     // or 12 mod 16; AVX2 code spilling to aligned slots would fault there.
-    if (!zthost::kStackOffsetCalls) GTEST_SKIP() << "only 32-bit Windows allows such calls";
+    if (!testhost::kStackOffsetCalls) GTEST_SKIP() << "only 32-bit Windows allows such calls";
     // The call places the stack as asked: the first argument's slot is the
     // stack pointer at the call.
     for (uint32_t offset : {0u, 4u, 8u, 12u}) {
-        zthost::CallWithStackOffset(&RecordArgumentSlot, nullptr, 0, 0, offset);
+        testhost::CallWithStackOffset(&RecordArgumentSlot, nullptr, 0, 0, offset);
         ASSERT_EQ(g_argument_slot % 16, offset);
     }
     const Inputs in = RandomRuns(3000, 0.05, 31);
@@ -425,7 +425,7 @@ TEST(FastPath, EveryPathWorksWithTheStackAlignedTo4) {
                 hosted->BindBuffer(2, work.sparse.data());
                 hosted->BindBuffer(3, out.data());
                 for (int32_t start = 0; start < static_cast<int32_t>(in.size()); start += 300)
-                    zthost::CallWithStackOffset(hosted->record()->process, hosted->record()->object, start, 300,
+                    testhost::CallWithStackOffset(hosted->record()->process, hosted->record()->object, start, 300,
                                                 offset);
             });
             ExpectSameBits(out, expected, in, name + ", stack at " + std::to_string(offset) + " mod 16");

@@ -8,7 +8,7 @@
 #include "boundary/HostCallback.h"
 #include "host/testhost/HostedModule.h"
 
-using RecordedCall = zthost::HostCall;
+using RecordedCall = testhost::HostCall;
 
 class RecordingHost {
 public:

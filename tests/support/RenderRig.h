@@ -28,14 +28,14 @@ struct RenderRig {
 
     // The output's samples; a test failure and no samples when a named pin
     // is missing or the module refuses.
-    std::vector<float> Render(const zthost::PluginLibrary& library) const {
+    std::vector<float> Render(const testhost::PluginLibrary& library) const {
         std::vector<float> result;
         OnFreshThread([&] {
-            auto hosted = zthost::HostedModule::Create(library);
+            auto hosted = testhost::HostedModule::Create(library);
             ASSERT_TRUE(hosted);
-            const std::vector<zthost::PinInfo>& pins = hosted->DescribePins();
+            const std::vector<testhost::PinInfo>& pins = hosted->DescribePins();
             auto index = [&](const std::string& name) {
-                for (const zthost::PinInfo& pin : pins)
+                for (const testhost::PinInfo& pin : pins)
                     if (pin.name == name) return pin.index;
                 ADD_FAILURE() << "the module has no pin " << name;
                 return -1;

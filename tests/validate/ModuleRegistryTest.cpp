@@ -68,7 +68,7 @@ extern "C" ModuleRecord* ZT_CDECL MakeImpostor(int32_t index, int32_t type, ZTHo
     return (new Impostor(callback, handle))->GetRecord();
 }
 
-ztvalidate::ModuleInfo Probe(const zthost::PluginLibrary& library) {
+ztvalidate::ModuleInfo Probe(const testhost::PluginLibrary& library) {
     ztvalidate::ModuleInfo info;
     std::string error;
     EXPECT_TRUE(ztvalidate::ModuleInfo::Probe(library, info, error)) << error;
@@ -76,7 +76,7 @@ ztvalidate::ModuleInfo Probe(const zthost::PluginLibrary& library) {
 }
 
 TEST(ModuleRegistry, KnowsTheNoiseModuleByItsIdentifierOnly) {
-    const auto library = zthost::PluginLibrary::Linked(&getModuleProperties, &makeModule);
+    const auto library = testhost::PluginLibrary::Linked(&getModuleProperties, &makeModule);
     const ztvalidate::ModuleInfo info = Probe(*library);
     ASSERT_NE(info.model(), nullptr) << info.Headline();
     EXPECT_EQ(info.model_inputs, (std::vector<int>{0, 1, 2}));
@@ -137,7 +137,7 @@ TEST(TruncatedCauchy, LawOfTheSettings) {
 }
 
 TEST(ModuleRegistry, ImpostorFailsTheModelCheck) {
-    const auto library = zthost::PluginLibrary::Linked(&ImpostorProperties, &MakeImpostor);
+    const auto library = testhost::PluginLibrary::Linked(&ImpostorProperties, &MakeImpostor);
     const ztvalidate::ModuleInfo info = Probe(*library);
     ASSERT_NE(info.model(), nullptr);
     const ztvalidate::CheckResult result =
@@ -148,7 +148,7 @@ TEST(ModuleRegistry, ImpostorFailsTheModelCheck) {
 }
 
 TEST(ModuleRegistry, ModelOnlyWhereItsPinsAreThere) {
-    const auto library = zthost::PluginLibrary::Linked(&ImpostorProperties, &MakeImpostor);
+    const auto library = testhost::PluginLibrary::Linked(&ImpostorProperties, &MakeImpostor);
     struct Case {
         const char* identifier;
         const char* renamed;  // the new name of pin 1

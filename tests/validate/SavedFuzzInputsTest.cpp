@@ -19,7 +19,7 @@ uint64_t Reports() { return g_reports.load(); }
 
 TEST(SavedFuzzInputs, ReplayWithoutFinding) {
     const zt::ContractHandler previous = zt::SetContractHandler(&CountReport);
-    auto library = zthost::PluginLibrary::Linked(&getModuleProperties, &makeModule);
+    auto library = testhost::PluginLibrary::Linked(&getModuleProperties, &makeModule);
     ztvalidate::ModuleInfo info;
     std::string error;
     ASSERT_TRUE(ztvalidate::ModuleInfo::Probe(*library, info, error)) << error;

@@ -102,7 +102,7 @@ extern "C" ModuleRecord* ZT_CDECL MakePassThrough(int32_t index, int32_t type, Z
 
 ztvalidate::CheckResult RunWithFault(Fault fault, const char* check_name) {
     g_fault = fault;
-    auto library = zthost::PluginLibrary::Linked(&PassThroughProperties, &MakePassThrough);
+    auto library = testhost::PluginLibrary::Linked(&PassThroughProperties, &MakePassThrough);
     ztvalidate::ModuleInfo info;
     std::string error;
     EXPECT_TRUE(ztvalidate::ModuleInfo::Probe(*library, info, error)) << error;

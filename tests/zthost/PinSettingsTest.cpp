@@ -23,7 +23,7 @@ protected:
         }
         return "";
     }
-    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<testhost::PluginLibrary> library;
     ModuleDescription module;
 };
 
