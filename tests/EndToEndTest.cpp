@@ -12,6 +12,7 @@
 #include "host/testhost/FreshThread.h"
 #include "host/testhost/HostedModule.h"
 #include "host/testhost/PluginLibrary.h"
+#include "noise/CauchyNoise.h"
 #include "tests/reference/ReferenceNoise.h"
 #include "tests/support/RenderRig.h"
 
@@ -224,10 +225,10 @@ std::vector<float> RenderAtPrecision(unsigned precision, const Inputs& in, const
         EXPECT_EQ(_controlfp(0, 0), word) << "after Open";
         const size_t n = in.gain.size();
         std::vector<float> gain = in.gain, range = in.range, sparse = in.sparse, result(n, -1.0f);
-        hosted->BindBuffer(0, gain.data());
-        hosted->BindBuffer(1, range.data());
-        hosted->BindBuffer(2, sparse.data());
-        hosted->BindBuffer(3, result.data());
+        hosted->BindBuffer(CauchyNoise::kGain, gain.data());
+        hosted->BindBuffer(CauchyNoise::kRange, range.data());
+        hosted->BindBuffer(CauchyNoise::kSparse, sparse.data());
+        hosted->BindBuffer(CauchyNoise::kOut, result.data());
         for (size_t done = 0; done < n; done += 100) {
             hosted->Process(static_cast<int32_t>(done), static_cast<int32_t>(std::min<size_t>(100, n - done)));
             EXPECT_EQ(_controlfp(0, 0), word) << "after the block at " << done;

@@ -20,11 +20,13 @@
 #include "host/testhost/PluginLibrary.h"
 #include "host/testhost/StackOffsetCall.h"
 #include "boundary/Exports.h"
+#include "noise/CauchyNoise.h"
 #include "noise/LookupTables.h"
 #include "noise/RenderPath.h"
 #include "reference/ReferenceNoise.h"
 #include "host/testhost/Bits.h"
 #include "host/testhost/FreshThread.h"
+#include "support/RenderRig.h"
 
 namespace {
 
@@ -63,36 +65,27 @@ public:
     ForcedPath& operator=(const ForcedPath&) = delete;
 };
 
-// Renders inputs through the module on a fresh thread, in blocks of the given
-// sizes (cycled), each block at its own start position. Out shares the named
-// input's buffer unless kOwn.
+// The module's output for inputs, through the test host on a fresh thread, in
+// blocks of the given sizes (cycled), each block at its own start position.
+// Out shares the named input's buffer unless kOwn.
+RenderRig RigFor(const Inputs& in, const std::vector<int32_t>& blocks, OutBuffer where) {
+    RenderRig rig;
+    rig.inputs = {{"Gain", in.gain}, {"Range", in.range}, {"Sparse", in.sparse}};
+    rig.blocks = blocks;
+    rig.in_place_of = where == OutBuffer::kGain    ? "Gain"
+                      : where == OutBuffer::kRange  ? "Range"
+                      : where == OutBuffer::kSparse ? "Sparse"
+                                                    : "";
+    return rig;
+}
+
+std::vector<float> Render(const RenderRig& rig) {
+    auto library = PluginLibrary::Linked(&getModuleProperties, &makeModule);
+    return rig.Render(*library);
+}
+
 std::vector<float> Render(const Inputs& in, const std::vector<int32_t>& blocks, OutBuffer where) {
-    std::vector<float> result;
-    OnFreshThread([&] {
-        auto library = PluginLibrary::Linked(&getModuleProperties, &makeModule);
-        auto hosted = HostedModule::Create(*library);
-        ASSERT_TRUE(hosted);
-        hosted->DescribePins();
-        hosted->Open();
-        Inputs work = in;
-        std::vector<float> own(in.size(), -7.0f);
-        float* out = where == OutBuffer::kGain    ? work.gain.data()
-                     : where == OutBuffer::kRange  ? work.range.data()
-                     : where == OutBuffer::kSparse ? work.sparse.data()
-                                                   : own.data();
-        hosted->BindBuffer(0, work.gain.data());
-        hosted->BindBuffer(1, work.range.data());
-        hosted->BindBuffer(2, work.sparse.data());
-        hosted->BindBuffer(3, out);
-        size_t done = 0;
-        for (size_t b = 0; done < in.size(); ++b) {
-            const size_t count = std::min<size_t>(static_cast<size_t>(blocks[b % blocks.size()]), in.size() - done);
-            hosted->Process(static_cast<int32_t>(done), static_cast<int32_t>(count));
-            done += count;
-        }
-        result.assign(out, out + in.size());
-    });
-    return result;
+    return Render(RigFor(in, blocks, where));
 }
 
 void ExpectSameBits(const std::vector<float>& actual, const std::vector<float>& expected, const Inputs& in,
@@ -330,14 +323,14 @@ TEST(FastPath, ObjectsOnOneThreadShareItsSequenceButNotTheirCaches) {
             hosted->DescribePins();
             hosted->Open();
         }
-        first->BindBuffer(0, work_a.gain.data());
-        first->BindBuffer(1, work_a.range.data());
-        first->BindBuffer(2, work_a.sparse.data());
-        first->BindBuffer(3, out_a.data());
-        second->BindBuffer(0, work_b.gain.data());
-        second->BindBuffer(1, work_b.range.data());
-        second->BindBuffer(2, work_b.sparse.data());
-        second->BindBuffer(3, out_b.data());
+        first->BindBuffer(CauchyNoise::kGain, work_a.gain.data());
+        first->BindBuffer(CauchyNoise::kRange, work_a.range.data());
+        first->BindBuffer(CauchyNoise::kSparse, work_a.sparse.data());
+        first->BindBuffer(CauchyNoise::kOut, out_a.data());
+        second->BindBuffer(CauchyNoise::kGain, work_b.gain.data());
+        second->BindBuffer(CauchyNoise::kRange, work_b.range.data());
+        second->BindBuffer(CauchyNoise::kSparse, work_b.sparse.data());
+        second->BindBuffer(CauchyNoise::kOut, out_b.data());
         for (int32_t start = 0; start < static_cast<int32_t>(a.size()); start += block) {
             first->Process(start, block);
             second->Process(start, block);
@@ -412,22 +405,12 @@ TEST(FastPath, EveryPathWorksWithTheStackAlignedTo4) {
     for (const auto& [path, name] : Paths()) {
         ForcedPath forced(path);
         for (uint32_t offset : {0u, 4u, 8u, 12u}) {
-            std::vector<float> out(in.size());
-            OnFreshThread([&] {
-                auto library = PluginLibrary::Linked(&getModuleProperties, &makeModule);
-                auto hosted = HostedModule::Create(*library);
-                ASSERT_TRUE(hosted);
-                hosted->DescribePins();
-                hosted->Open();
-                Inputs work = in;
-                hosted->BindBuffer(0, work.gain.data());
-                hosted->BindBuffer(1, work.range.data());
-                hosted->BindBuffer(2, work.sparse.data());
-                hosted->BindBuffer(3, out.data());
-                for (int32_t start = 0; start < static_cast<int32_t>(in.size()); start += 300)
-                    testhost::CallWithStackOffset(hosted->record()->process, hosted->record()->object, start, 300,
-                                                offset);
-            });
+            RenderRig rig = RigFor(in, {300}, OutBuffer::kOwn);
+            rig.process = [offset](HostedModule& hosted, int32_t start, int32_t count) {
+                testhost::CallWithStackOffset(hosted.record()->process, hosted.record()->object, start, count,
+                                              offset);
+            };
+            const std::vector<float> out = Render(rig);
             ExpectSameBits(out, expected, in, name + ", stack at " + std::to_string(offset) + " mod 16");
         }
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct RenderRig {
     // for a buffer of its own, filled with -7 before the render.
     std::string in_place_of;
     std::vector<int32_t> blocks = {1, 63, 256, 1000, 7, 1024};
+    // How a block reaches the module; the test host's process call unless set
+    // (a test may call the record's entry in some other way).
+    std::function<void(testhost::HostedModule&, int32_t start, int32_t count)> process;
 
     // The output's samples; a test failure and no samples when a named pin
     // is missing or the module refuses.
@@ -56,7 +60,10 @@ struct RenderRig {
             size_t done = 0;
             for (size_t b = 0; done < n; ++b) {
                 const size_t count = std::min<size_t>(static_cast<size_t>(blocks[b % blocks.size()]), n - done);
-                hosted->Process(static_cast<int32_t>(done), static_cast<int32_t>(count));
+                if (process)
+                    process(*hosted, static_cast<int32_t>(done), static_cast<int32_t>(count));
+                else
+                    hosted->Process(static_cast<int32_t>(done), static_cast<int32_t>(count));
                 done += count;
             }
             result.assign(out, out + n);
