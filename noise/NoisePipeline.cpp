@@ -107,15 +107,18 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
             }
             job.held_f = memo.f();
             job.core = memo.core();
-            if (!(job.gain_held && job.range_held)) job.angle_scales = scales.ScalesOf(memo.f());
+            const double* angle_scales = scales.ScalesOf(memo.f());
+            if (!(job.gain_held && job.range_held)) job.angle_scales = angle_scales;
             if (job.gain_held) {
                 if (!memo.HoldsGain(sparse_bits, gain_bits))
                     memo.SetGain(gain_bits, Scale(gain[i], memo.core()));
                 job.h = memo.h();
                 if (job.range_held) {
                     if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) {
-                        const double a = AtanForm(AtanArgument(range[i], memo.h()));
-                        memo.SetRange(range_bits, AngleScale(a, memo.f()));
+                        // w by the arctangent's index where the held f has its table.
+                        const double x = AtanArgument(range[i], memo.h());
+                        memo.SetRange(range_bits, angle_scales ? angle_scales[AtanIndex(x)]
+                                                               : AngleScale(AtanForm(x), memo.f()));
                     }
                     job.w = memo.w();
                 }
@@ -133,11 +136,13 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
         kernels.render_chunk(job);
         state = job.state_after;
 
+        // A Sparse held over settings that change (a Gain stepping every
+        // block) fills its table of w too.
+        if (job.sparse_held) scales.Held(job.held_f, n, kernels);
         if (all_held) {
             held.Held(setting, job.h, job.w, job.core == 0.0, n, kernels);
             continue;
         }
-        if (job.sparse_held) scales.Held(job.held_f, n, kernels);
         // The memo at the last sample's inputs, with the values computed for it.
         memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
         memo.SetGain(last_gain, job.last_h);

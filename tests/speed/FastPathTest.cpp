@@ -298,6 +298,26 @@ TEST(FastPath, SettingsSteppingBetweenEachOther) {
     ExpectModelSamples(in, "stepping settings");
 }
 
+TEST(FastPath, SettingsSteppingUnderAHeldSparse) {
+    // Sparse held for thousands of samples, so its table of w fills, while
+    // Gain and Range step to a new pool value every 64 samples: each new
+    // held setting takes its w from that table.
+    std::mt19937 random(23);
+    std::uniform_int_distribution<size_t> pick(0, Pool().size() - 1);
+    Inputs in;
+    for (const float sparse : {7.0f, 0.3f, 0.05f, -0.3f, -0.0f}) {
+        for (int step = 0; step < 60; ++step) {
+            const float gain = Pool()[pick(random)], range = Pool()[pick(random)];
+            for (int j = 0; j < 64; ++j) {
+                in.gain.push_back(gain);
+                in.range.push_back(range);
+                in.sparse.push_back(sparse);
+            }
+        }
+    }
+    ExpectModelSamples(in, "settings stepping under a held Sparse");
+}
+
 TEST(FastPath, ObjectsOnOneThreadShareItsSequenceButNotTheirCaches) {
     // Two objects with other settings, processed alternately on one thread:
     // the draws interleave in call order, each object keeps its own layers.
