@@ -3,17 +3,19 @@
 // module's output follows that function's last bits.
 //
 // The platform's pow is not correctly rounded everywhere, so the fast path
-// does not try to be: it computes 2^(-s) to about 2^-70 relative (a table of
-// 2^(j/256) in double-double and a short polynomial), rounds the value minus
-// and plus a margin of kMargin ulp to doubles, and forms f from both. pow
-// returns a neighbour of its argument's true power within half an ulp plus
-// less than the margin (measured on every float Sparse value by
+// does not try to be: it computes 2^(-s) to about 2^-66 relative (a table of
+// 2^(j/256) and its derivative in double-double and a short polynomial),
+// rounds the value minus and plus a margin of kMargin ulp to doubles, and
+// forms f from both. pow returns a neighbour of its argument's true power
+// within half an ulp plus less than the margin, minus the fast value's own
+// error (both measured on every float Sparse value by
 // scripts/prove-power.sh), so where both ends give the same f, that is pow's
 // f; where they differ, pow itself decides. The call of pow is what a value
 // close to a rounding boundary costs; away from 0 < s < 1 that is rare.
 //
 // Header only: the array form is also built into translation units for other
-// instruction sets (see KRAKLE_ISA in Double2.h).
+// instruction sets (see KRAKLE_ISA in Double2.h); there it reaches pow
+// through BaselineSparseCurve.
 #ifndef KRAKLE_NOISE_SPARSECURVE_H
 #define KRAKLE_NOISE_SPARSECURVE_H
 
