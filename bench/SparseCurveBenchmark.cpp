@@ -1,6 +1,8 @@
 // f = 1 - 2^(-s) per value, s = Sparse * 10 with Sparse uniform in [0, 2]:
-// the platform's pow (the floor these are ratios to), the fast scalar form
-// and the two-at-a-time array form, in one run. The counter "fallback" is
+// the platform's pow (the floor these are ratios to), the fast scalar form,
+// the two-at-a-time array form of the header and the array forms of the
+// pipeline's kernels (baseline, and AVX2 where the processor has it), in one
+// run. The counter "fallback" is
 // the share of values where pow decides.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "noise/NoiseKernels.h"
+#include "noise/RenderPath.h"
 #include "noise/SparseCurve.h"
 
 namespace {
@@ -64,9 +68,28 @@ void BM_SparseCurveArray(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kValues);
 }
 
+// Argument 0: the baseline kernel's form; 1: the AVX2 kernel's.
+void BM_KernelCurveArray(benchmark::State& state) {
+    const bool avx2 = state.range(0) == 1;
+    if (avx2 && !noise::RenderPathSupported(noise::RenderPath::kAvx2)) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    const noise::NoiseKernels& kernels = avx2 ? noise::Avx2Kernels() : noise::BaselineKernels();
+    const std::vector<double>& s = Values();
+    std::vector<double> f(kValues);
+    for (auto _ : state) {
+        kernels.sparse_curve_array(s.data(), f.data(), kValues);
+        benchmark::DoNotOptimize(f.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+
 BENCHMARK(BM_Pow);
 BENCHMARK(BM_SparseCurve);
 BENCHMARK(BM_SparseCurveArray);
+BENCHMARK(BM_KernelCurveArray)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 // operation is the IEEE double operation of each lane, so a computation
 // written once for double and for Double2 gives the same bits in both. The
 // bit operations work on the 64-bit patterns (NoiseBits.h), with the same overloads for a
-// single double. This is the only place that names vector intrinsics.
+// single double. A unit compiled for AVX2 also gets Double4, four doubles in
+// one register with the same operations. This is the only place that names
+// vector intrinsics.
 //
 // A translation unit built for another instruction set defines KRAKLE_ISA to
 // a name of its own before including this header (or any header that does):
@@ -20,6 +22,9 @@
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define KRAKLE_DOUBLE2_SSE2 1
 #include <emmintrin.h>
+#endif
+#if defined(__AVX2__)
+#include <immintrin.h>
 #endif
 
 #ifndef KRAKLE_ISA
@@ -156,6 +161,62 @@ inline int MaskBits(Mask2 m) noexcept { return (m.lane[0] ? 1 : 0) | (m.lane[1] 
 inline Double2 Select(Mask2 m, Double2 x, Double2 y) noexcept {
     return {{m.lane[0] ? x.lane[0] : y.lane[0], m.lane[1] ? x.lane[1] : y.lane[1]}};
 }
+
+#endif
+
+// ---- four doubles (AVX2 units only) ----------------------------------------
+
+#if defined(__AVX2__)
+
+struct Double4 {
+    __m256d v;
+};
+
+inline Double4 Load4(const double* p) noexcept { return {_mm256_loadu_pd(p)}; }
+inline void Store4(double* p, Double4 x) noexcept { _mm256_storeu_pd(p, x.v); }
+inline Double4 Splat4(double x) noexcept { return {_mm256_set1_pd(x)}; }
+
+inline Double4 operator+(Double4 x, Double4 y) noexcept { return {_mm256_add_pd(x.v, y.v)}; }
+inline Double4 operator-(Double4 x, Double4 y) noexcept { return {_mm256_sub_pd(x.v, y.v)}; }
+inline Double4 operator*(Double4 x, Double4 y) noexcept { return {_mm256_mul_pd(x.v, y.v)}; }
+
+inline Double4 AndBits(Double4 x, uint64_t mask) noexcept {
+    return {_mm256_and_pd(x.v, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(mask))))};
+}
+inline Double4 AddBits(Double4 x, Double4 y) noexcept {
+    return {_mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(x.v), _mm256_castpd_si256(y.v)))};
+}
+template <int kShift>
+inline Double4 ShiftBitsLeft(Double4 x) noexcept {
+    return {_mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(x.v), kShift))};
+}
+
+// The low 32 bits of each lane's pattern.
+inline void LowBits4(Double4 x, uint32_t (&bits)[4]) noexcept {
+    const __m256i lows = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(x.v), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bits), _mm256_castsi256_si128(lows));
+}
+
+// Four pairs regrouped: first = (p0[0], p1[0], p2[0], p3[0]), second the [1]s.
+inline void LoadPairs4(const double* p0, const double* p1, const double* p2, const double* p3, Double4& first,
+                       Double4& second) noexcept {
+    const __m256d a = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p0)), _mm_loadu_pd(p2), 1);
+    const __m256d b = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p1)), _mm_loadu_pd(p3), 1);
+    first.v = _mm256_unpacklo_pd(a, b);
+    second.v = _mm256_unpackhi_pd(a, b);
+}
+
+// The comparisons of Double2's, lane by lane; MaskBits puts lane i's in bit i.
+struct Mask4 {
+    __m256d v;
+};
+inline Mask4 operator==(Double4 x, Double4 y) noexcept { return {_mm256_cmp_pd(x.v, y.v, _CMP_EQ_OQ)}; }
+inline Mask4 operator<(Double4 x, Double4 y) noexcept { return {_mm256_cmp_pd(x.v, y.v, _CMP_LT_OS)}; }
+inline Mask4 operator>=(Double4 x, Double4 y) noexcept { return {_mm256_cmp_pd(x.v, y.v, _CMP_GE_OS)}; }
+inline Mask4 operator&(Mask4 x, Mask4 y) noexcept { return {_mm256_and_pd(x.v, y.v)}; }
+inline Mask4 operator|(Mask4 x, Mask4 y) noexcept { return {_mm256_or_pd(x.v, y.v)}; }
+inline int MaskBits(Mask4 m) noexcept { return _mm256_movemask_pd(m.v); }
+inline Double4 Select(Mask4 m, Double4 x, Double4 y) noexcept { return {_mm256_blendv_pd(y.v, x.v, m.v)}; }
 
 #endif
 

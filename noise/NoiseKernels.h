@@ -60,6 +60,8 @@ struct NoiseKernels {
     // that prove each copy equal to FastTan and FastAtan.
     void (*tan_array)(const double* x, double* result, int32_t n) noexcept;
     void (*atan_array)(const double* x, double* result, int32_t n) noexcept;
+    // f[j] = SparseCurve(s[j]) for n values (any n >= 0); s and f may be the same array.
+    void (*sparse_curve_array)(const double* s, double* f, int32_t n) noexcept;
 };
 
 const NoiseKernels& BaselineKernels() noexcept;

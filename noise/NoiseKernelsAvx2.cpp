@@ -3,9 +3,11 @@
 // instruction. Entered only where the processor and the OS support AVX2.
 // Each entry realigns the stack, since a 32-bit Windows caller may hand it
 // over aligned to 4 only and the AVX2 code may spill to aligned slots.
+#define KRAKLE_ISA isa_avx2
 #include "IsaPlatform.h"
 #include "NoiseKernels.h"
 #include "NoiseStages.h"
+#include "SparseCurve.h"
 
 namespace noise {
 namespace {
@@ -22,8 +24,11 @@ KRAKLE_REALIGN_STACK void TanArray(const double* x, double* result, int32_t n) n
 KRAKLE_REALIGN_STACK void AtanArray(const double* x, double* result, int32_t n) noexcept {
     AtanArrayStage(x, result, n);
 }
+KRAKLE_REALIGN_STACK void CurveArray(const double* s, double* f, int32_t n) noexcept {
+    detail::SparseCurveArrayOf<Double4>(s, f, n, BaselineSparseCurve);
+}
 
-constexpr NoiseKernels kKernels = {"avx2", RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray};
+constexpr NoiseKernels kKernels = {"avx2", RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray, CurveArray};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // x86), which every processor the library runs on has.
 #include "NoiseKernels.h"
 #include "NoiseStages.h"
+#include "SparseCurve.h"
 
 namespace noise {
 namespace {
@@ -13,11 +14,14 @@ void FillHeld(double h, double w, bool silent, int32_t first, int32_t count, flo
 void FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages(f, w); }
 void TanArray(const double* x, double* result, int32_t n) noexcept { TanArrayStage(x, result, n); }
 void AtanArray(const double* x, double* result, int32_t n) noexcept { AtanArrayStage(x, result, n); }
+void CurveArray(const double* s, double* f, int32_t n) noexcept { SparseCurveArray(s, f, n); }
 
-constexpr NoiseKernels kKernels = {"baseline", RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray};
+constexpr NoiseKernels kKernels = {"baseline", RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray, CurveArray};
 
 }  // namespace
 
 const NoiseKernels& BaselineKernels() noexcept { return kKernels; }
+
+double BaselineSparseCurve(double s) noexcept { return SparseCurve(s); }
 
 }  // namespace noise

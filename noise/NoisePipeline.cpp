@@ -40,7 +40,7 @@ double SparseTimesScale(float sparse) noexcept { return static_cast<double>(spar
 // f for every lane of a chunk whose Sparse changes: the power function once
 // per run of equal bits, all of them back to back; the first run's f comes
 // from the memo if it holds its bits.
-void SparseStage(const StageMemo& memo, ChunkInputs& in, int32_t padded) noexcept {
+void SparseStage(const NoiseKernels& kernels, const StageMemo& memo, ChunkInputs& in, int32_t padded) noexcept {
     double run_f[kChunkLanes];
     uint32_t bits = BitsOf(in.sparse[0]);
     int32_t first = 0;
@@ -60,7 +60,7 @@ void SparseStage(const StageMemo& memo, ChunkInputs& in, int32_t padded) noexcep
         }
         in.run[j] = runs - 1;
     }
-    if (runs > first) SparseCurveArray(in.s + first, run_f + first, runs - first);
+    if (runs > first) kernels.sparse_curve_array(in.s + first, run_f + first, runs - first);
     for (int32_t j = 0; j < padded; ++j) in.f[j] = run_f[in.run[j]];
 }
 
@@ -126,7 +126,7 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
         } else {
             for (int32_t j = 0; j < n; ++j) in.sparse[j] = sparse[i + j];
             for (int32_t j = n; j < padded; ++j) in.sparse[j] = sparse[i + n - 1];
-            SparseStage(memo, in, padded);
+            SparseStage(kernels, memo, in, padded);
         }
 
         // The last sample's bits before out, which may be an input, is written.

@@ -3,17 +3,19 @@
 // module's output follows that function's last bits.
 //
 // The platform's pow is not correctly rounded everywhere, so the fast path
-// does not try to be: it computes 2^(-s) to about 2^-70 relative (a table of
-// 2^(j/256) in double-double and a short polynomial), rounds the value minus
-// and plus a margin of kMargin ulp to doubles, and forms f from both. pow
-// returns a neighbour of its argument's true power within half an ulp plus
-// less than the margin (measured on every float Sparse value by
+// does not try to be: it computes 2^(-s) to about 2^-66 relative (a table of
+// 2^(j/256) and its derivative in double-double and a short polynomial),
+// rounds the value minus and plus a margin of kMargin ulp to doubles, and
+// forms f from both. pow returns a neighbour of its argument's true power
+// within half an ulp plus less than the margin, minus the fast value's own
+// error (both measured on every float Sparse value by
 // scripts/prove-power.sh), so where both ends give the same f, that is pow's
 // f; where they differ, pow itself decides. The call of pow is what a value
 // close to a rounding boundary costs; away from 0 < s < 1 that is rare.
 //
 // Header only: the array form is also built into translation units for other
-// instruction sets (see KRAKLE_ISA in Double2.h).
+// instruction sets (see KRAKLE_ISA in Double2.h); there it reaches pow
+// through BaselineSparseCurve.
 #ifndef KRAKLE_NOISE_SPARSECURVE_H
 #define KRAKLE_NOISE_SPARSECURVE_H
 
@@ -41,31 +43,59 @@ constexpr double kFastLowest = -1000.0;
 constexpr double kCurveOne = 64.0;
 
 constexpr double kRoundToInteger = 0x1.8p52;  // x + this - this: x rounded to an integer
-constexpr double kSplitter = 134217729.0;     // 2^27 + 1: splits a double into two 26-bit halves
-constexpr double kLn2Hi = 0x1.62e43p-1;       // ln 2 to 21 bits, so products with halves are exact
-constexpr double kLn2Lo = -0x1.05c610ca86c39p-29;
+// (ln 2)^k / k! for k = 2 to 5: the Taylor terms of 2^r = e^(r ln 2).
+constexpr double kExp2Taylor2 = 0x1.ebfbdff82c58fp-3;
+constexpr double kExp2Taylor3 = 0x1.c6b08d704a0c0p-5;
+constexpr double kExp2Taylor4 = 0x1.3b2ab6fba4e77p-7;
+constexpr double kExp2Taylor5 = 0x1.5d87fe78a6731p-10;
 constexpr uint64_t kExponentBits = 0x7FF0000000000000u;
 constexpr uint64_t kSignAndExponentBits = 0xFFF0000000000000u;
 
 template <class V>
-inline V Splat(double x) noexcept;
-template <>
-inline double Splat<double>(double x) noexcept { return x; }
-template <>
-inline Double2 Splat<Double2>(double x) noexcept { return Splat2(x); }
-
-// The table entry 2^(j/256) for the j held in the low bits of n's pattern.
-inline void Exp2Entry(double n, double& hi, double& lo) noexcept {
-    const double* entry = &kExp2Table[2 * (LowBits(n) & 255u)];
-    hi = entry[0];
-    lo = entry[1];
-}
-inline void Exp2Entry(Double2 n, Double2& hi, Double2& lo) noexcept {
-    LoadPairs2(&kExp2Table[2 * (LowBits0(n) & 255u)], &kExp2Table[2 * (LowBits1(n) & 255u)], hi, lo);
+struct Tag {};
+inline double SplatAs(Tag<double>, double x) noexcept { return x; }
+inline Double2 SplatAs(Tag<Double2>, double x) noexcept { return Splat2(x); }
+#if defined(__AVX2__)
+inline Double4 SplatAs(Tag<Double4>, double x) noexcept { return Splat4(x); }
+#endif
+template <class V>
+inline V Splat(double x) noexcept {
+    return SplatAs(Tag<V>{}, x);
 }
 
+// The table entries 2^(j/256) and 2^(j/256) ln 2, each as hi + lo, for the j
+// held in the low bits of n's pattern.
+struct Exp2Row {
+    static const double* At(uint32_t bits) noexcept { return &kExp2Table[4 * (bits & 255u)]; }
+};
+inline void Exp2Entry(double n, double& th, double& tl, double& dh, double& dl) noexcept {
+    const double* entry = Exp2Row::At(LowBits(n));
+    th = entry[0];
+    tl = entry[1];
+    dh = entry[2];
+    dl = entry[3];
+}
+inline void Exp2Entry(Double2 n, Double2& th, Double2& tl, Double2& dh, Double2& dl) noexcept {
+    const double* e0 = Exp2Row::At(LowBits0(n));
+    const double* e1 = Exp2Row::At(LowBits1(n));
+    LoadPairs2(e0, e1, th, tl);
+    LoadPairs2(e0 + 2, e1 + 2, dh, dl);
+}
+#if defined(__AVX2__)
+inline void Exp2Entry(Double4 n, Double4& th, Double4& tl, Double4& dh, Double4& dl) noexcept {
+    uint32_t j[4];
+    LowBits4(n, j);
+    const double* e0 = Exp2Row::At(j[0]);
+    const double* e1 = Exp2Row::At(j[1]);
+    const double* e2 = Exp2Row::At(j[2]);
+    const double* e3 = Exp2Row::At(j[3]);
+    LoadPairs4(e0, e1, e2, e3, th, tl);
+    LoadPairs4(e0 + 2, e1 + 2, e2 + 2, e3 + 2, dh, dl);
+}
+#endif
 // 2^(-s) for -1000 < s < 64 as (sum + rest) * 2^k, sum + rest in [0.99, 2)
-// to about 2^-70 relative; scale holds k in the exponent field of its
+// to about 2^-66 relative for s ten times a float and 2^-62 for any other s,
+// both far inside the margin; scale holds k in the exponent field of its
 // pattern, to be added to a double's pattern. The same operations for one
 // double and for two, so both give the same bits.
 template <class V>
@@ -83,37 +113,27 @@ inline Exp2Parts<V> Exp2Minus(V s) noexcept {
     const V n = n_bits - Splat<V>(kRoundToInteger);
     const V r = (a - n) * Splat<V>(1.0 / 256.0);
 
-    // x = r ln 2 as xh + xl: r's halves times the 21-bit head of ln 2 are exact.
-    const V r_split = r * Splat<V>(kSplitter);
-    const V r_hi = r_split - (r_split - r);
-    const V r_lo = r - r_hi;
-    const V x1 = r_hi * Splat<V>(kLn2Hi);
-    const V x2 = r_lo * Splat<V>(kLn2Hi) + r * Splat<V>(kLn2Lo);
-    const V xh = x1 + x2;
-    const V xl = x2 - (xh - x1);
+    // 2^r = 1 + r ln 2 + r^2 q: q holds the Taylor terms of e^(r ln 2) from
+    // the second to the fifth (the first left out is below 2^-66).
+    const V q = Splat<V>(kExp2Taylor2) +
+                r * (Splat<V>(kExp2Taylor3) + r * (Splat<V>(kExp2Taylor4) + r * Splat<V>(kExp2Taylor5)));
+    const V r2 = r * r;
 
-    // 2^r - 1 = e^x - 1 = xh + el: the Taylor terms from x^2 to x^6 (the
-    // first left out is below 2^-87) and the cross term of x^2.
-    const V poly = Splat<V>(1.0 / 2.0) +
-                   xh * (Splat<V>(1.0 / 6.0) +
-                         xh * (Splat<V>(1.0 / 24.0) + xh * (Splat<V>(1.0 / 120.0) + xh * Splat<V>(1.0 / 720.0))));
-    const V el = xl + (xh * xl + (xh * xh) * poly);
-
-    // 2^(j/256) * (1 + xh + el), with the product of the heads exact.
+    // t 2^r = t + (t ln 2) r + t r^2 q with t = 2^(j/256) = th + tl and
+    // t ln 2 = dh + dl from the table (tl r^2 q, below 2^-70, left out). The first-order head m = dh r is exact
+    // where r has at most 27 significant bits, as for every s that is ten
+    // times a float (dh has 26); for any other s it is rounded, by less than
+    // 2^-62 (|m| < 2^-8.5), still far inside the margin. t + m is kept as the
+    // exact sum + sum_err, the small terms go into rest.
     V th;
     V tl;
-    Exp2Entry(n_bits, th, tl);
-    const V th_split = th * Splat<V>(kSplitter);
-    const V th_hi = th_split - (th_split - th);
-    const V th_lo = th - th_hi;
-    const V xh_split = xh * Splat<V>(kSplitter);
-    const V xh_hi = xh_split - (xh_split - xh);
-    const V xh_lo = xh - xh_hi;
-    const V p = th * xh;
-    const V p_err = ((th_hi * xh_hi - p) + th_hi * xh_lo + th_lo * xh_hi) + th_lo * xh_lo;
-    const V sum = th + p;
-    const V sum_err = p - (sum - th);
-    const V rest = sum_err + (p_err + (tl + (th * el + tl * xh)));
+    V dh;
+    V dl;
+    Exp2Entry(n_bits, th, tl, dh, dl);
+    const V m = dh * r;
+    const V sum = th + m;
+    const V sum_err = m - (sum - th);
+    const V rest = sum_err + (tl + (dl * r + th * (r2 * q)));
 
     // (n - j) / 256 = k into the exponent field: n's pattern shifted, j's bits cut off.
     const V scale = AndBits(ShiftBitsLeft<44>(n_bits), kSignAndExponentBits);
@@ -156,32 +176,68 @@ inline double SparseCurve(double s) noexcept {
     return detail::FastSparseCurve(s, f) ? f : detail::PlatformSparseCurve(s);
 }
 
+namespace detail {
+
+inline Double2 LoadAs(Tag<Double2>, const double* p) noexcept { return Load2(p); }
+inline void StoreAs(double* p, Double2 x) noexcept { Store2(p, x); }
+constexpr int LanesOf(Tag<Double2>) noexcept { return 2; }
+#if defined(__AVX2__)
+inline Double4 LoadAs(Tag<Double4>, const double* p) noexcept { return Load4(p); }
+inline void StoreAs(double* p, Double4 x) noexcept { Store4(p, x); }
+constexpr int LanesOf(Tag<Double4>) noexcept { return 4; }
+#endif
+
+// f[j] for n values, one vector V at a time; where pow has to decide, it is
+// called through platform_curve, so that a unit built for another
+// instruction set calls the baseline's pow. The tail is computed from a copy
+// padded with zeros. s and f may be the same array.
+template <class V>
+inline void SparseCurveArrayOf(const double* s, double* f, int32_t n, double (*platform_curve)(double)) noexcept {
+    constexpr int kLanes = LanesOf(Tag<V>{});
+    constexpr int kAllLanes = (1 << kLanes) - 1;
+    for (int32_t j = 0; j < n; j += kLanes) {
+        const int32_t count = n - j < kLanes ? n - j : kLanes;
+        double padded[kLanes];
+        const double* in = s + j;
+        if (count < kLanes) {
+            for (int i = 0; i < kLanes; ++i) padded[i] = i < count ? in[i] : 0.0;
+            in = padded;
+        }
+        const V sv = LoadAs(Tag<V>{}, in);
+        const auto one = sv >= Splat<V>(kCurveOne);
+        const auto fast = (Splat<V>(kFastLowest) < sv) & (sv < Splat<V>(kCurveOne));
+        V from_low;
+        V from_high;
+        // Lanes outside the fast range compute from 0 and are replaced.
+        SparseCurveEnds(Select(fast, sv, Splat<V>(0.0)), from_low, from_high);
+        const int decided = MaskBits(((from_low == from_high) & fast) | one);
+        const V fv = Select(one, Splat<V>(1.0), from_low);
+        if (count == kLanes && decided == kAllLanes) {
+            StoreAs(f + j, fv);
+            continue;
+        }
+        double result[kLanes];
+        StoreAs(result, fv);
+        for (int i = 0; i < count; ++i) f[j + i] = ((decided >> i) & 1) ? result[i] : platform_curve(in[i]);
+    }
+}
+
+inline double PlatformSparseCurveCall(double s) noexcept { return PlatformSparseCurve(s); }
+
+}  // namespace detail
+
 // The same for n values at once: f[j] = SparseCurve(s[j]), two at a time.
 // s and f may be the same array.
 inline void SparseCurveArray(const double* s, double* f, int32_t n) noexcept {
-    int32_t j = 0;
-    for (; j + 2 <= n; j += 2) {
-        const Double2 s2 = Load2(s + j);
-        const Mask2 one = s2 >= Splat2(detail::kCurveOne);
-        const Mask2 fast = (Splat2(detail::kFastLowest) < s2) & (s2 < Splat2(detail::kCurveOne));
-        Double2 from_low;
-        Double2 from_high;
-        // Lanes outside the fast range compute from 0 and are replaced.
-        detail::SparseCurveEnds(Select(fast, s2, Splat2(0.0)), from_low, from_high);
-        const int decided = MaskBits(((from_low == from_high) & fast) | one);
-        const Double2 f2 = Select(one, Splat2(1.0), from_low);
-        const double s0 = Lane0(s2);
-        const double s1 = Lane1(s2);
-        Store2(f + j, f2);
-        if (decided != 3) {
-            if (!(decided & 1)) f[j] = detail::PlatformSparseCurve(s0);
-            if (!(decided & 2)) f[j + 1] = detail::PlatformSparseCurve(s1);
-        }
-    }
-    if (j < n) f[j] = SparseCurve(s[j]);
+    detail::SparseCurveArrayOf<Double2>(s, f, n, detail::PlatformSparseCurveCall);
 }
 
 }  // namespace KRAKLE_ISA
+
+// SparseCurve compiled for the baseline instruction set, out of line: what a
+// unit built for another one calls where pow has to decide, so that the
+// platform's pow is reached as the baseline reaches it.
+double BaselineSparseCurve(double s) noexcept;
 }  // namespace noise
 
 #endif

@@ -1,18 +1,35 @@
 // f = 1 - 2^(-s) from the fast path: the platform's 1.0 - pow(2.0, -s) to the
 // bit for doubles that are not ten times a float (the power proof covers
-// those), and the same bits from the array form as from the scalar one.
+// those), and the same bits from every array form (the header's and each
+// kernel's) as from the scalar one.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "noise/NoiseKernels.h"
+#include "noise/RenderPath.h"
 #include "noise/SparseCurve.h"
 #include "host/testhost/Bits.h"
 
 namespace {
 
 double PlatformCurve(double s) { return 1.0 - std::pow(2.0, -s); }
+
+using CurveArray = void (*)(const double*, double*, int32_t) noexcept;
+
+// The array form as the header gives it and as each kernel this processor
+// runs gives it.
+std::vector<std::pair<const char*, CurveArray>> EveryArrayForm() {
+    std::vector<std::pair<const char*, CurveArray>> forms = {
+        {"header", [](const double* s, double* f, int32_t n) noexcept { noise::SparseCurveArray(s, f, n); }},
+        {"baseline kernel", noise::BaselineKernels().sparse_curve_array},
+    };
+    if (noise::RenderPathSupported(noise::RenderPath::kAvx2))
+        forms.push_back({"avx2 kernel", noise::Avx2Kernels().sparse_curve_array});
+    return forms;
+}
 
 TEST(SparseCurve, GivesThePlatformsBitsForAnyDouble) {
     std::vector<double> values = {
@@ -29,11 +46,13 @@ TEST(SparseCurve, GivesThePlatformsBitsForAnyDouble) {
         values.push_back(near_zero(random));
         values.push_back(DoubleOf(random()));
     }
-    std::vector<double> array(values.size());
-    noise::SparseCurveArray(values.data(), array.data(), static_cast<int32_t>(values.size()));
-    for (size_t i = 0; i < values.size(); ++i) {
+    for (size_t i = 0; i < values.size(); ++i)
         ASSERT_EQ(BitsOf(noise::SparseCurve(values[i])), BitsOf(PlatformCurve(values[i]))) << values[i];
-        ASSERT_EQ(BitsOf(array[i]), BitsOf(PlatformCurve(values[i]))) << values[i];
+    for (const auto& form : EveryArrayForm()) {
+        std::vector<double> array(values.size());
+        form.second(values.data(), array.data(), static_cast<int32_t>(values.size()));
+        for (size_t i = 0; i < values.size(); ++i)
+            ASSERT_EQ(BitsOf(array[i]), BitsOf(PlatformCurve(values[i]))) << form.first << " " << values[i];
     }
 }
 
@@ -44,18 +63,21 @@ TEST(SparseCurve, ArrayFormGivesTheScalarBitsAtEveryLengthAndInPlace) {
     for (int i = 0; i < 80; ++i) s.push_back(i % 5 == 0 ? 0.0123 * i : i % 5 == 1 ? 70.0 + i : i % 5 == 2 ? -1e4 : 0.61 * i);
     s[7] = NAN;
     s[8] = -0.0;
-    for (int32_t length : {0, 1, 2, 3, 4, 7, 64, 65}) {
-        for (int32_t offset : {0, 1}) {
-            std::vector<double> f(s.size(), -7.0);
-            noise::SparseCurveArray(s.data() + offset, f.data(), length);
-            std::vector<double> in_place(s.begin() + offset, s.begin() + offset + length);
-            noise::SparseCurveArray(in_place.data(), in_place.data(), length);
-            for (int32_t j = 0; j < length; ++j) {
-                const uint64_t scalar = BitsOf(noise::SparseCurve(s[static_cast<size_t>(offset + j)]));
-                ASSERT_EQ(BitsOf(f[static_cast<size_t>(j)]), scalar) << length << " " << offset << " " << j;
-                ASSERT_EQ(BitsOf(in_place[static_cast<size_t>(j)]), scalar) << length << " " << offset << " " << j;
+    for (const auto& form : EveryArrayForm()) {
+        for (int32_t length : {0, 1, 2, 3, 4, 5, 7, 64, 65}) {
+            for (int32_t offset : {0, 1}) {
+                std::vector<double> f(s.size(), -7.0);
+                form.second(s.data() + offset, f.data(), length);
+                std::vector<double> in_place(s.begin() + offset, s.begin() + offset + length);
+                form.second(in_place.data(), in_place.data(), length);
+                for (int32_t j = 0; j < length; ++j) {
+                    const uint64_t scalar = BitsOf(noise::SparseCurve(s[static_cast<size_t>(offset + j)]));
+                    ASSERT_EQ(BitsOf(f[static_cast<size_t>(j)]), scalar) << form.first << " " << length << " " << j;
+                    ASSERT_EQ(BitsOf(in_place[static_cast<size_t>(j)]), scalar)
+                        << form.first << " " << length << " " << j;
+                }
+                EXPECT_EQ(f[static_cast<size_t>(length)], -7.0) << form.first << " wrote past the end at " << length;
             }
-            EXPECT_EQ(f[static_cast<size_t>(length)], -7.0) << "wrote past the end at length " << length;
         }
     }
 }

@@ -28,6 +28,7 @@ struct PowerCounts {
     uint64_t pow_off_nearest = 0;    // fast range: pow's result is not the double nearest 2^(-s)
     double widest_past_half = 0.0;   // fast range: the largest distance of pow's result past half an ulp, in ulp
     uint32_t widest_pattern = 0;
+    double widest_fast_error = 0.0;  // fast range: the largest error of the fast value, in ulp
 
     void Add(const PowerCounts& other) {
         patterns += other.patterns;
@@ -41,6 +42,7 @@ struct PowerCounts {
             widest_past_half = other.widest_past_half;
             widest_pattern = other.widest_pattern;
         }
+        if (other.widest_fast_error > widest_fast_error) widest_fast_error = other.widest_fast_error;
     }
     uint64_t Differences() const { return scalar_differences + array_differences; }
 };
@@ -49,10 +51,50 @@ inline double SparseOfPattern(uint32_t pattern) {
     return static_cast<double>(noise::FloatOf(pattern)) * noise::kSparseScale;
 }
 
-// How far beyond half an ulp pow's result p lies from the fast value of
+// 2^(-s) for -1000 < s < 64 as (sum + rest) * 2^scale to about 2^-70
+// relative, in double-double throughout: far more exact than the fast path
+// (about 2^-62), so that the distance of pow's result measured against it
+// is pow's own and not the fast path's error.
+inline noise::detail::Exp2Parts<double> PreciseExp2Minus(double s) {
+    constexpr double kRoundToInteger = 0x1.8p52;
+    constexpr double kSplitter = 134217729.0;  // 2^27 + 1: splits a double into two 26-bit halves
+    constexpr double kLn2Hi = 0x1.62e43p-1;    // ln 2 to 21 bits, so products with halves are exact
+    constexpr double kLn2Lo = -0x1.05c610ca86c39p-29;
+    const double a = s * -256.0;
+    const double n_bits = a + kRoundToInteger;
+    const double n = n_bits - kRoundToInteger;
+    const double r = (a - n) * (1.0 / 256.0);
+    const double r_split = r * kSplitter;
+    const double r_hi = r_split - (r_split - r);
+    const double r_lo = r - r_hi;
+    const double x1 = r_hi * kLn2Hi;
+    const double x2 = r_lo * kLn2Hi + r * kLn2Lo;
+    const double xh = x1 + x2;
+    const double xl = x2 - (xh - x1);
+    const double poly = 1.0 / 2.0 + xh * (1.0 / 6.0 + xh * (1.0 / 24.0 + xh * (1.0 / 120.0 + xh * (1.0 / 720.0))));
+    const double el = xl + (xh * xl + (xh * xh) * poly);
+    const double* entry = &noise::kExp2Table[4 * (noise::LowBits(n_bits) & 255u)];
+    const double th = entry[0];
+    const double tl = entry[1];
+    const double th_split = th * kSplitter;
+    const double th_hi = th_split - (th_split - th);
+    const double th_lo = th - th_hi;
+    const double xh_split = xh * kSplitter;
+    const double xh_hi = xh_split - (xh_split - xh);
+    const double xh_lo = xh - xh_hi;
+    const double p = th * xh;
+    const double p_err = ((th_hi * xh_hi - p) + th_hi * xh_lo + th_lo * xh_hi) + th_lo * xh_lo;
+    const double sum = th + p;
+    const double sum_err = p - (sum - th);
+    const double rest = sum_err + (p_err + (tl + (th * el + tl * xh)));
+    const double scale = noise::AndBits(noise::ShiftBitsLeft<44>(n_bits), noise::detail::kSignAndExponentBits);
+    return {sum, rest, scale};
+}
+
+// How far beyond half an ulp pow's result p lies from the exact value of
 // 2^(-s), in ulp; 0 where p is the double nearest to it.
 inline double DistancePastHalf(double s, double p) {
-    const noise::detail::Exp2Parts<double> y = noise::detail::Exp2Minus(s);
+    const noise::detail::Exp2Parts<double> y = PreciseExp2Minus(s);
     const double power_of_k = noise::AddBits(1.0, y.scale);
     const double p_unscaled = p / power_of_k;
     const double nearest = y.sum + y.rest;
@@ -60,6 +102,16 @@ inline double DistancePastHalf(double s, double p) {
     const double below_nearest = (y.sum - nearest) + y.rest;  // 2^(-s) - nearest, unscaled
     const double ulp = noise::AndBits(nearest, noise::detail::kExponentBits) * 0x1p-52;
     return std::fabs((p_unscaled - nearest) - below_nearest) / ulp - 0.5;
+}
+
+// How far the fast path's value lies from the exact one, in ulp of the
+// exact value's double: what the margin has to cover beside pow's distance.
+inline double FastError(double s) {
+    const noise::detail::Exp2Parts<double> exact = PreciseExp2Minus(s);
+    const noise::detail::Exp2Parts<double> fast = noise::detail::Exp2Minus(s);
+    const double nearest = exact.sum + exact.rest;
+    const double ulp = noise::AndBits(nearest, noise::detail::kExponentBits) * 0x1p-52;
+    return std::fabs((fast.sum - exact.sum) + (fast.rest - exact.rest)) / ulp;
 }
 
 // Checks patterns[0..n) into counts; reports the first differences on stderr
@@ -90,6 +142,8 @@ inline void CheckPatterns(const uint32_t* patterns, size_t n, PowerCounts& count
             if (!decided) ++counts.range_fallbacks;
             const double past = DistancePastHalf(s[i], std::pow(2.0, -s[i]));
             if (past != 0.0) ++counts.pow_off_nearest;
+            const double fast_error = FastError(s[i]);
+            if (fast_error > counts.widest_fast_error) counts.widest_fast_error = fast_error;
             if (past > counts.widest_past_half) {
                 counts.widest_past_half = past;
                 counts.widest_pattern = patterns[i];

@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
     std::printf("widest distance past half an ulp: 2^%.2f ulp (pattern 0x%08x), margin 2^%.0f ulp\n",
                 total.widest_past_half > 0 ? std::log2(total.widest_past_half) : -INFINITY,
                 static_cast<unsigned>(total.widest_pattern), std::log2(noise::detail::kMargin));
+    std::printf("widest error of the fast value: 2^%.2f ulp\n",
+                total.widest_fast_error > 0 ? std::log2(total.widest_fast_error) : -INFINITY);
     std::printf("running time: %.1f s\n", seconds);
     return total.Differences() == 0 ? 0 : 1;
 }
