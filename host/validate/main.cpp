@@ -65,11 +65,11 @@ int main(int argc, char** argv) {
     }
     for (const std::string& name : only)
         if (!FindCheck(name)) {
-            std::printf("ztvalidate: no check named \"%s\" (see --list)\n", name.c_str());
+            std::fprintf(stderr, "ztvalidate: no check named \"%s\" (see --list)\n", name.c_str());
             return 2;
         }
     if (path.empty()) {
-        std::printf("ztvalidate: name a library to validate (see --help)\n");
+        std::fprintf(stderr, "ztvalidate: name a library to validate (see --help)\n");
         return 2;
     }
     if (!seed_option->count()) {
