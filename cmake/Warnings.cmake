@@ -1,5 +1,5 @@
 # The warnings every target of ours compiles with.
-function(krakle_warnings target)
+function(zt_warnings target)
     if(MSVC)
         target_compile_options(${target} PRIVATE /W4)
     else()

@@ -57,7 +57,7 @@ function(zt_add_module target)
     add_library(${target} SHARED ${ZT_SOURCES})
     target_link_libraries(${target} PRIVATE ${ZT_LINK} ${CMAKE_DL_LIBS})
     zt_module_code(${target})
-    krakle_warnings(${target})
+    zt_warnings(${target})
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME ${ZT_OUTPUT_NAME} PREFIX "" SUFFIX ".ztp"
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
