@@ -23,7 +23,7 @@ namespace bench {
 
 enum class Subject { kFloor, kDll, kLinked, kModel };
 
-struct RunSpec {
+struct BenchRun {
     Subject subject;
     InputKind kind;
     int32_t size;
@@ -43,8 +43,8 @@ struct RunSpec {
 constexpr int32_t kBlockSizes[] = {16, 64, 256, 1024, 4096};
 constexpr int32_t kModelBlockSize = 1024;
 
-inline std::vector<RunSpec> AllRuns() {
-    std::vector<RunSpec> runs;
+inline std::vector<BenchRun> AllRuns() {
+    std::vector<BenchRun> runs;
     for (const int32_t size : kBlockSizes) {
         runs.push_back({Subject::kFloor, InputKind::kConstant, size});
         for (const InputKind kind : kInputKinds) {
@@ -105,27 +105,27 @@ private:
     int32_t m_block = 0;
 };
 
-// Builds the runner of spec and calls use(runner) with it. False with a
+// Builds the runner of bench_run and calls use(runner) with it. False with a
 // reason in error when the module cannot be opened.
 template <class Use>
-bool WithRunner(const RunSpec& spec, const Libraries& libraries, std::string& error, Use use) {
-    switch (spec.subject) {
+bool WithRunner(const BenchRun& bench_run, const Libraries& libraries, std::string& error, Use use) {
+    switch (bench_run.subject) {
     case Subject::kFloor: {
-        FloorRunner runner(spec.size);
+        FloorRunner runner(bench_run.size);
         use(runner);
         return true;
     }
     case Subject::kModel: {
-        ModelRunner runner(spec.kind, spec.size);
+        ModelRunner runner(bench_run.kind, bench_run.size);
         use(runner);
         return true;
     }
     case Subject::kDll:
     case Subject::kLinked: {
-        const testhost::PluginLibrary& library = spec.subject == Subject::kDll ? *libraries.dll : *libraries.linked;
-        std::unique_ptr<HostedNoise> noise = HostedNoise::Open(library, spec.size, error);
+        const testhost::PluginLibrary& library = bench_run.subject == Subject::kDll ? *libraries.dll : *libraries.linked;
+        std::unique_ptr<HostedNoise> noise = HostedNoise::Open(library, bench_run.size, error);
         if (!noise) return false;
-        NoiseRunner runner(spec.kind, spec.size, std::move(noise));
+        NoiseRunner runner(bench_run.kind, bench_run.size, std::move(noise));
         use(runner);
         return true;
     }

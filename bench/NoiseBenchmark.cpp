@@ -19,9 +19,9 @@ namespace {
 
 bench::Libraries g_libraries;
 
-void Measure(benchmark::State& state, bench::RunSpec spec) {
+void Measure(benchmark::State& state, bench::BenchRun bench_run) {
     std::string error;
-    const bool opened = bench::WithRunner(spec, g_libraries, error, [&state](auto& runner) {
+    const bool opened = bench::WithRunner(bench_run, g_libraries, error, [&state](auto& runner) {
         for (auto _ : state) {
             runner.Block();
             benchmark::ClobberMemory();
@@ -31,9 +31,9 @@ void Measure(benchmark::State& state, bench::RunSpec spec) {
         state.SkipWithError(error.c_str());
         return;
     }
-    state.SetItemsProcessed(state.iterations() * spec.size);
+    state.SetItemsProcessed(state.iterations() * bench_run.size);
     state.counters["ns_per_sample"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * spec.size,
+        benchmark::Counter(static_cast<double>(state.iterations()) * bench_run.size,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "krakle_bench: %s\n", error.c_str());
         return 1;
     }
-    for (const bench::RunSpec& spec : bench::AllRuns())
-        benchmark::RegisterBenchmark(spec.Name().c_str(), Measure, spec);
+    for (const bench::BenchRun& bench_run : bench::AllRuns())
+        benchmark::RegisterBenchmark(bench_run.Name().c_str(), Measure, bench_run);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

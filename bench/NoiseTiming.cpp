@@ -57,7 +57,7 @@ double Seconds(Runner& runner, long blocks, int32_t ring_blocks) {
 }
 
 struct Run {
-    bench::RunSpec spec;
+    bench::BenchRun bench_run;
     long blocks = 1;  // per repetition, for about min_time
     std::vector<double> ns_per_sample;
 };
@@ -85,18 +85,18 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Run> runs;
-    for (const bench::RunSpec& spec : bench::AllRuns())
-        if (spec.Name().compare(0, options.filter.size(), options.filter) == 0) runs.push_back({spec, 1, {}});
+    for (const bench::BenchRun& bench_run : bench::AllRuns())
+        if (bench_run.Name().compare(0, options.filter.size(), options.filter) == 0) runs.push_back({bench_run, 1, {}});
 
     // Calibration: enough blocks per repetition for about min_time.
     for (Run& run : runs) {
-        const int32_t ring_blocks = bench::BlockRing::BlocksFor(run.spec.size);
-        const bool opened = bench::WithRunner(run.spec, libraries, error, [&](auto& runner) {
+        const int32_t ring_blocks = bench::BlockRing::BlocksFor(run.bench_run.size);
+        const bool opened = bench::WithRunner(run.bench_run, libraries, error, [&](auto& runner) {
             while (Seconds(runner, run.blocks, ring_blocks) < options.min_time && run.blocks < (1L << 28))
                 run.blocks *= 2;
         });
         if (!opened) {
-            std::fprintf(stderr, "krakle_timing: %s: %s\n", run.spec.Name().c_str(), error.c_str());
+            std::fprintf(stderr, "krakle_timing: %s: %s\n", run.bench_run.Name().c_str(), error.c_str());
             return 1;
         }
     }
@@ -108,15 +108,15 @@ int main(int argc, char** argv) {
         std::shuffle(order.begin(), order.end(), order_random);
         for (const size_t i : order) {
             Run& run = runs[i];
-            const int32_t ring_blocks = bench::BlockRing::BlocksFor(run.spec.size);
-            bench::WithRunner(run.spec, libraries, error, [&](auto& runner) {
+            const int32_t ring_blocks = bench::BlockRing::BlocksFor(run.bench_run.size);
+            bench::WithRunner(run.bench_run, libraries, error, [&](auto& runner) {
                 const double seconds = Seconds(runner, run.blocks, ring_blocks);
-                run.ns_per_sample.push_back(seconds * 1e9 / (static_cast<double>(run.blocks) * run.spec.size));
+                run.ns_per_sample.push_back(seconds * 1e9 / (static_cast<double>(run.blocks) * run.bench_run.size));
             });
         }
     }
 
     std::printf("# median ns per sample, %d repetitions interleaved at random\n", options.repetitions);
-    for (const Run& run : runs) std::printf("%s\t%.4f\n", run.spec.Name().c_str(), Median(run.ns_per_sample));
+    for (const Run& run : runs) std::printf("%s\t%.4f\n", run.bench_run.Name().c_str(), Median(run.ns_per_sample));
     return 0;
 }

@@ -4,7 +4,7 @@
 # (dll) and of the same code linked in, their ratios to the floor loop of the
 # same run, and the goals, each marked met or MISSED.
 #
-#   scripts/bench.sh [--repetitions N] [--no-win32] [--linux32]
+#   scripts/bench.sh [--repetitions N] [--win32 | --no-win32] [--linux32]
 #
 # native: Google Benchmark (krakle_bench), N repetitions (default 9)
 #         interleaved at random, medians;
@@ -22,9 +22,10 @@ linux32=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --repetitions) repetitions=$2; shift 2 ;;
+    --win32) win32=1; shift ;;
     --no-win32) win32=0; shift ;;
     --linux32) linux32=1; shift ;;
-    *) echo "usage: $0 [--repetitions N] [--no-win32] [--linux32]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--repetitions N] [--win32 | --no-win32] [--linux32]" >&2; exit 2 ;;
     esac
 done
 
