@@ -48,8 +48,14 @@ struct ChunkJob {
     double last_core, last_h, last_w;
 };
 
+// Which inputs keep their first sample's bits over a chunk.
+constexpr int32_t kGainHeld = 1, kRangeHeld = 2, kSparseHeld = 4;
+
 struct NoiseKernels {
     const char* name;
+    // kGainHeld | kRangeHeld | kSparseHeld for the inputs whose count samples
+    // (1 to kChunkLanes) all have the first one's bits.
+    int32_t (*held_inputs)(const float* gain, const float* range, const float* sparse, int32_t count) noexcept;
     void (*render_chunk)(ChunkJob& job) noexcept;
     // samples[k] for draws k = first to first + count - 1 (count a multiple of
     // kLaneGroup) of a held setting with these h and w, +0 if silent.

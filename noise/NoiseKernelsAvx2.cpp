@@ -1,34 +1,40 @@
 // The pipeline's kernels compiled for AVX2 (without FMA: every operation is
-// rounded on its own, as in the baseline): the same stages, four doubles per
-// instruction. Entered only where the processor and the OS support AVX2.
-// Each entry realigns the stack, since a 32-bit Windows caller may hand it
-// over aligned to 4 only and the AVX2 code may spill to aligned slots.
+// rounded on its own, as in the baseline): the stages of Avx2Stages.h, four
+// doubles per instruction. Entered only where the processor and the OS
+// support AVX2. Each entry realigns the stack, since a 32-bit Windows caller
+// may hand it over aligned to 4 only and the AVX2 code may spill to aligned
+// slots.
 #define KRAKLE_ISA isa_avx2
+#include "Avx2Stages.h"
 #include "IsaPlatform.h"
 #include "NoiseKernels.h"
-#include "NoiseStages.h"
 #include "SparseCurve.h"
 
 namespace noise {
 namespace {
 
-KRAKLE_REALIGN_STACK void RenderChunk(ChunkJob& job) noexcept { RenderChunkStages(job); }
+KRAKLE_REALIGN_STACK int32_t HeldInputs(const float* gain, const float* range, const float* sparse,
+                                        int32_t count) noexcept {
+    return HeldInputs8(gain, range, sparse, count);
+}
+KRAKLE_REALIGN_STACK void RenderChunk(ChunkJob& job) noexcept { RenderChunkStages4(job); }
 KRAKLE_REALIGN_STACK void FillHeld(double h, double w, bool silent, int32_t first, int32_t count,
                                    float* samples) noexcept {
-    FillHeldStages(h, w, silent, first, count, samples);
+    FillHeldStages4(h, w, silent, first, count, samples);
 }
-KRAKLE_REALIGN_STACK void FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages(f, w); }
+KRAKLE_REALIGN_STACK void FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages4(f, w); }
 KRAKLE_REALIGN_STACK void TanArray(const double* x, double* result, int32_t n) noexcept {
-    TanArrayStage(x, result, n);
+    TanArrayStages4(x, result, n);
 }
 KRAKLE_REALIGN_STACK void AtanArray(const double* x, double* result, int32_t n) noexcept {
-    AtanArrayStage(x, result, n);
+    AtanArrayStages4(x, result, n);
 }
 KRAKLE_REALIGN_STACK void CurveArray(const double* s, double* f, int32_t n) noexcept {
     detail::SparseCurveArrayOf<Double4>(s, f, n, BaselineSparseCurve);
 }
 
-constexpr NoiseKernels kKernels = {"avx2", RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray, CurveArray};
+constexpr NoiseKernels kKernels = {"avx2",   HeldInputs, RenderChunk, FillHeld, FillAngleScales,
+                                   TanArray, AtanArray,  CurveArray};
 
 }  // namespace
 

@@ -7,6 +7,9 @@
 namespace noise {
 namespace {
 
+int32_t HeldInputs(const float* gain, const float* range, const float* sparse, int32_t count) noexcept {
+    return HeldInputsStage(gain, range, sparse, count);
+}
 void RenderChunk(ChunkJob& job) noexcept { RenderChunkStages(job); }
 void FillHeld(double h, double w, bool silent, int32_t first, int32_t count, float* samples) noexcept {
     FillHeldStages(h, w, silent, first, count, samples);
@@ -16,7 +19,7 @@ void TanArray(const double* x, double* result, int32_t n) noexcept { TanArraySta
 void AtanArray(const double* x, double* result, int32_t n) noexcept { AtanArrayStage(x, result, n); }
 void CurveArray(const double* s, double* f, int32_t n) noexcept { SparseCurveArray(s, f, n); }
 
-constexpr NoiseKernels kKernels = {"baseline", RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray, CurveArray};
+constexpr NoiseKernels kKernels = {"baseline", HeldInputs, RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray, CurveArray};
 
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace {
 
 // A chunk's inputs, padded to whole groups with its last sample.
 struct ChunkInputs {
-    float gain[kChunkLanes], range[kChunkLanes], sparse[kChunkLanes];
+    float gain[kChunkLanes], range[kChunkLanes];
     double f[kChunkLanes];
     double s[kChunkLanes];  // Sparse times 10 where it changes, for the power function
     int32_t run[kChunkLanes];
@@ -27,41 +27,45 @@ const float* InputLanes(const float* in, float* lanes, int32_t count, int32_t pa
     return lanes;
 }
 
-// Whether all count samples have the first one's bits.
-bool Held(const float* in, int32_t count) noexcept {
-    const uint32_t first = BitsOf(in[0]);
-    uint32_t changed = 0;
-    for (int32_t j = 0; j < count; ++j) changed |= BitsOf(in[j]) ^ first;
-    return changed == 0;
-}
-
 double SparseTimesScale(float sparse) noexcept { return static_cast<double>(sparse) * kSparseScale; }
 
-// f for every lane of a chunk whose Sparse changes: the power function once
-// per run of equal bits, all of them back to back; the first run's f comes
-// from the memo if it holds its bits.
-void SparseStage(const NoiseKernels& kernels, const StageMemo& memo, ChunkInputs& in, int32_t padded) noexcept {
+// f for every lane of a chunk whose Sparse changes, its count samples
+// padded to lanes with the last one's f. A Sparse that changes on most
+// samples (an LFO, an envelope) takes the power function on every lane, all
+// lanes back to back; one that changes now and then, once per run of equal
+// bits, the first run's f from the memo if it holds its bits.
+void SparseStage(const NoiseKernels& kernels, const StageMemo& memo, const float* sparse, ChunkInputs& in,
+                 int32_t count, int32_t padded) noexcept {
+    int32_t changes = 0;
+    for (int32_t j = 1; j < count; ++j) changes += BitsOf(sparse[j]) != BitsOf(sparse[j - 1]) ? 1 : 0;
+    if (changes >= count / 4) {
+        for (int32_t j = 0; j < count; ++j) in.s[j] = SparseTimesScale(sparse[j]);
+        kernels.sparse_curve_array(in.s, in.f, count);
+        for (int32_t j = count; j < padded; ++j) in.f[j] = in.f[count - 1];
+        return;
+    }
     double run_f[kChunkLanes];
-    uint32_t bits = BitsOf(in.sparse[0]);
+    uint32_t bits = BitsOf(sparse[0]);
     int32_t first = 0;
     if (memo.HoldsSparse(bits)) {
         run_f[0] = memo.f();
         first = 1;
     } else {
-        in.s[0] = SparseTimesScale(in.sparse[0]);
+        in.s[0] = SparseTimesScale(sparse[0]);
     }
     int32_t runs = 1;
     in.run[0] = 0;
-    for (int32_t j = 1; j < padded; ++j) {
-        const uint32_t lane_bits = BitsOf(in.sparse[j]);
+    for (int32_t j = 1; j < count; ++j) {
+        const uint32_t lane_bits = BitsOf(sparse[j]);
         if (lane_bits != bits) {
             bits = lane_bits;
-            in.s[runs++] = SparseTimesScale(in.sparse[j]);
+            in.s[runs++] = SparseTimesScale(sparse[j]);
         }
         in.run[j] = runs - 1;
     }
     if (runs > first) kernels.sparse_curve_array(in.s + first, run_f + first, runs - first);
-    for (int32_t j = 0; j < padded; ++j) in.f[j] = run_f[in.run[j]];
+    for (int32_t j = 0; j < count; ++j) in.f[j] = run_f[in.run[j]];
+    for (int32_t j = count; j < padded; ++j) in.f[j] = in.f[count - 1];
 }
 
 }  // namespace
@@ -76,9 +80,10 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
         const int32_t padded = ((n + kLaneGroup - 1) / kLaneGroup) * kLaneGroup;
         const uint32_t sparse_bits = BitsOf(sparse[i]), gain_bits = BitsOf(gain[i]), range_bits = BitsOf(range[i]);
-        job.sparse_held = Held(sparse + i, n);
-        job.gain_held = Held(gain + i, n);
-        job.range_held = Held(range + i, n);
+        const int32_t held_inputs = kernels.held_inputs(gain + i, range + i, sparse + i, n);
+        job.sparse_held = (held_inputs & kSparseHeld) != 0;
+        job.gain_held = (held_inputs & kGainHeld) != 0;
+        job.range_held = (held_inputs & kRangeHeld) != 0;
         const bool all_held = job.sparse_held && job.gain_held && job.range_held;
         const HeldSamples::Setting setting = {gain_bits, range_bits, sparse_bits};
         if (all_held) {
@@ -124,9 +129,7 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
                 }
             }
         } else {
-            for (int32_t j = 0; j < n; ++j) in.sparse[j] = sparse[i + j];
-            for (int32_t j = n; j < padded; ++j) in.sparse[j] = sparse[i + n - 1];
-            SparseStage(kernels, memo, in, padded);
+            SparseStage(kernels, memo, sparse + i, in, n, padded);
         }
 
         // The last sample's bits before out, which may be an input, is written.

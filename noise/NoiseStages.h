@@ -68,6 +68,19 @@ static inline double AtanArgument(float range, double h) noexcept { return stati
 // w from the arctangent a.
 static inline double AngleScale(double a, double f) noexcept { return (a / (kHalfPi * f)) * f; }
 
+// The held inputs of a chunk, one pass over all three.
+static inline int32_t HeldInputsStage(const float* gain, const float* range, const float* sparse,
+                                      int32_t count) noexcept {
+    const uint32_t g = BitsOf(gain[0]), r = BitsOf(range[0]), s = BitsOf(sparse[0]);
+    uint32_t changed_g = 0, changed_r = 0, changed_s = 0;
+    for (int32_t j = 0; j < count; ++j) {
+        changed_g |= BitsOf(gain[j]) ^ g;
+        changed_r |= BitsOf(range[j]) ^ r;
+        changed_s |= BitsOf(sparse[j]) ^ s;
+    }
+    return (changed_g == 0 ? kGainHeld : 0) | (changed_r == 0 ? kRangeHeld : 0) | (changed_s == 0 ? kSparseHeld : 0);
+}
+
 // Lanes of one chunk between the stages.
 struct ChunkLanes {
     int32_t draw[kChunkLanes];
@@ -144,8 +157,10 @@ static inline void AngleScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept 
 // The sample h times the second tangent as the nearest float; +0 where the
 // core tangent is 0 (an infinite h times a zero tangent).
 static inline float SampleOf(double core, double h, double tangent) noexcept {
-    const float sample = static_cast<float>(h * tangent);
-    return core == 0.0 ? 0.0f : sample;
+    // A mask, not a select of values: the compiler would turn the select
+    // into a jump around the multiplication, which keeps the loop scalar.
+    const uint32_t keep = core == 0.0 ? 0u : ~0u;
+    return FloatOf(BitsOf(static_cast<float>(h * tangent)) & keep);
 }
 
 // The draw's angle times w, its tangent, the sample.

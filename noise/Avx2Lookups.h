@@ -1,0 +1,158 @@
+// The lookups four lanes at a time, for the AVX2 kernels only: the indices
+// of a whole chunk's arguments from one region's constants, the arguments
+// outside that region (a few, or none) by the whole form, and the table
+// reads. Every index is the one FastTan or FastAtan takes, bit for bit:
+// LookupForms.TanFormIsFastTanToTheBit and AtanFormIsFastAtanToTheBit prove
+// the AVX2 kernel's tan_array and atan_array, which are built from these.
+//
+// Included only by the AVX2 unit; internal linkage (static) throughout.
+#ifndef KRAKLE_NOISE_AVX2LOOKUPS_H
+#define KRAKLE_NOISE_AVX2LOOKUPS_H
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "LookupForms.h"
+#include "LookupRegions.h"
+#include "NoiseKernels.h"
+
+namespace noise {
+
+static inline __m256d MagnitudeOf4(__m256d x) noexcept {
+    return _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(~kDoubleSignBit))));
+}
+
+// table[index[0..3]]: four loads, which on the processors measured beat
+// the gather instruction.
+static inline __m256d TableRead4(const double* table, const int32_t* index) noexcept {
+    const __m128d low = _mm_loadh_pd(_mm_load_sd(table + index[0]), table + index[1]);
+    const __m128d high = _mm_loadh_pd(_mm_load_sd(table + index[2]), table + index[3]);
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
+}
+
+// FastTan's entry negated where x < 0 (-0 and NaN are not), by flipping
+// the sign bit: the same as multiplying by -1.
+static inline __m256d TanOfIndex4(const int32_t* index, __m256d x) noexcept {
+    const __m256d negative = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ);
+    return _mm256_xor_pd(TableRead4(TanTable, index), _mm256_and_pd(negative, _mm256_set1_pd(-0.0)));
+}
+
+// ---- the whole forms, for arguments of any region -------------------------
+
+static inline __m256d Choose3(__m256d second, __m256d third, double first_value, double second_value,
+                       double third_value) noexcept {
+    const __m256d low = _mm256_blendv_pd(_mm256_set1_pd(first_value), _mm256_set1_pd(second_value), second);
+    return _mm256_blendv_pd(low, _mm256_set1_pd(third_value), third);
+}
+
+// The quotient as TanIndex and AtanIndex truncate it: NaN and negative
+// give 0, the cap 4096 keeps infinity in range.
+static inline __m128i WholeQuotient4(__m256d q) noexcept {
+    q = _mm256_max_pd(q, _mm256_setzero_pd());  // the second operand where q is NaN
+    q = _mm256_min_pd(q, _mm256_set1_pd(4096.0));
+    return _mm256_cvttpd_epi32(q);
+}
+
+// TanIndex of four arguments (LookupForms.h), the region chosen per lane.
+static inline __m128i TanIndex4(__m256d x) noexcept {
+    using namespace lookup;
+    const __m256d m = MagnitudeOf4(x);
+    const __m256d second = _mm256_cmp_pd(m, _mm256_set1_pd(kTanBound1), _CMP_GE_OQ);
+    const __m256d third = _mm256_cmp_pd(m, _mm256_set1_pd(kTanBound2), _CMP_GE_OQ);
+    const __m256d base = Choose3(second, third, 0.0, kTanBound1, kTanBound2);
+    const __m256d step = Choose3(second, third, kTanStep1, kTanStep2, kTanStep3);
+    const __m256d offset = Choose3(second, third, 0.0, kTanOffset2, kTanOffset3);
+    const __m128i q = WholeQuotient4(_mm256_div_pd(_mm256_sub_pd(m, base), step));
+    const __m128i i = _mm_add_epi32(_mm256_cvttpd_epi32(offset), q);
+    return _mm_min_epi32(i, _mm_set1_epi32(kTanSaturatedIndex));
+}
+
+// AtanIndex of four arguments.
+static inline __m128i AtanIndex4(__m256d x) noexcept {
+    using namespace lookup;
+    const __m256d second = _mm256_cmp_pd(x, _mm256_set1_pd(kAtanBound1), _CMP_GE_OQ);
+    const __m256d third = _mm256_cmp_pd(x, _mm256_set1_pd(kAtanBound2), _CMP_GE_OQ);
+    const __m256d beyond = _mm256_cmp_pd(x, _mm256_set1_pd(kAtanBound3), _CMP_GE_OQ);
+    const __m256d base = Choose3(second, third, 0.0, kAtanBound1, kAtanBound2);
+    const __m256d step = Choose3(second, third, kAtanStep1, kAtanStep2, kAtanStep3);
+    const __m256d offset = Choose3(second, third, 0.0, kAtanOffset2, kAtanOffset3);
+    const __m128i q = WholeQuotient4(_mm256_div_pd(_mm256_sub_pd(x, base), step));
+    const __m128i i = _mm_add_epi32(_mm256_cvttpd_epi32(offset), q);
+    // The 64-bit lane masks narrowed to 32 bits: the low half of each.
+    const __m256i halves = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(beyond), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    return _mm_blendv_epi8(i, _mm_set1_epi32(kAtanLastIndex), _mm256_castsi256_si128(halves));
+}
+
+// ---- a chunk's indices from one region ------------------------------------
+
+// Lanes of a chunk (indices into its arrays) whose arguments lie outside the
+// region its indices were computed for.
+struct OutsideLanes {
+    int32_t count = 0;
+    int32_t lane[kChunkLanes + 4];  // room for the four a group may add
+};
+
+// The set lanes of a four-bit mask, first to last, and their number.
+alignas(16) static const int32_t kSetLanes[16][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+    {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0}, {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+static const int32_t kSetCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// Adds the lanes j to j + 3 set in mask, without a jump.
+static inline void AddOutside(OutsideLanes& outside, int32_t j, int mask) noexcept {
+    const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kSetLanes[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outside.lane + outside.count), _mm_add_epi32(_mm_set1_epi32(j), lanes));
+    outside.count += kSetCount[mask];
+}
+
+// index[j] for the arguments x[j], computed with region r's constants; the
+// lanes outside r go to outside. kMagnitude: the tangent's regions, over |x|.
+template <bool kMagnitude>
+static inline void RegionIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index,
+                                 OutsideLanes& outside) noexcept {
+    const __m256d base = _mm256_set1_pd(r.base), step = _mm256_set1_pd(r.step);
+    const __m256d lo = _mm256_set1_pd(r.lo), hi = _mm256_set1_pd(r.hi);
+    const __m128i offset = _mm_set1_epi32(r.offset), last = _mm_set1_epi32(r.last);
+    for (int32_t j = 0; j < lanes; j += 4) {
+        const __m256d a = _mm256_load_pd(x + j);
+        const __m256d v = kMagnitude ? MagnitudeOf4(a) : a;
+        const __m128i q = WholeQuotient4(_mm256_div_pd(_mm256_sub_pd(v, base), step));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + j), _mm_min_epi32(_mm_add_epi32(q, offset), last));
+        const __m256d below = _mm256_cmp_pd(v, lo, _CMP_NGE_UQ);  // NaN too
+        AddOutside(outside, j, _mm256_movemask_pd(_mm256_or_pd(below, _mm256_cmp_pd(v, hi, _CMP_GE_OQ))));
+    }
+}
+
+// The outside lanes' indices by the whole form, four at a time (the last
+// group repeats its first lane).
+template <class WholeForm>
+static inline void IndicesOutside(const OutsideLanes& outside, const double* x, int32_t* index, WholeForm form) noexcept {
+    for (int32_t k = 0; k < outside.count; k += 4) {
+        const int32_t* l = outside.lane + k;
+        const int32_t l0 = l[0], l1 = k + 1 < outside.count ? l[1] : l0, l2 = k + 2 < outside.count ? l[2] : l0,
+                      l3 = k + 3 < outside.count ? l[3] : l0;
+        alignas(16) int32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), form(_mm256_setr_pd(x[l0], x[l1], x[l2], x[l3])));
+        index[l0] = i[0], index[l1] = i[1], index[l2] = i[2], index[l3] = i[3];
+    }
+}
+
+// TanIndex of x[j] for every lane (x aligned to 32 bytes), computed with
+// region r: the tangent's arguments in a chunk mostly share one region (the
+// second tangent's the first, whatever the draws).
+static inline void TanIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index) noexcept {
+    OutsideLanes outside;
+    RegionIndices<true>(r, lanes, x, index, outside);
+    IndicesOutside(outside, x, index, [](__m256d v) { return TanIndex4(v); });
+}
+
+static inline void AtanIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index) noexcept {
+    OutsideLanes outside;
+    RegionIndices<false>(r, lanes, x, index, outside);
+    IndicesOutside(outside, x, index, [](__m256d v) { return AtanIndex4(v); });
+}
+
+}  // namespace noise
+
+#endif

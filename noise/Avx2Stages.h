@@ -1,0 +1,203 @@
+// The stages of the noise pipeline for AVX2, four lanes per instruction:
+// the same stages as NoiseStages.h (draws -> the core tangent -> h -> the
+// arctangent -> w -> the angle -> the second tangent -> the sample), each a
+// loop over the chunk's lanes in whole groups of four, with every held
+// stage a broadcast value. Written with intrinsics rather than left to the
+// compiler's vectoriser, which turns the lookups' per-lane choice of region
+// into shuffles of lane masks; here a lookup takes one region's constants
+// for the whole chunk (Avx2Lookups.h).
+//
+// Included only by the AVX2 unit; internal linkage (static) throughout.
+#ifndef KRAKLE_NOISE_AVX2STAGES_H
+#define KRAKLE_NOISE_AVX2STAGES_H
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "Avx2Lookups.h"
+#include "NoiseConstants.h"
+#include "NoiseKernels.h"
+#include "NoiseStages.h"
+
+namespace noise {
+
+// The draws of lanes j to j + 3: the state j + 1 to j + 4 steps after state.
+static inline __m128i Draws4(uint32_t state, int32_t j) noexcept {
+    const __m128i multiplier = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDrawJumps.multiplier + j + 1));
+    const __m128i increment = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDrawJumps.increment + j + 1));
+    const __m128i s = _mm_add_epi32(_mm_mullo_epi32(_mm_set1_epi32(static_cast<int>(state)), multiplier), increment);
+    return _mm_and_si128(_mm_srli_epi32(s, 16), _mm_set1_epi32(0x7FFF));
+}
+
+// DrawAngle (NoiseStages.h) of four draws.
+static inline __m256d DrawAngle4(__m128i k) noexcept {
+    const __m256d t = _mm256_mul_pd(_mm256_cvtepi32_pd(k), _mm256_set1_pd(1.0 / 32768.0));
+    const __m256d u = _mm256_add_pd(t, _mm256_mul_pd(t, _mm256_set1_pd(1.0 / kDrawScale)));
+    return _mm256_mul_pd(_mm256_sub_pd(u, _mm256_set1_pd(0.5)), _mm256_set1_pd(kPi));
+}
+
+static inline __m256d Widen4(const float* p) noexcept { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+
+// SampleOf (NoiseStages.h) of four lanes: +0 where the core tangent is 0.
+static inline __m128 Sample4(__m256d core, __m256d h, __m256d tangent) noexcept {
+    const __m256d silent = _mm256_cmp_pd(core, _mm256_setzero_pd(), _CMP_EQ_OQ);
+    return _mm256_cvtpd_ps(_mm256_andnot_pd(silent, _mm256_mul_pd(h, tangent)));
+}
+
+// w from four arctangents a and their f.
+static inline __m256d AngleScale4(__m256d a, __m256d f) noexcept {
+    return _mm256_mul_pd(_mm256_div_pd(a, _mm256_mul_pd(_mm256_set1_pd(kHalfPi), f)), f);
+}
+
+// The held inputs of a chunk, eight samples at a time; the last window ends
+// at the last sample (overlapping the one before), so there is no tail.
+static inline int32_t HeldInputs8(const float* gain, const float* range, const float* sparse,
+                                  int32_t count) noexcept {
+    if (count < 8) return HeldInputsStage(gain, range, sparse, count);
+    const __m256 g = _mm256_broadcast_ss(gain), r = _mm256_broadcast_ss(range), s = _mm256_broadcast_ss(sparse);
+    __m256 changed_g = _mm256_setzero_ps(), changed_r = changed_g, changed_s = changed_g;
+    auto window = [&](int32_t j) {
+        changed_g = _mm256_or_ps(changed_g, _mm256_xor_ps(_mm256_loadu_ps(gain + j), g));
+        changed_r = _mm256_or_ps(changed_r, _mm256_xor_ps(_mm256_loadu_ps(range + j), r));
+        changed_s = _mm256_or_ps(changed_s, _mm256_xor_ps(_mm256_loadu_ps(sparse + j), s));
+    };
+    for (int32_t j = 0; j + 8 <= count; j += 8) window(j);
+    window(count - 8);
+    auto held = [](__m256 changed) {
+        const __m256i bits = _mm256_castps_si256(changed);
+        return _mm256_testz_si256(bits, bits) != 0;
+    };
+    return (held(changed_g) ? kGainHeld : 0) | (held(changed_r) ? kRangeHeld : 0) |
+           (held(changed_s) ? kSparseHeld : 0);
+}
+
+// Writes four samples to out[j..], or the first count - j of them.
+static inline void StoreSamples4(float* out, int32_t j, int32_t count, __m128 samples) noexcept {
+    if (j + 4 <= count) {
+        _mm_storeu_ps(out + j, samples);
+        return;
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, samples);
+    for (int32_t k = 0; j + k < count; ++k) out[j + k] = lanes[k];
+}
+
+// One chunk with the held stages known at compile time. kScales: w is read
+// from the held f's table by the arctangent's index.
+template <bool kSparseHeld, bool kGainHeld, bool kRangeHeld, bool kScales>
+static inline void RenderStages4(ChunkJob& job) noexcept {
+    constexpr bool kScaleHeld = kSparseHeld && kGainHeld, kAngleScaleHeld = kScaleHeld && kRangeHeld;
+    alignas(32) double core[kChunkLanes], h[kChunkLanes], w[kChunkLanes], x[kChunkLanes];
+    alignas(32) int32_t index[kChunkLanes];
+    const int32_t lanes = (job.count + 3) & ~3;
+    const __m256d held_core = _mm256_set1_pd(job.core), held_h = _mm256_set1_pd(job.h);
+    const __m256d held_w = _mm256_set1_pd(job.w), held_f = _mm256_set1_pd(job.held_f);
+    auto core_of = [&](int32_t j) { return kSparseHeld ? held_core : _mm256_load_pd(core + j); };
+    auto h_of = [&](int32_t j) { return kScaleHeld ? held_h : _mm256_load_pd(h + j); };
+    auto w_of = [&](int32_t j) { return kAngleScaleHeld ? held_w : _mm256_load_pd(w + j); };
+    auto f_of = [&](int32_t j) { return kSparseHeld ? held_f : _mm256_loadu_pd(job.f + j); };
+
+    if (!kSparseHeld) {
+        for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(x + j, _mm256_mul_pd(_mm256_set1_pd(kHalfPi), f_of(j)));
+        TanIndices(TanRegionOf(x[0]), lanes, x, index);
+        for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(core + j, TanOfIndex4(index + j, _mm256_load_pd(x + j)));
+    }
+    if (!kScaleHeld)
+        for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(h + j, _mm256_div_pd(Widen4(job.gain + j), core_of(j)));
+    if (!kAngleScaleHeld) {
+        for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(x + j, _mm256_div_pd(Widen4(job.range + j), h_of(j)));
+        AtanIndices(AtanRegionOf(x[0]), lanes, x, index);
+        for (int32_t j = 0; j < lanes; j += 4) {
+            if (kScales) {
+                _mm256_store_pd(w + j, TableRead4(job.angle_scales, index + j));
+            } else {
+                _mm256_store_pd(w + j, AngleScale4(TableRead4(AtanTable, index + j), f_of(j)));
+            }
+        }
+    }
+    // The draw's angle times w mostly lies in the tangent's first region.
+    for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(job.state, j)), w_of(j)));
+    TanIndices(kTanRegions[0], lanes, x, index);
+    // Every input is read by now: out may be one of them.
+    for (int32_t j = 0; j < lanes; j += 4)
+        StoreSamples4(job.out, j, job.count, Sample4(core_of(j), h_of(j), TanOfIndex4(index + j, _mm256_load_pd(x + j))));
+
+    const int32_t last = job.count - 1;
+    job.last_core = kSparseHeld ? job.core : core[last];
+    job.last_h = kScaleHeld ? job.h : h[last];
+    job.last_w = kAngleScaleHeld ? job.w : w[last];
+    job.state_after = job.state * kDrawJumps.multiplier[job.count] + kDrawJumps.increment[job.count];
+}
+
+static inline void RenderChunkStages4(ChunkJob& job) noexcept {
+    if (const float* held = job.held_samples) {
+        for (int32_t j = 0; j < job.count; ++j)
+            job.out[j] = held[DrawOfState(job.state * kDrawJumps.multiplier[j + 1] + kDrawJumps.increment[j + 1])];
+        job.state_after = job.state * kDrawJumps.multiplier[job.count] + kDrawJumps.increment[job.count];
+        return;
+    }
+    const bool s = job.sparse_held, g = job.gain_held, r = job.range_held, scales = job.angle_scales != nullptr;
+    if (s && g && r) return RenderStages4<true, true, true, false>(job);
+    if (s && g) return scales ? RenderStages4<true, true, false, true>(job) : RenderStages4<true, true, false, false>(job);
+    if (s && r) return scales ? RenderStages4<true, false, true, true>(job) : RenderStages4<true, false, true, false>(job);
+    if (s) return scales ? RenderStages4<true, false, false, true>(job) : RenderStages4<true, false, false, false>(job);
+    if (g && r) return RenderStages4<false, true, true, false>(job);
+    if (g) return RenderStages4<false, true, false, false>(job);
+    if (r) return RenderStages4<false, false, true, false>(job);
+    return RenderStages4<false, false, false, false>(job);
+}
+
+// samples[first + j] for the draws first + j of a held setting.
+static inline void FillHeldStages4(double h, double w, bool silent, int32_t first, int32_t count,
+                                   float* samples) noexcept {
+    alignas(32) double x[kChunkLanes];
+    alignas(32) int32_t index[kChunkLanes];
+    const __m256d core = _mm256_set1_pd(silent ? 0.0 : 1.0), held_h = _mm256_set1_pd(h), held_w = _mm256_set1_pd(w);
+    for (int32_t start = 0; start < count; start += kChunkLanes) {
+        const int32_t lanes = count - start < kChunkLanes ? count - start : kChunkLanes;
+        const int32_t draw = first + start;
+        for (int32_t j = 0; j < lanes; j += 4) {
+            const __m128i k = _mm_add_epi32(_mm_set1_epi32(draw + j), _mm_setr_epi32(0, 1, 2, 3));
+            _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(k), held_w));
+        }
+        TanIndices(kTanRegions[0], lanes, x, index);
+        for (int32_t j = 0; j < lanes; j += 4)
+            _mm_storeu_ps(samples + draw + j, Sample4(core, held_h, TanOfIndex4(index + j, _mm256_load_pd(x + j))));
+    }
+}
+
+static inline void FillAngleScalesStages4(double f, double* w) noexcept {
+    const __m256d held_f = _mm256_set1_pd(f);
+    for (int32_t i = 0; i < kAngleScaleEntries; i += 4)
+        _mm256_storeu_pd(w + i, AngleScale4(_mm256_loadu_pd(AtanTable + i), held_f));
+}
+
+// The lookups over n arguments (a multiple of four), a chunk at a time,
+// each chunk from its first argument's region.
+static inline void TanArrayStages4(const double* x, double* result, int32_t n) noexcept {
+    alignas(32) double lanes_x[kChunkLanes];
+    alignas(32) int32_t index[kChunkLanes];
+    for (int32_t start = 0; start < n; start += kChunkLanes) {
+        const int32_t lanes = n - start < kChunkLanes ? n - start : kChunkLanes;
+        for (int32_t j = 0; j < lanes; ++j) lanes_x[j] = x[start + j];
+        TanIndices(TanRegionOf(lanes_x[0]), lanes, lanes_x, index);
+        for (int32_t j = 0; j < lanes; j += 4)
+            _mm256_storeu_pd(result + start + j, TanOfIndex4(index + j, _mm256_load_pd(lanes_x + j)));
+    }
+}
+
+static inline void AtanArrayStages4(const double* x, double* result, int32_t n) noexcept {
+    alignas(32) double lanes_x[kChunkLanes];
+    alignas(32) int32_t index[kChunkLanes];
+    for (int32_t start = 0; start < n; start += kChunkLanes) {
+        const int32_t lanes = n - start < kChunkLanes ? n - start : kChunkLanes;
+        for (int32_t j = 0; j < lanes; ++j) lanes_x[j] = x[start + j];
+        AtanIndices(AtanRegionOf(lanes_x[0]), lanes, lanes_x, index);
+        for (int32_t j = 0; j < lanes; j += 4) _mm256_storeu_pd(result + start + j, TableRead4(AtanTable, index + j));
+    }
+}
+
+}  // namespace noise
+
+#endif

@@ -1,0 +1,62 @@
+// The regions of the two lookups as data: where each region's arguments lie
+// and the index arithmetic FastTan and FastAtan apply there. A loop that
+// knows its arguments' region computes every index with one region's
+// constants (one subtraction, one division, one truncation) instead of
+// choosing between three per argument; the arguments outside it are handed
+// to the whole lookup form.
+//
+// Internal linkage (static), like LookupForms.h: each instruction set's
+// translation unit compiles its own copy.
+#ifndef KRAKLE_NOISE_LOOKUPREGIONS_H
+#define KRAKLE_NOISE_LOOKUPREGIONS_H
+
+#include <cstdint>
+#include <limits>
+
+#include "LookupTables.h"
+#include "NoiseBits.h"
+
+namespace noise {
+
+// Arguments v with lo <= v < hi (never NaN) take the index
+// min(offset + trunc(min(max((v - base) / step, 0), 4096)), last), the same
+// operations as the whole form in that region. The tangent's regions are
+// over the argument's magnitude.
+struct LookupRegion {
+    double base, step, lo, hi;
+    int32_t offset, last;
+};
+
+constexpr double kNoBound = std::numeric_limits<double>::infinity();
+
+static constexpr LookupRegion kTanRegions[3] = {
+    {0.0, ::lookup::kTanStep1, -kNoBound, ::lookup::kTanBound1, 0, ::lookup::kTanSaturatedIndex},
+    {::lookup::kTanBound1, ::lookup::kTanStep2, ::lookup::kTanBound1, ::lookup::kTanBound2, ::lookup::kTanOffset2,
+     ::lookup::kTanSaturatedIndex},
+    {::lookup::kTanBound2, ::lookup::kTanStep3, ::lookup::kTanBound2, kNoBound, ::lookup::kTanOffset3,
+     ::lookup::kTanSaturatedIndex}};
+
+// The fourth region is everything from the last bound on: entry 2998, a
+// quotient of 0 (an infinite step; infinity itself lies past hi).
+static constexpr LookupRegion kAtanRegions[4] = {
+    {0.0, ::lookup::kAtanStep1, -kNoBound, ::lookup::kAtanBound1, 0, ::lookup::kAtanLastIndex},
+    {::lookup::kAtanBound1, ::lookup::kAtanStep2, ::lookup::kAtanBound1, ::lookup::kAtanBound2, ::lookup::kAtanOffset2,
+     ::lookup::kAtanLastIndex},
+    {::lookup::kAtanBound2, ::lookup::kAtanStep3, ::lookup::kAtanBound2, ::lookup::kAtanBound3, ::lookup::kAtanOffset3,
+     ::lookup::kAtanLastIndex},
+    {0.0, kNoBound, ::lookup::kAtanBound3, kNoBound, ::lookup::kAtanLastIndex, ::lookup::kAtanLastIndex}};
+
+// The region that holds x (NaN: the first).
+static inline const LookupRegion& TanRegionOf(double x) noexcept {
+    const double magnitude = Magnitude(x);
+    return kTanRegions[(magnitude >= ::lookup::kTanBound1 ? 1 : 0) + (magnitude >= ::lookup::kTanBound2 ? 1 : 0)];
+}
+
+static inline const LookupRegion& AtanRegionOf(double x) noexcept {
+    return kAtanRegions[(x >= ::lookup::kAtanBound1 ? 1 : 0) + (x >= ::lookup::kAtanBound2 ? 1 : 0) +
+                        (x >= ::lookup::kAtanBound3 ? 1 : 0)];
+}
+
+}  // namespace noise
+
+#endif
