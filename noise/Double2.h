@@ -4,8 +4,9 @@
 // written once for double and for Double2 gives the same bits in both. The
 // bit operations work on the 64-bit patterns (NoiseBits.h), with the same overloads for a
 // single double. A unit compiled for AVX2 also gets Double4, four doubles in
-// one register with the same operations. This is the only place that names
-// vector intrinsics.
+// one register with the same operations. Beside the AVX2 kernels' own stages
+// (Avx2Lookups.h, Avx2Stages.h), this is the only place that names vector
+// intrinsics.
 //
 // A translation unit built for another instruction set defines KRAKLE_ISA to
 // a name of its own before including this header (or any header that does):

@@ -1,8 +1,10 @@
 // The stages of the noise pipeline over the lanes of one chunk, for the
-// kernels: draws -> the core tangent -> h -> the arctangent -> w -> the
-// angle -> the second tangent -> the sample. Each stage is one loop over
+// baseline kernels: draws -> the core tangent -> h -> the arctangent -> w ->
+// the angle -> the second tangent -> the sample. Each stage is one loop over
 // whole groups of lanes, without jumps, which compilers vectorise; a stage
-// whose inputs are held broadcasts its value instead.
+// whose inputs are held broadcasts its value instead. The AVX2 kernels run
+// the same stages written with intrinsics (Avx2Stages.h) and share the
+// scalar steps here.
 //
 // Everything here has internal linkage (static): each instruction set's
 // translation unit includes this header and compiles its own copy, and no

@@ -1,7 +1,8 @@
 // Each instruction set's kernels, stage by stage, against the plain routine,
-// bit for bit: chunks of every length with each combination of held inputs
-// (their stage values broadcast) and with or without the held f's table of
-// w, the fill of that table, and the fill of a held setting's samples.
+// bit for bit: the held-input test, chunks of every length with each
+// combination of held inputs (their stage values broadcast) and with or
+// without the held f's table of w, the fill of that table, and the fill of a
+// held setting's samples.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,6 +58,34 @@ struct KernelStages : ::testing::Test {
 };
 
 }  // namespace
+
+// One sample of one input changed, at every position of chunks of every
+// length, to a value that differs in its bits only: -0 for +0, another NaN
+// payload. The arrays hold exactly count samples, so that a read past the
+// chunk shows under the address sanitizer.
+TEST_F(KernelStages, HeldInputsSeeEverySampleOfTheChunk) {
+    const float firsts[] = {0.0f, std::numeric_limits<float>::quiet_NaN(), 7.0f};
+    const float changed[] = {-0.0f, FloatOf(0x7FC00001u), std::nextafter(7.0f, 8.0f)};
+    const int32_t bit_of[] = {noise::kGainHeld, noise::kRangeHeld, noise::kSparseHeld};
+    const int32_t all = noise::kGainHeld | noise::kRangeHeld | noise::kSparseHeld;
+    for (const noise::NoiseKernels* kernels : EveryKernels())
+        for (int v = 0; v < 3; ++v)
+            for (int32_t count = 1; count <= noise::kChunkLanes; ++count) {
+                std::vector<float> inputs[3];
+                for (auto& in : inputs) in.assign(static_cast<size_t>(count), firsts[v]);
+                const auto held = [&] {
+                    return kernels->held_inputs(inputs[0].data(), inputs[1].data(), inputs[2].data(), count);
+                };
+                ASSERT_EQ(held(), all) << kernels->name << " count " << count;
+                for (int input = 0; input < 3; ++input)
+                    for (int32_t at = 1; at < count; ++at) {
+                        inputs[input][static_cast<size_t>(at)] = changed[v];
+                        ASSERT_EQ(held(), all & ~bit_of[input])
+                            << kernels->name << " input " << input << " count " << count << " changed at " << at;
+                        inputs[input][static_cast<size_t>(at)] = firsts[v];
+                    }
+            }
+}
 
 TEST_F(KernelStages, ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine) {
     std::mt19937 random(5);
