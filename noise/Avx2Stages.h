@@ -50,7 +50,7 @@ static inline __m256d AngleScale4(__m256d a, __m256d f) noexcept {
     return _mm256_mul_pd(_mm256_div_pd(a, _mm256_mul_pd(_mm256_set1_pd(kHalfPi), f)), f);
 }
 
-// The held inputs of a chunk, eight samples at a time; the last window ends
+// The held inputs of a chunk, eight samples at a time; a last window ends
 // at the last sample (overlapping the one before), so there is no tail.
 static inline int32_t HeldInputs8(const float* gain, const float* range, const float* sparse,
                                   int32_t count) noexcept {
@@ -63,7 +63,7 @@ static inline int32_t HeldInputs8(const float* gain, const float* range, const f
         changed_s = _mm256_or_ps(changed_s, _mm256_xor_ps(_mm256_loadu_ps(sparse + j), s));
     };
     for (int32_t j = 0; j + 8 <= count; j += 8) window(j);
-    window(count - 8);
+    if (count % 8 != 0) window(count - 8);
     auto held = [](__m256 changed) {
         const __m256i bits = _mm256_castps_si256(changed);
         return _mm256_testz_si256(bits, bits) != 0;

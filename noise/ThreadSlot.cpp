@@ -2,6 +2,9 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#if defined(_M_IX86) || defined(__i386__)
+#include <intrin.h>
+#endif
 
 #include <cstdint>
 
@@ -23,15 +26,34 @@ DWORD Slot() noexcept { return g_slot.index; }
 
 }  // namespace
 
+#if defined(_M_IX86) || defined(__i386__)
+// The first TLS_MINIMUM_AVAILABLE slots live in the thread's environment
+// block at fs:[0xE10], one 32-bit word each: what TlsGetValue and
+// TlsSetValue read and write for such an index, here without the call into
+// kernel32 on every processed block (and without TlsGetValue's
+// SetLastError). Other indices go through the functions.
+constexpr DWORD kTebTlsSlots = 0xE10;
+#endif
+
 uint32_t ReadThreadSlot() noexcept {
     const DWORD slot = Slot();
     if (slot == TLS_OUT_OF_INDEXES) return 0;
+#if defined(_M_IX86) || defined(__i386__)
+    if (slot < TLS_MINIMUM_AVAILABLE) return static_cast<uint32_t>(__readfsdword(kTebTlsSlots + 4 * slot));
+#endif
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TlsGetValue(slot)));
 }
 
 void WriteThreadSlot(uint32_t value) noexcept {
     const DWORD slot = Slot();
-    if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+    if (slot == TLS_OUT_OF_INDEXES) return;
+#if defined(_M_IX86) || defined(__i386__)
+    if (slot < TLS_MINIMUM_AVAILABLE) {
+        __writefsdword(kTebTlsSlots + 4 * slot, value);
+        return;
+    }
+#endif
+    TlsSetValue(slot, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
 }
 
 }  // namespace platform
