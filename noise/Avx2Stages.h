@@ -95,29 +95,33 @@ static inline void RenderStages4(ChunkJob& job) noexcept {
     const __m256d held_w = _mm256_set1_pd(job.w), held_f = _mm256_set1_pd(job.held_f);
     auto core_of = [&](int32_t j) { return kSparseHeld ? held_core : _mm256_load_pd(core + j); };
     auto h_of = [&](int32_t j) { return kScaleHeld ? held_h : _mm256_load_pd(h + j); };
-    auto w_of = [&](int32_t j) { return kAngleScaleHeld ? held_w : _mm256_load_pd(w + j); };
     auto f_of = [&](int32_t j) { return kSparseHeld ? held_f : _mm256_loadu_pd(job.f + j); };
 
     if (!kSparseHeld) {
         for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(x + j, _mm256_mul_pd(_mm256_set1_pd(kHalfPi), f_of(j)));
         TanIndices(TanRegionOf(x[0]), lanes, x, index);
-        for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(core + j, TanOfIndex4(index + j, _mm256_load_pd(x + j)));
     }
-    if (!kScaleHeld)
-        for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(h + j, _mm256_div_pd(Widen4(job.gain + j), core_of(j)));
+    // The core tangent, h and the arctangent's argument (into x, over the
+    // core tangent's), lane group by lane group.
     if (!kAngleScaleHeld) {
-        for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(x + j, _mm256_div_pd(Widen4(job.range + j), h_of(j)));
-        AtanIndices(AtanRegionOf(x[0]), lanes, x, index);
         for (int32_t j = 0; j < lanes; j += 4) {
-            if (kScales) {
-                _mm256_store_pd(w + j, TableRead4(job.angle_scales, index + j));
-            } else {
-                _mm256_store_pd(w + j, AngleScale4(TableRead4(AtanTable, index + j), f_of(j)));
-            }
+            __m256d c = held_core, hv = held_h;
+            if (!kSparseHeld) _mm256_store_pd(core + j, c = TanOfIndex4(index + j, _mm256_load_pd(x + j)));
+            if (!kScaleHeld) _mm256_store_pd(h + j, hv = _mm256_div_pd(Widen4(job.gain + j), c));
+            _mm256_store_pd(x + j, _mm256_div_pd(Widen4(job.range + j), hv));
         }
+        AtanIndices(AtanRegionOf(x[0]), lanes, x, index);
     }
-    // The draw's angle times w mostly lies in the tangent's first region.
-    for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(job.state, j)), w_of(j)));
+    // w and the draw's angle times w (into x), which mostly lies in the
+    // tangent's first region.
+    for (int32_t j = 0; j < lanes; j += 4) {
+        __m256d wv = held_w;
+        if (!kAngleScaleHeld) {
+            wv = kScales ? TableRead4(job.angle_scales, index + j) : AngleScale4(TableRead4(AtanTable, index + j), f_of(j));
+            _mm256_store_pd(w + j, wv);
+        }
+        _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(job.state, j)), wv));
+    }
     TanIndices(kTanRegions[0], lanes, x, index);
     // Every input is read by now: out may be one of them.
     for (int32_t j = 0; j < lanes; j += 4)
