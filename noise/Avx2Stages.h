@@ -178,28 +178,35 @@ static inline void FillAngleScalesStages4(double f, double* w) noexcept {
 }
 
 // The lookups over n arguments (a multiple of four), a chunk at a time,
-// each chunk from its first argument's region.
-static inline void TanArrayStages4(const double* x, double* result, int32_t n) noexcept {
+// each chunk's indices from its first argument's region.
+template <class Indices, class Read>
+static inline void LookupArray4(const double* x, double* result, int32_t n, Indices indices, Read read) noexcept {
     alignas(32) double lanes_x[kChunkLanes];
     alignas(32) int32_t index[kChunkLanes];
     for (int32_t start = 0; start < n; start += kChunkLanes) {
         const int32_t lanes = n - start < kChunkLanes ? n - start : kChunkLanes;
         for (int32_t j = 0; j < lanes; ++j) lanes_x[j] = x[start + j];
-        TanIndices(TanRegionOf(lanes_x[0]), lanes, lanes_x, index);
-        for (int32_t j = 0; j < lanes; j += 4)
-            _mm256_storeu_pd(result + start + j, TanOfIndex4(index + j, _mm256_load_pd(lanes_x + j)));
+        indices(lanes, lanes_x, index);
+        for (int32_t j = 0; j < lanes; j += 4) _mm256_storeu_pd(result + start + j, read(index + j, lanes_x + j));
     }
 }
 
+static inline void TanArrayStages4(const double* x, double* result, int32_t n) noexcept {
+    LookupArray4(
+        x, result, n,
+        [](int32_t lanes, const double* lanes_x, int32_t* index) {
+            TanIndices(TanRegionOf(lanes_x[0]), lanes, lanes_x, index);
+        },
+        [](const int32_t* index, const double* lanes_x) { return TanOfIndex4(index, _mm256_load_pd(lanes_x)); });
+}
+
 static inline void AtanArrayStages4(const double* x, double* result, int32_t n) noexcept {
-    alignas(32) double lanes_x[kChunkLanes];
-    alignas(32) int32_t index[kChunkLanes];
-    for (int32_t start = 0; start < n; start += kChunkLanes) {
-        const int32_t lanes = n - start < kChunkLanes ? n - start : kChunkLanes;
-        for (int32_t j = 0; j < lanes; ++j) lanes_x[j] = x[start + j];
-        AtanIndices(AtanRegionOf(lanes_x[0]), lanes, lanes_x, index);
-        for (int32_t j = 0; j < lanes; j += 4) _mm256_storeu_pd(result + start + j, TableRead4(AtanTable, index + j));
-    }
+    LookupArray4(
+        x, result, n,
+        [](int32_t lanes, const double* lanes_x, int32_t* index) {
+            AtanIndices(AtanRegionOf(lanes_x[0]), lanes, lanes_x, index);
+        },
+        [](const int32_t* index, const double*) { return TableRead4(AtanTable, index); });
 }
 
 }  // namespace noise
