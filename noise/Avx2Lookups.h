@@ -124,6 +124,20 @@ static inline void RegionIndices(const LookupRegion& r, int32_t lanes, const dou
     }
 }
 
+// The same for the tangent's first region, whose constants leave out most
+// of the operations: its lanes (0 <= |x| < kTanBound1) take trunc(|x| /
+// kTanStep1), below 950; the others, NaN included, are outside, and the
+// index stored for them is overwritten.
+static inline void FirstTanRegionIndices(int32_t lanes, const double* x, int32_t* index,
+                                         OutsideLanes& outside) noexcept {
+    const __m256d step = _mm256_set1_pd(kTanRegions[0].step), hi = _mm256_set1_pd(kTanRegions[0].hi);
+    for (int32_t j = 0; j < lanes; j += 4) {
+        const __m256d v = MagnitudeOf4(_mm256_load_pd(x + j));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + j), _mm256_cvttpd_epi32(_mm256_div_pd(v, step)));
+        AddOutside(outside, j, _mm256_movemask_pd(_mm256_cmp_pd(v, hi, _CMP_NLT_UQ)));
+    }
+}
+
 // The outside lanes' indices by the whole form, four at a time (the last
 // group repeats its first lane).
 template <class WholeForm>
@@ -143,7 +157,11 @@ static inline void IndicesOutside(const OutsideLanes& outside, const double* x, 
 // second tangent's the first, whatever the draws).
 static inline void TanIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index) noexcept {
     OutsideLanes outside;
-    RegionIndices<true>(r, lanes, x, index, outside);
+    if (&r == &kTanRegions[0]) {
+        FirstTanRegionIndices(lanes, x, index, outside);
+    } else {
+        RegionIndices<true>(r, lanes, x, index, outside);
+    }
     IndicesOutside(outside, x, index, [](__m256d v) { return TanIndex4(v); });
 }
 

@@ -99,17 +99,18 @@ static inline void RenderStages4(ChunkJob& job) noexcept {
 
     if (!kSparseHeld) {
         for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(x + j, _mm256_mul_pd(_mm256_set1_pd(kHalfPi), f_of(j)));
-        TanIndices(TanRegionOf(x[0]), lanes, x, index);
+        TanIndices(TanRegionOf(CoreArgument(job.f[0])), lanes, x, index);
     }
     // The core tangent, h and the arctangent's argument (into x, over the
     // core tangent's), lane group by lane group.
     if (!kAngleScaleHeld) {
-        for (int32_t j = 0; j < lanes; j += 4) {
+        int32_t j = 0;
+        do {  // a chunk has at least one group: x[0] is written
             __m256d c = held_core, hv = held_h;
             if (!kSparseHeld) _mm256_store_pd(core + j, c = TanOfIndex4(index + j, _mm256_load_pd(x + j)));
             if (!kScaleHeld) _mm256_store_pd(h + j, hv = _mm256_div_pd(Widen4(job.gain + j), c));
             _mm256_store_pd(x + j, _mm256_div_pd(Widen4(job.range + j), hv));
-        }
+        } while ((j += 4) < lanes);
         AtanIndices(AtanRegionOf(x[0]), lanes, x, index);
     }
     // w and the draw's angle times w (into x), which mostly lies in the
