@@ -99,11 +99,13 @@ alignas(16) static const int32_t kSetLanes[16][4] = {
     {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0}, {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
 static const int32_t kSetCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
-// Adds the lanes j to j + 3 set in mask, without a jump.
-static inline void AddOutside(OutsideLanes& outside, int32_t j, int mask) noexcept {
+// Adds the lanes j to j + 3 set in mask to the count lanes listed so far,
+// without a jump. The count is the caller's local, kept in a register: the
+// lanes' stores could alias the struct's member.
+static inline void AddOutside(OutsideLanes& outside, int32_t& count, int32_t j, int mask) noexcept {
     const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kSetLanes[mask]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(outside.lane + outside.count), _mm_add_epi32(_mm_set1_epi32(j), lanes));
-    outside.count += kSetCount[mask];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(outside.lane + count), _mm_add_epi32(_mm_set1_epi32(j), lanes));
+    count += kSetCount[mask];
 }
 
 // index[j] for the arguments x[j], computed with region r's constants; the
@@ -114,14 +116,16 @@ static inline void RegionIndices(const LookupRegion& r, int32_t lanes, const dou
     const __m256d base = _mm256_set1_pd(r.base), step = _mm256_set1_pd(r.step);
     const __m256d lo = _mm256_set1_pd(r.lo), hi = _mm256_set1_pd(r.hi);
     const __m128i offset = _mm_set1_epi32(r.offset), last = _mm_set1_epi32(r.last);
+    int32_t count = 0;
     for (int32_t j = 0; j < lanes; j += 4) {
         const __m256d a = _mm256_load_pd(x + j);
         const __m256d v = kMagnitude ? MagnitudeOf4(a) : a;
         const __m128i q = WholeQuotient4(_mm256_div_pd(_mm256_sub_pd(v, base), step));
         _mm_store_si128(reinterpret_cast<__m128i*>(index + j), _mm_min_epi32(_mm_add_epi32(q, offset), last));
         const __m256d below = _mm256_cmp_pd(v, lo, _CMP_NGE_UQ);  // NaN too
-        AddOutside(outside, j, _mm256_movemask_pd(_mm256_or_pd(below, _mm256_cmp_pd(v, hi, _CMP_GE_OQ))));
+        AddOutside(outside, count, j, _mm256_movemask_pd(_mm256_or_pd(below, _mm256_cmp_pd(v, hi, _CMP_GE_OQ))));
     }
+    outside.count = count;
 }
 
 // The same for the tangent's first region, whose constants leave out most
@@ -131,11 +135,13 @@ static inline void RegionIndices(const LookupRegion& r, int32_t lanes, const dou
 static inline void FirstTanRegionIndices(int32_t lanes, const double* x, int32_t* index,
                                          OutsideLanes& outside) noexcept {
     const __m256d step = _mm256_set1_pd(kTanRegions[0].step), hi = _mm256_set1_pd(kTanRegions[0].hi);
+    int32_t count = 0;
     for (int32_t j = 0; j < lanes; j += 4) {
         const __m256d v = MagnitudeOf4(_mm256_load_pd(x + j));
         _mm_store_si128(reinterpret_cast<__m128i*>(index + j), _mm256_cvttpd_epi32(_mm256_div_pd(v, step)));
-        AddOutside(outside, j, _mm256_movemask_pd(_mm256_cmp_pd(v, hi, _CMP_NLT_UQ)));
+        AddOutside(outside, count, j, _mm256_movemask_pd(_mm256_cmp_pd(v, hi, _CMP_NLT_UQ)));
     }
+    outside.count = count;
 }
 
 // The outside lanes' indices by the whole form, four at a time (the last

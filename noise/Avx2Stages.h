@@ -90,9 +90,13 @@ static inline void RenderStages4(ChunkJob& job) noexcept {
     constexpr bool kScaleHeld = kSparseHeld && kGainHeld, kAngleScaleHeld = kScaleHeld && kRangeHeld;
     alignas(32) double core[kChunkLanes], h[kChunkLanes], w[kChunkLanes], x[kChunkLanes];
     alignas(32) int32_t index[kChunkLanes];
-    const int32_t lanes = (job.count + 3) & ~3;
-    const __m256d held_core = _mm256_set1_pd(job.core), held_h = _mm256_set1_pd(job.h);
-    const __m256d held_w = _mm256_set1_pd(job.w), held_f = _mm256_set1_pd(job.held_f);
+    // The job's fields are read into locals: stores to out could alias them.
+    const int32_t count = job.count, lanes = (count + 3) & ~3;
+    float* const out = job.out;
+    const uint32_t state = job.state;
+    const double job_core = job.core, job_h = job.h, job_w = job.w;
+    const __m256d held_core = _mm256_set1_pd(job_core), held_h = _mm256_set1_pd(job_h);
+    const __m256d held_w = _mm256_set1_pd(job_w), held_f = _mm256_set1_pd(job.held_f);
     auto core_of = [&](int32_t j) { return kSparseHeld ? held_core : _mm256_load_pd(core + j); };
     auto h_of = [&](int32_t j) { return kScaleHeld ? held_h : _mm256_load_pd(h + j); };
     auto f_of = [&](int32_t j) { return kSparseHeld ? held_f : _mm256_loadu_pd(job.f + j); };
@@ -121,18 +125,18 @@ static inline void RenderStages4(ChunkJob& job) noexcept {
             wv = kScales ? TableRead4(job.angle_scales, index + j) : AngleScale4(TableRead4(AtanTable, index + j), f_of(j));
             _mm256_store_pd(w + j, wv);
         }
-        _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(job.state, j)), wv));
+        _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(state, j)), wv));
     }
     TanIndices(kTanRegions[0], lanes, x, index);
     // Every input is read by now: out may be one of them.
     for (int32_t j = 0; j < lanes; j += 4)
-        StoreSamples4(job.out, j, job.count, Sample4(core_of(j), h_of(j), TanOfIndex4(index + j, _mm256_load_pd(x + j))));
+        StoreSamples4(out, j, count, Sample4(core_of(j), h_of(j), TanOfIndex4(index + j, _mm256_load_pd(x + j))));
 
-    const int32_t last = job.count - 1;
-    job.last_core = kSparseHeld ? job.core : core[last];
-    job.last_h = kScaleHeld ? job.h : h[last];
-    job.last_w = kAngleScaleHeld ? job.w : w[last];
-    job.state_after = job.state * kDrawJumps.multiplier[job.count] + kDrawJumps.increment[job.count];
+    const int32_t last = count - 1;
+    job.last_core = kSparseHeld ? job_core : core[last];
+    job.last_h = kScaleHeld ? job_h : h[last];
+    job.last_w = kAngleScaleHeld ? job_w : w[last];
+    job.state_after = state * kDrawJumps.multiplier[count] + kDrawJumps.increment[count];
 }
 
 static inline void RenderChunkStages4(ChunkJob& job) noexcept {
