@@ -158,10 +158,20 @@ static inline void IndicesOutside(const OutsideLanes& outside, const double* x, 
     }
 }
 
+// Up to this many lanes a chunk takes the whole form on every lane: in a
+// short chunk the pass over the lanes outside the region costs more time
+// (it waits on the first) than the region's constants save.
+constexpr int32_t kWholeFormLanes = 16;
+
 // TanIndex of x[j] for every lane (x aligned to 32 bytes), computed with
 // region r: the tangent's arguments in a chunk mostly share one region (the
 // second tangent's the first, whatever the draws).
 static inline void TanIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index) noexcept {
+    if (lanes <= kWholeFormLanes) {
+        for (int32_t j = 0; j < lanes; j += 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(index + j), TanIndex4(_mm256_load_pd(x + j)));
+        return;
+    }
     OutsideLanes outside;
     if (&r == &kTanRegions[0]) {
         FirstTanRegionIndices(lanes, x, index, outside);
@@ -172,6 +182,11 @@ static inline void TanIndices(const LookupRegion& r, int32_t lanes, const double
 }
 
 static inline void AtanIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index) noexcept {
+    if (lanes <= kWholeFormLanes) {
+        for (int32_t j = 0; j < lanes; j += 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(index + j), AtanIndex4(_mm256_load_pd(x + j)));
+        return;
+    }
     OutsideLanes outside;
     RegionIndices<false>(r, lanes, x, index, outside);
     IndicesOutside(outside, x, index, [](__m256d v) { return AtanIndex4(v); });
