@@ -163,33 +163,35 @@ static inline void IndicesOutside(const OutsideLanes& outside, const double* x, 
 // (it waits on the first) than the region's constants save.
 constexpr int32_t kWholeFormLanes = 16;
 
+// Every lane's index by the lookup's region r: the whole form on a short
+// chunk; else r's constants (the tangent's first region with its own loop)
+// and the whole form on the lanes outside r. kMagnitude: the tangent.
+template <bool kMagnitude, class WholeForm>
+static inline void LookupIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index,
+                                 WholeForm form) noexcept {
+    if (lanes <= kWholeFormLanes) {
+        for (int32_t j = 0; j < lanes; j += 4)
+            _mm_store_si128(reinterpret_cast<__m128i*>(index + j), form(_mm256_load_pd(x + j)));
+        return;
+    }
+    OutsideLanes outside;
+    if (kMagnitude && &r == &kTanRegions[0]) {
+        FirstTanRegionIndices(lanes, x, index, outside);
+    } else {
+        RegionIndices<kMagnitude>(r, lanes, x, index, outside);
+    }
+    IndicesOutside(outside, x, index, form);
+}
+
 // TanIndex of x[j] for every lane (x aligned to 32 bytes), computed with
 // region r: the tangent's arguments in a chunk mostly share one region (the
 // second tangent's the first, whatever the draws).
 static inline void TanIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index) noexcept {
-    if (lanes <= kWholeFormLanes) {
-        for (int32_t j = 0; j < lanes; j += 4)
-            _mm_store_si128(reinterpret_cast<__m128i*>(index + j), TanIndex4(_mm256_load_pd(x + j)));
-        return;
-    }
-    OutsideLanes outside;
-    if (&r == &kTanRegions[0]) {
-        FirstTanRegionIndices(lanes, x, index, outside);
-    } else {
-        RegionIndices<true>(r, lanes, x, index, outside);
-    }
-    IndicesOutside(outside, x, index, [](__m256d v) { return TanIndex4(v); });
+    LookupIndices<true>(r, lanes, x, index, [](__m256d v) { return TanIndex4(v); });
 }
 
 static inline void AtanIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index) noexcept {
-    if (lanes <= kWholeFormLanes) {
-        for (int32_t j = 0; j < lanes; j += 4)
-            _mm_store_si128(reinterpret_cast<__m128i*>(index + j), AtanIndex4(_mm256_load_pd(x + j)));
-        return;
-    }
-    OutsideLanes outside;
-    RegionIndices<false>(r, lanes, x, index, outside);
-    IndicesOutside(outside, x, index, [](__m256d v) { return AtanIndex4(v); });
+    LookupIndices<false>(r, lanes, x, index, [](__m256d v) { return AtanIndex4(v); });
 }
 
 }  // namespace noise
