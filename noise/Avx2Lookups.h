@@ -41,7 +41,7 @@ static inline __m256d TanOfIndex4(const int32_t* index, __m256d x) noexcept {
 // ---- the whole forms, for arguments of any region -------------------------
 
 static inline __m256d Choose3(__m256d second, __m256d third, double first_value, double second_value,
-                       double third_value) noexcept {
+                              double third_value) noexcept {
     const __m256d low = _mm256_blendv_pd(_mm256_set1_pd(first_value), _mm256_set1_pd(second_value), second);
     return _mm256_blendv_pd(low, _mm256_set1_pd(third_value), third);
 }
@@ -80,7 +80,8 @@ static inline __m128i AtanIndex4(__m256d x) noexcept {
     const __m128i q = WholeQuotient4(_mm256_div_pd(_mm256_sub_pd(x, base), step));
     const __m128i i = _mm_add_epi32(_mm256_cvttpd_epi32(offset), q);
     // The 64-bit lane masks narrowed to 32 bits: the low half of each.
-    const __m256i halves = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(beyond), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    const __m256i low_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m256i halves = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(beyond), low_halves);
     return _mm_blendv_epi8(i, _mm_set1_epi32(kAtanLastIndex), _mm256_castsi256_si128(halves));
 }
 
@@ -147,7 +148,8 @@ static inline void FirstTanRegionIndices(int32_t lanes, const double* x, int32_t
 // The outside lanes' indices by the whole form, four at a time (the last
 // group repeats its first lane).
 template <class WholeForm>
-static inline void IndicesOutside(const OutsideLanes& outside, const double* x, int32_t* index, WholeForm form) noexcept {
+static inline void IndicesOutside(const OutsideLanes& outside, const double* x, int32_t* index,
+                                  WholeForm form) noexcept {
     for (int32_t k = 0; k < outside.count; k += 4) {
         const int32_t* l = outside.lane + k;
         const int32_t l0 = l[0], l1 = k + 1 < outside.count ? l[1] : l0, l2 = k + 2 < outside.count ? l[2] : l0,

@@ -122,7 +122,8 @@ static inline void RenderStages4(ChunkJob& job) noexcept {
     for (int32_t j = 0; j < lanes; j += 4) {
         __m256d wv = held_w;
         if (!kAngleScaleHeld) {
-            wv = kScales ? TableRead4(job.angle_scales, index + j) : AngleScale4(TableRead4(AtanTable, index + j), f_of(j));
+            wv = kScales ? TableRead4(job.angle_scales, index + j)
+                         : AngleScale4(TableRead4(AtanTable, index + j), f_of(j));
             _mm256_store_pd(w + j, wv);
         }
         _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(state, j)), wv));
@@ -140,20 +141,22 @@ static inline void RenderStages4(ChunkJob& job) noexcept {
 }
 
 static inline void RenderChunkStages4(ChunkJob& job) noexcept {
+    const int32_t count = job.count;
+    const uint32_t state = job.state;
     if (const float* held = job.held_samples) {
-        for (int32_t j = 0; j < job.count; ++j)
-            job.out[j] = held[DrawOfState(job.state * kDrawJumps.multiplier[j + 1] + kDrawJumps.increment[j + 1])];
-        job.state_after = job.state * kDrawJumps.multiplier[job.count] + kDrawJumps.increment[job.count];
+        float* const out = job.out;
+        for (int32_t j = 0; j < count; ++j)
+            out[j] = held[DrawOfState(state * kDrawJumps.multiplier[j + 1] + kDrawJumps.increment[j + 1])];
+        job.state_after = state * kDrawJumps.multiplier[count] + kDrawJumps.increment[count];
         return;
     }
+    // Gain counts as held only under a held Sparse, Range only under both:
+    // only then do their stages broadcast.
     const bool s = job.sparse_held, g = job.gain_held, r = job.range_held, scales = job.angle_scales != nullptr;
     if (s && g && r) return RenderStages4<true, true, true, false>(job);
-    if (s && g) return scales ? RenderStages4<true, true, false, true>(job) : RenderStages4<true, true, false, false>(job);
-    if (s && r) return scales ? RenderStages4<true, false, true, true>(job) : RenderStages4<true, false, true, false>(job);
+    if (s && g)
+        return scales ? RenderStages4<true, true, false, true>(job) : RenderStages4<true, true, false, false>(job);
     if (s) return scales ? RenderStages4<true, false, false, true>(job) : RenderStages4<true, false, false, false>(job);
-    if (g && r) return RenderStages4<false, true, true, false>(job);
-    if (g) return RenderStages4<false, true, false, false>(job);
-    if (r) return RenderStages4<false, false, true, false>(job);
     return RenderStages4<false, false, false, false>(job);
 }
 
