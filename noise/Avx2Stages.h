@@ -141,15 +141,6 @@ static inline void RenderStages4(ChunkJob& job) noexcept {
 }
 
 static inline void RenderChunkStages4(ChunkJob& job) noexcept {
-    const int32_t count = job.count;
-    const uint32_t state = job.state;
-    if (const float* held = job.held_samples) {
-        float* const out = job.out;
-        for (int32_t j = 0; j < count; ++j)
-            out[j] = held[DrawOfState(state * kDrawJumps.multiplier[j + 1] + kDrawJumps.increment[j + 1])];
-        job.state_after = state * kDrawJumps.multiplier[count] + kDrawJumps.increment[count];
-        return;
-    }
     // Gain counts as held only under a held Sparse, Range only under both:
     // only then do their stages broadcast.
     const bool s = job.sparse_held, g = job.gain_held, r = job.range_held, scales = job.angle_scales != nullptr;

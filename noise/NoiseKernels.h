@@ -38,8 +38,6 @@ struct ChunkJob {
     double w;       // w, when all three are held
     // w by arctangent index for the held f, or null.
     const double* angle_scales;
-    // Every draw's sample of the held setting, or null: the last stage's memo.
-    const float* held_samples;
     uint32_t state;  // the random state before the chunk
     float* out;      // count samples, written after every input is read: may be gain or range
 

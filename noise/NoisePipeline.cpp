@@ -98,7 +98,6 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
         if (!all_held) job.range = InputLanes(range + i, in.range, n, padded);
         job.count = n;
         job.lanes = padded;
-        job.held_samples = nullptr;
         job.angle_scales = nullptr;
         job.state = state;
         job.out = out + i;

@@ -189,12 +189,6 @@ static inline void RenderChunkStages(ChunkJob& job) noexcept {
     ChunkLanes c;
     DrawStage(job.state, job.lanes, c);
     job.state_after = job.state * kDrawJumps.multiplier[job.count] + kDrawJumps.increment[job.count];
-    if (job.held_samples) {
-        const float* held = job.held_samples;
-        ForLanes(job.lanes, [&](int32_t j) { c.sample[j] = held[c.draw[j]]; });
-        WriteSamples(c, job.out, job.count);
-        return;
-    }
     if (job.sparse_held && job.gain_held && job.range_held) {
         HeldSampleStage(job.lanes, c, job.core, job.h, job.w);
         WriteSamples(c, job.out, job.count);

@@ -130,7 +130,6 @@ TEST_F(KernelStages, ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine) {
                     job.h = first.h;
                     job.w = first.w;
                     job.angle_scales = with_scales ? scales.data() : nullptr;
-                    job.held_samples = nullptr;
                     job.state = random();
                     job.out = out.data();
                     kernels->render_chunk(job);
