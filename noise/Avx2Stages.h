@@ -83,20 +83,36 @@ static inline void StoreSamples4(float* out, int32_t j, int32_t count, __m128 sa
     for (int32_t k = 0; j + k < count; ++k) out[j + k] = lanes[k];
 }
 
-// One chunk with the held stages known at compile time. kScales: w is read
-// from the held f's table by the arctangent's index.
-template <bool kSparseHeld, bool kGainHeld, bool kRangeHeld, bool kScales>
+// count samples of one held setting: only the draws' stages run.
+static inline uint32_t RenderHeldStages4(double core, double h, double w, uint32_t state, float* out,
+                                         int32_t count) noexcept {
+    alignas(32) double x[kChunkLanes];
+    alignas(32) int32_t index[kChunkLanes];
+    const int32_t lanes = (count + 3) & ~3;
+    const __m256d held_w = _mm256_set1_pd(w);
+    for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(state, j)), held_w));
+    TanIndices(kTanRegions[0], lanes, x, index);
+    const __m256d held_core = _mm256_set1_pd(core), held_h = _mm256_set1_pd(h);
+    for (int32_t j = 0; j < lanes; j += 4)
+        StoreSamples4(out, j, count, Sample4(held_core, held_h, TanOfIndex4(index + j, _mm256_load_pd(x + j))));
+    return StateAfter(state, count);
+}
+
+// One chunk in which some input changes, with the held stages known at
+// compile time (Gain counts as held only under a held Sparse). kScales: w
+// is read from the held f's table by the arctangent's index.
+template <bool kSparseHeld, bool kGainHeld, bool kScales>
 static inline void RenderStages4(ChunkJob& job) noexcept {
-    constexpr bool kScaleHeld = kSparseHeld && kGainHeld, kAngleScaleHeld = kScaleHeld && kRangeHeld;
+    constexpr bool kScaleHeld = kSparseHeld && kGainHeld;
     alignas(32) double core[kChunkLanes], h[kChunkLanes], w[kChunkLanes], x[kChunkLanes];
     alignas(32) int32_t index[kChunkLanes];
     // The job's fields are read into locals: stores to out could alias them.
     const int32_t count = job.count, lanes = (count + 3) & ~3;
     float* const out = job.out;
     const uint32_t state = job.state;
-    const double job_core = job.core, job_h = job.h, job_w = job.w;
+    const double job_core = job.core, job_h = job.h;
     const __m256d held_core = _mm256_set1_pd(job_core), held_h = _mm256_set1_pd(job_h);
-    const __m256d held_w = _mm256_set1_pd(job_w), held_f = _mm256_set1_pd(job.held_f);
+    const __m256d held_f = _mm256_set1_pd(job.held_f);
     auto core_of = [&](int32_t j) { return kSparseHeld ? held_core : _mm256_load_pd(core + j); };
     auto h_of = [&](int32_t j) { return kScaleHeld ? held_h : _mm256_load_pd(h + j); };
     auto f_of = [&](int32_t j) { return kSparseHeld ? held_f : _mm256_loadu_pd(job.f + j); };
@@ -107,48 +123,45 @@ static inline void RenderStages4(ChunkJob& job) noexcept {
     }
     // The core tangent, h and the arctangent's argument (into x, over the
     // core tangent's), lane group by lane group.
-    if (!kAngleScaleHeld) {
-        int32_t j = 0;
-        do {  // a chunk has at least one group: x[0] is written
-            __m256d c = held_core, hv = held_h;
-            if (!kSparseHeld) _mm256_store_pd(core + j, c = TanOfIndex4(index + j, _mm256_load_pd(x + j)));
-            if (!kScaleHeld) _mm256_store_pd(h + j, hv = _mm256_div_pd(Widen4(job.gain + j), c));
-            _mm256_store_pd(x + j, _mm256_div_pd(Widen4(job.range + j), hv));
-        } while ((j += 4) < lanes);
-        AtanIndices(AtanRegionOf(x[0]), lanes, x, index);
-    }
+    int32_t j = 0;
+    do {  // a chunk has at least one group: x[0] is written
+        __m256d c = held_core, hv = held_h;
+        if (!kSparseHeld) _mm256_store_pd(core + j, c = TanOfIndex4(index + j, _mm256_load_pd(x + j)));
+        if (!kScaleHeld) _mm256_store_pd(h + j, hv = _mm256_div_pd(Widen4(job.gain + j), c));
+        _mm256_store_pd(x + j, _mm256_div_pd(Widen4(job.range + j), hv));
+    } while ((j += 4) < lanes);
+    AtanIndices(AtanRegionOf(x[0]), lanes, x, index);
     // w and the draw's angle times w (into x), which mostly lies in the
     // tangent's first region.
-    for (int32_t j = 0; j < lanes; j += 4) {
-        __m256d wv = held_w;
-        if (!kAngleScaleHeld) {
-            wv = kScales ? TableRead4(job.angle_scales, index + j)
-                         : AngleScale4(TableRead4(AtanTable, index + j), f_of(j));
-            _mm256_store_pd(w + j, wv);
-        }
+    for (j = 0; j < lanes; j += 4) {
+        const __m256d wv = kScales ? TableRead4(job.angle_scales, index + j)
+                                   : AngleScale4(TableRead4(AtanTable, index + j), f_of(j));
+        _mm256_store_pd(w + j, wv);
         _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(state, j)), wv));
     }
     TanIndices(kTanRegions[0], lanes, x, index);
     // Every input is read by now: out may be one of them.
-    for (int32_t j = 0; j < lanes; j += 4)
+    for (j = 0; j < lanes; j += 4)
         StoreSamples4(out, j, count, Sample4(core_of(j), h_of(j), TanOfIndex4(index + j, _mm256_load_pd(x + j))));
 
     const int32_t last = count - 1;
     job.last_core = kSparseHeld ? job_core : core[last];
     job.last_h = kScaleHeld ? job_h : h[last];
-    job.last_w = kAngleScaleHeld ? job_w : w[last];
-    job.state_after = state * kDrawJumps.multiplier[count] + kDrawJumps.increment[count];
+    job.last_w = w[last];
+    job.state_after = StateAfter(state, count);
 }
 
 static inline void RenderChunkStages4(ChunkJob& job) noexcept {
     // Gain counts as held only under a held Sparse, Range only under both:
     // only then do their stages broadcast.
     const bool s = job.sparse_held, g = job.gain_held, r = job.range_held, scales = job.angle_scales != nullptr;
-    if (s && g && r) return RenderStages4<true, true, true, false>(job);
-    if (s && g)
-        return scales ? RenderStages4<true, true, false, true>(job) : RenderStages4<true, true, false, false>(job);
-    if (s) return scales ? RenderStages4<true, false, false, true>(job) : RenderStages4<true, false, false, false>(job);
-    return RenderStages4<false, false, false, false>(job);
+    if (s && g && r) {
+        job.state_after = RenderHeldStages4(job.core, job.h, job.w, job.state, job.out, job.count);
+        return;  // the memo holds the stage values already
+    }
+    if (s && g) return scales ? RenderStages4<true, true, true>(job) : RenderStages4<true, true, false>(job);
+    if (s) return scales ? RenderStages4<true, false, true>(job) : RenderStages4<true, false, false>(job);
+    return RenderStages4<false, false, false>(job);
 }
 
 // samples[first + j] for the draws first + j of a held setting.

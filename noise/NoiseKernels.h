@@ -55,6 +55,12 @@ struct NoiseKernels {
     // (1 to kChunkLanes) all have the first one's bits.
     int32_t (*held_inputs)(const float* gain, const float* range, const float* sparse, int32_t count) noexcept;
     void (*render_chunk)(ChunkJob& job) noexcept;
+    // count samples (1 to kChunkLanes) of one held setting, from the memo's
+    // core tangent, h and w, written to out; returns the state after count
+    // draws. The same samples as render_chunk with every input held, with
+    // none of a job's bookkeeping: a host stepping a setting every short
+    // block takes this path on every block.
+    uint32_t (*render_held)(double core, double h, double w, uint32_t state, float* out, int32_t count) noexcept;
     // samples[k] for draws k = first to first + count - 1 (count a multiple of
     // kLaneGroup) of a held setting with these h and w, +0 if silent.
     void (*fill_held)(double h, double w, bool silent, int32_t first, int32_t count, float* samples) noexcept;

@@ -18,6 +18,10 @@ KRAKLE_REALIGN_STACK int32_t HeldInputs(const float* gain, const float* range, c
     return HeldInputs8(gain, range, sparse, count);
 }
 KRAKLE_REALIGN_STACK void RenderChunk(ChunkJob& job) noexcept { RenderChunkStages4(job); }
+KRAKLE_REALIGN_STACK uint32_t RenderHeld(double core, double h, double w, uint32_t state, float* out,
+                                         int32_t count) noexcept {
+    return RenderHeldStages4(core, h, w, state, out, count);
+}
 KRAKLE_REALIGN_STACK void FillHeld(double h, double w, bool silent, int32_t first, int32_t count,
                                    float* samples) noexcept {
     FillHeldStages4(h, w, silent, first, count, samples);
@@ -33,8 +37,8 @@ KRAKLE_REALIGN_STACK void CurveArray(const double* s, double* f, int32_t n) noex
     detail::SparseCurveArrayOf<Double4>(s, f, n, BaselineSparseCurve);
 }
 
-constexpr NoiseKernels kKernels = {"avx2",   HeldInputs, RenderChunk, FillHeld, FillAngleScales,
-                                   TanArray, AtanArray,  CurveArray};
+constexpr NoiseKernels kKernels = {"avx2",          HeldInputs, RenderChunk, RenderHeld, FillHeld,
+                                   FillAngleScales, TanArray,   AtanArray,   CurveArray};
 
 }  // namespace
 

@@ -11,6 +11,9 @@ int32_t HeldInputs(const float* gain, const float* range, const float* sparse, i
     return HeldInputsStage(gain, range, sparse, count);
 }
 void RenderChunk(ChunkJob& job) noexcept { RenderChunkStages(job); }
+uint32_t RenderHeld(double core, double h, double w, uint32_t state, float* out, int32_t count) noexcept {
+    return RenderHeldStages(core, h, w, state, out, count);
+}
 void FillHeld(double h, double w, bool silent, int32_t first, int32_t count, float* samples) noexcept {
     FillHeldStages(h, w, silent, first, count, samples);
 }
@@ -19,7 +22,8 @@ void TanArray(const double* x, double* result, int32_t n) noexcept { TanArraySta
 void AtanArray(const double* x, double* result, int32_t n) noexcept { AtanArrayStage(x, result, n); }
 void CurveArray(const double* s, double* f, int32_t n) noexcept { SparseCurveArray(s, f, n); }
 
-constexpr NoiseKernels kKernels = {"baseline", HeldInputs, RenderChunk, FillHeld, FillAngleScales, TanArray, AtanArray, CurveArray};
+constexpr NoiseKernels kKernels = {"baseline", HeldInputs, RenderChunk, RenderHeld, FillHeld,
+                                   FillAngleScales, TanArray,    AtanArray,  CurveArray};
 
 }  // namespace
 

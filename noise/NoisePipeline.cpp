@@ -68,6 +68,37 @@ void SparseStage(const NoiseKernels& kernels, const StageMemo& memo, const float
     for (int32_t j = count; j < padded; ++j) in.f[j] = in.f[count - 1];
 }
 
+// A chunk of count samples over which every input keeps its bits: one
+// setting, each of its stages computed once (or found in the memo), then
+// only the draws' stages per sample, or a table read per sample once the
+// setting's samples are in its table.
+void RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales, HeldSamples& held,
+                     float gain, float range, float sparse, float* out, int32_t count, uint32_t& state) noexcept {
+    const uint32_t sparse_bits = BitsOf(sparse), gain_bits = BitsOf(gain), range_bits = BitsOf(range);
+    const HeldSamples::Setting setting = {gain_bits, range_bits, sparse_bits};
+    if (const float* samples = held.SamplesOf(setting)) {
+        for (int32_t j = 0; j < count; ++j) out[j] = samples[NextDraw(state)];
+        return;
+    }
+    memo.Recall(sparse_bits, gain_bits, range_bits);
+    if (!memo.HoldsSparse(sparse_bits)) {
+        const double f = SparseCurve(SparseTimesScale(sparse));
+        memo.SetSparse(sparse_bits, f, TanForm(CoreArgument(f)));
+    }
+    const double f = memo.f();
+    if (!memo.HoldsGain(sparse_bits, gain_bits)) memo.SetGain(gain_bits, Scale(gain, memo.core()));
+    if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) {
+        // w by the arctangent's index where the held f has its table.
+        const double x = AtanArgument(range, memo.h());
+        const double* angle_scales = scales.ScalesOf(f);
+        memo.SetRange(range_bits, angle_scales ? angle_scales[AtanIndex(x)] : AngleScale(AtanForm(x), f));
+    }
+    const double core = memo.core(), h = memo.h(), w = memo.w();
+    state = kernels.render_held(core, h, w, state, out, count);
+    scales.Held(f, count, kernels);
+    held.Held(setting, h, w, core == 0.0, count, kernels);
+}
+
 }  // namespace
 
 void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales, HeldSamples& held,
@@ -78,24 +109,18 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
     job.f = in.f;
     for (int32_t i = 0; i < count; i += kChunkLanes) {
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
-        const int32_t padded = ((n + kLaneGroup - 1) / kLaneGroup) * kLaneGroup;
-        const uint32_t sparse_bits = BitsOf(sparse[i]), gain_bits = BitsOf(gain[i]), range_bits = BitsOf(range[i]);
         const int32_t held_inputs = kernels.held_inputs(gain + i, range + i, sparse + i, n);
+        if (held_inputs == (kSparseHeld | kGainHeld | kRangeHeld)) {
+            RenderHeldChunk(kernels, memo, scales, held, gain[i], range[i], sparse[i], out + i, n, state);
+            continue;
+        }
+        const int32_t padded = ((n + kLaneGroup - 1) / kLaneGroup) * kLaneGroup;
         job.sparse_held = (held_inputs & kSparseHeld) != 0;
         job.gain_held = (held_inputs & kGainHeld) != 0;
-        job.range_held = (held_inputs & kRangeHeld) != 0;
-        const bool all_held = job.sparse_held && job.gain_held && job.range_held;
-        const HeldSamples::Setting setting = {gain_bits, range_bits, sparse_bits};
-        if (all_held) {
-            // The last stage's memo: one table read per draw.
-            if (const float* samples = held.SamplesOf(setting)) {
-                for (int32_t j = 0; j < n; ++j) out[i + j] = samples[NextDraw(state)];
-                continue;
-            }
-        }
+        job.range_held = false;  // w changes: some input does
         // Every input a kernel reads, before it writes any sample.
         if (!(job.sparse_held && job.gain_held)) job.gain = InputLanes(gain + i, in.gain, n, padded);
-        if (!all_held) job.range = InputLanes(range + i, in.range, n, padded);
+        job.range = InputLanes(range + i, in.range, n, padded);
         job.count = n;
         job.lanes = padded;
         job.angle_scales = nullptr;
@@ -103,29 +128,18 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
         job.out = out + i;
 
         // The held stages' values, from the memo or computed once here.
+        const uint32_t sparse_bits = BitsOf(sparse[i]), gain_bits = BitsOf(gain[i]);
         if (job.sparse_held) {
-            if (all_held) memo.Recall(sparse_bits, gain_bits, range_bits);
             if (!memo.HoldsSparse(sparse_bits)) {
                 const double f = SparseCurve(SparseTimesScale(sparse[i]));
                 memo.SetSparse(sparse_bits, f, TanForm(CoreArgument(f)));
             }
             job.held_f = memo.f();
             job.core = memo.core();
-            const double* angle_scales = scales.ScalesOf(memo.f());
-            if (!(job.gain_held && job.range_held)) job.angle_scales = angle_scales;
+            job.angle_scales = scales.ScalesOf(memo.f());
             if (job.gain_held) {
-                if (!memo.HoldsGain(sparse_bits, gain_bits))
-                    memo.SetGain(gain_bits, Scale(gain[i], memo.core()));
+                if (!memo.HoldsGain(sparse_bits, gain_bits)) memo.SetGain(gain_bits, Scale(gain[i], memo.core()));
                 job.h = memo.h();
-                if (job.range_held) {
-                    if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) {
-                        // w by the arctangent's index where the held f has its table.
-                        const double x = AtanArgument(range[i], memo.h());
-                        memo.SetRange(range_bits, angle_scales ? angle_scales[AtanIndex(x)]
-                                                               : AngleScale(AtanForm(x), memo.f()));
-                    }
-                    job.w = memo.w();
-                }
             }
         } else {
             SparseStage(kernels, memo, sparse + i, in, n, padded);
@@ -141,10 +155,6 @@ void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTabl
         // A Sparse held over settings that change (a Gain stepping every
         // block) fills its table of w too.
         if (job.sparse_held) scales.Held(job.held_f, n, kernels);
-        if (all_held) {
-            held.Held(setting, job.h, job.w, job.core == 0.0, n, kernels);
-            continue;
-        }
         // The memo at the last sample's inputs, with the values computed for it.
         memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
         memo.SetGain(last_gain, job.last_h);

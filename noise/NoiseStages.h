@@ -185,15 +185,29 @@ static inline void WriteSamples(const ChunkLanes& c, float* out, int32_t count) 
     for (int32_t j = 0; j < count; ++j) out[j] = c.sample[j];
 }
 
+static inline uint32_t StateAfter(uint32_t state, int32_t count) noexcept {
+    return state * kDrawJumps.multiplier[count] + kDrawJumps.increment[count];
+}
+
+static inline uint32_t RenderHeldStages(double core, double h, double w, uint32_t state, float* out,
+                                        int32_t count) noexcept {
+    ChunkLanes c;
+    const int32_t lanes = (count + kLaneGroup - 1) / kLaneGroup * kLaneGroup;
+    DrawStage(state, lanes, c);
+    HeldSampleStage(lanes, c, core, h, w);
+    WriteSamples(c, out, count);
+    return StateAfter(state, count);
+}
+
 static inline void RenderChunkStages(ChunkJob& job) noexcept {
+    if (job.sparse_held && job.gain_held && job.range_held) {
+        // The memo holds the stage values already.
+        job.state_after = RenderHeldStages(job.core, job.h, job.w, job.state, job.out, job.count);
+        return;
+    }
     ChunkLanes c;
     DrawStage(job.state, job.lanes, c);
-    job.state_after = job.state * kDrawJumps.multiplier[job.count] + kDrawJumps.increment[job.count];
-    if (job.sparse_held && job.gain_held && job.range_held) {
-        HeldSampleStage(job.lanes, c, job.core, job.h, job.w);
-        WriteSamples(c, job.out, job.count);
-        return;  // the memo holds the stage values already
-    }
+    job.state_after = StateAfter(job.state, job.count);
     CoreStage(job, c);
     ScaleStage(job, c);
     AngleScaleStage(job, c);

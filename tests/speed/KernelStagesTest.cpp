@@ -143,7 +143,16 @@ TEST_F(KernelStages, ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine) {
                     }
                     for (int32_t j = count; j <= lanes; ++j) ASSERT_EQ(out[j], -7.0f) << what << " wrote lane " << j;
                     ASSERT_EQ(job.state_after, state) << what;
-                    if (held == 7) continue;  // the memo holds a held setting's values
+                    if (held == 7) {
+                        // The held setting's own entry gives the same samples, without a job.
+                        std::vector<float> held_out(lanes + 1, -7.0f);
+                        const uint32_t after = kernels->render_held(first.core, first.h, first.w, job.state,
+                                                                    held_out.data(), count);
+                        ASSERT_EQ(after, state) << what;
+                        for (int32_t j = 0; j <= lanes; ++j)
+                            ASSERT_EQ(BitsOf(held_out[j]), BitsOf(out[j])) << what << " render_held lane " << j;
+                        continue;  // the memo holds a held setting's values
+                    }
                     const Setting last(gain[count - 1], range[count - 1], sparse[count - 1]);
                     ASSERT_EQ(BitsOf(job.last_core), BitsOf(last.core)) << what;
                     ASSERT_EQ(BitsOf(job.last_h), BitsOf(last.h)) << what;
