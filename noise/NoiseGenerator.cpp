@@ -32,11 +32,12 @@ void NoiseGenerator::Start() noexcept {
 void NoiseGenerator::Render(const float* gain, const float* range, const float* sparse, float* out,
                             int32_t count, uint32_t& state) noexcept {
     if (count <= 0) return;
-    if (PlainPathForced() || OverlapsAtShift(gain, out, count) || OverlapsAtShift(range, out, count) ||
+    const NoiseKernels* kernels = PipelineKernels();
+    if (!kernels || OverlapsAtShift(gain, out, count) || OverlapsAtShift(range, out, count) ||
         OverlapsAtShift(sparse, out, count)) {
         RenderPlain(gain, range, sparse, out, count, state);
     } else {
-        RenderPipeline(ActiveKernels(), m_memo, m_angle_scales, m_held_samples, gain, range, sparse, out, count, state);
+        RenderPipeline(*kernels, m_memo, m_angle_scales, m_held_samples, gain, range, sparse, out, count, state);
     }
     // Stage values computed before any table was built would go stale once it is.
     if (TanTableLast == 0) {

@@ -17,10 +17,9 @@ enum class RenderPath {
     kAvx2,      // the pipeline with the AVX2 kernels
 };
 
-// The kernels the pipeline uses now.
-const NoiseKernels& ActiveKernels() noexcept;
-// Whether every block goes through the plain routine.
-bool PlainPathForced() noexcept;
+// The kernels the pipeline uses now, or null where every block goes
+// through the plain routine.
+const NoiseKernels* PipelineKernels() noexcept;
 
 // Whether this processor can run the path (kAvx2 needs AVX2 and its OS support).
 bool RenderPathSupported(RenderPath path) noexcept;
