@@ -194,8 +194,12 @@ inline Double4 ShiftBitsLeft(Double4 x) noexcept {
 
 // The low 32 bits of each lane's pattern.
 inline void LowBits4(Double4 x, uint32_t (&bits)[4]) noexcept {
-    const __m256i lows = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(x.v), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bits), _mm256_castsi256_si128(lows));
+    const __m128i low = _mm256_castsi256_si128(_mm256_castpd_si256(x.v));
+    const __m128i high = _mm256_extracti128_si256(_mm256_castpd_si256(x.v), 1);
+    bits[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(low));
+    bits[1] = static_cast<uint32_t>(_mm_extract_epi32(low, 2));
+    bits[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(high));
+    bits[3] = static_cast<uint32_t>(_mm_extract_epi32(high, 2));
 }
 
 // Four pairs regrouped: first = (p0[0], p1[0], p2[0], p3[0]), second the [1]s.
