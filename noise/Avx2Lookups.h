@@ -40,9 +40,14 @@ static inline __m256d TanOfIndex4(const int32_t* index, __m256d x) noexcept {
 
 // ---- the whole forms, for arguments of any region -------------------------
 
+// second and third are whole lane masks (comparisons), so a first value of
+// 0 is an and; a select of a zero would make the compiler widen the mask's
+// sign bit first.
 static inline __m256d Choose3(__m256d second, __m256d third, double first_value, double second_value,
                               double third_value) noexcept {
-    const __m256d low = _mm256_blendv_pd(_mm256_set1_pd(first_value), _mm256_set1_pd(second_value), second);
+    const __m256d low = first_value == 0.0
+                            ? _mm256_and_pd(second, _mm256_set1_pd(second_value))
+                            : _mm256_blendv_pd(_mm256_set1_pd(first_value), _mm256_set1_pd(second_value), second);
     return _mm256_blendv_pd(low, _mm256_set1_pd(third_value), third);
 }
 
