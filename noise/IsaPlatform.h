@@ -24,6 +24,16 @@
 #define KRAKLE_REALIGN_STACK
 #endif
 
+// A function kept out of its callers, so that a rare or large path does not
+// weigh on a short hot one (registers, frame) that calls it.
+#if defined(_MSC_VER)
+#define KRAKLE_NOINLINE __declspec(noinline)
+#elif defined(__GNUC__)
+#define KRAKLE_NOINLINE __attribute__((noinline))
+#else
+#define KRAKLE_NOINLINE
+#endif
+
 namespace platform {
 
 // The processor has AVX2 and the OS saves the YMM registers. Internal

@@ -1,5 +1,6 @@
 #include "NoisePipeline.h"
 
+#include "IsaPlatform.h"
 #include "LookupForms.h"
 #include "NoiseConstants.h"
 #include "NoiseStages.h"
@@ -99,66 +100,77 @@ void RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTab
     held.Held(setting, h, w, core == 0.0, count, kernels);
 }
 
+// A chunk of count samples in which some input changes: the held stages'
+// values from the memo (or computed once), the others per lane by the
+// kernel; the memo is left at the last sample's inputs. Out of line: its
+// frame and registers would otherwise weigh on every held chunk too.
+KRAKLE_NOINLINE void RenderChangingChunk(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
+                                         int32_t held_inputs, const float* gain, const float* range,
+                                         const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
+    ChunkInputs in;
+    ChunkJob job;
+    const int32_t padded = ((count + kLaneGroup - 1) / kLaneGroup) * kLaneGroup;
+    job.f = in.f;
+    job.sparse_held = (held_inputs & kSparseHeld) != 0;
+    job.gain_held = (held_inputs & kGainHeld) != 0;
+    job.range_held = false;  // w changes: some input does
+    // Every input a kernel reads, before it writes any sample.
+    if (!(job.sparse_held && job.gain_held)) job.gain = InputLanes(gain, in.gain, count, padded);
+    job.range = InputLanes(range, in.range, count, padded);
+    job.count = count;
+    job.lanes = padded;
+    job.angle_scales = nullptr;
+    job.state = state;
+    job.out = out;
+
+    // The held stages' values, from the memo or computed once here.
+    const uint32_t sparse_bits = BitsOf(sparse[0]), gain_bits = BitsOf(gain[0]);
+    if (job.sparse_held) {
+        if (!memo.HoldsSparse(sparse_bits)) {
+            const double f = SparseCurve(SparseTimesScale(sparse[0]));
+            memo.SetSparse(sparse_bits, f, TanForm(CoreArgument(f)));
+        }
+        job.held_f = memo.f();
+        job.core = memo.core();
+        job.angle_scales = scales.ScalesOf(memo.f());
+        if (job.gain_held) {
+            if (!memo.HoldsGain(sparse_bits, gain_bits)) memo.SetGain(gain_bits, Scale(gain[0], memo.core()));
+            job.h = memo.h();
+        }
+    } else {
+        SparseStage(kernels, memo, sparse, in, count, padded);
+    }
+
+    // The last sample's bits before out, which may be an input, is written.
+    const int32_t last = count - 1;
+    const uint32_t last_sparse = BitsOf(sparse[last]), last_gain = BitsOf(gain[last]),
+                   last_range = BitsOf(range[last]);
+    kernels.render_chunk(job);
+    state = job.state_after;
+
+    // A Sparse held over settings that change (a Gain stepping every
+    // block) fills its table of w too.
+    if (job.sparse_held) scales.Held(job.held_f, count, kernels);
+    // The memo at the last sample's inputs, with the values computed for it.
+    memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
+    memo.SetGain(last_gain, job.last_h);
+    memo.SetRange(last_range, job.last_w);
+}
+
 }  // namespace
 
 void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales, HeldSamples& held,
                     const float* gain, const float* range, const float* sparse, float* out, int32_t count,
                     uint32_t& state) noexcept {
-    ChunkInputs in;
-    ChunkJob job;
-    job.f = in.f;
     for (int32_t i = 0; i < count; i += kChunkLanes) {
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
         const int32_t held_inputs = kernels.held_inputs(gain + i, range + i, sparse + i, n);
         if (held_inputs == (kSparseHeld | kGainHeld | kRangeHeld)) {
             RenderHeldChunk(kernels, memo, scales, held, gain[i], range[i], sparse[i], out + i, n, state);
-            continue;
-        }
-        const int32_t padded = ((n + kLaneGroup - 1) / kLaneGroup) * kLaneGroup;
-        job.sparse_held = (held_inputs & kSparseHeld) != 0;
-        job.gain_held = (held_inputs & kGainHeld) != 0;
-        job.range_held = false;  // w changes: some input does
-        // Every input a kernel reads, before it writes any sample.
-        if (!(job.sparse_held && job.gain_held)) job.gain = InputLanes(gain + i, in.gain, n, padded);
-        job.range = InputLanes(range + i, in.range, n, padded);
-        job.count = n;
-        job.lanes = padded;
-        job.angle_scales = nullptr;
-        job.state = state;
-        job.out = out + i;
-
-        // The held stages' values, from the memo or computed once here.
-        const uint32_t sparse_bits = BitsOf(sparse[i]), gain_bits = BitsOf(gain[i]);
-        if (job.sparse_held) {
-            if (!memo.HoldsSparse(sparse_bits)) {
-                const double f = SparseCurve(SparseTimesScale(sparse[i]));
-                memo.SetSparse(sparse_bits, f, TanForm(CoreArgument(f)));
-            }
-            job.held_f = memo.f();
-            job.core = memo.core();
-            job.angle_scales = scales.ScalesOf(memo.f());
-            if (job.gain_held) {
-                if (!memo.HoldsGain(sparse_bits, gain_bits)) memo.SetGain(gain_bits, Scale(gain[i], memo.core()));
-                job.h = memo.h();
-            }
         } else {
-            SparseStage(kernels, memo, sparse + i, in, n, padded);
+            RenderChangingChunk(kernels, memo, scales, held_inputs, gain + i, range + i, sparse + i, out + i, n,
+                                state);
         }
-
-        // The last sample's bits before out, which may be an input, is written.
-        const int32_t last = n - 1;
-        const uint32_t last_sparse = BitsOf(sparse[i + last]), last_gain = BitsOf(gain[i + last]),
-                       last_range = BitsOf(range[i + last]);
-        kernels.render_chunk(job);
-        state = job.state_after;
-
-        // A Sparse held over settings that change (a Gain stepping every
-        // block) fills its table of w too.
-        if (job.sparse_held) scales.Held(job.held_f, n, kernels);
-        // The memo at the last sample's inputs, with the values computed for it.
-        memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
-        memo.SetGain(last_gain, job.last_h);
-        memo.SetRange(last_range, job.last_w);
     }
 }
 
