@@ -177,9 +177,10 @@ TEST(FastPath, ConstantInputsOfEveryKind) {
 TEST(FastPath, LongHeldSettingsAsTheirTableOfSamples) {
     // Each setting held long enough for the samples of all 32768 draws to be
     // kept and read back; settings that differ only in the signs of Gain and
-    // Range, and a return to the first setting, which is filled again.
+    // Range, and a return to the first setting, which is filled again; last a
+    // silent setting (Sparse 0: the core tangent is 0), whose table holds +0.
     const float settings[][3] = {{10.0f, 10.0f, 7.0f}, {10.0f, 0.98f, 7.0f}, {-10.0f, -10.0f, 7.0f},
-                                 {10.0f, 10.0f, 7.0f}, {2.5f, 10.0f, 1.0f}};
+                                 {10.0f, 10.0f, 7.0f}, {2.5f, 10.0f, 1.0f},   {10.0f, 10.0f, 0.0f}};
     Inputs in;
     for (const auto& setting : settings) {
         const Inputs held = Constant(45000, setting[0], setting[1], setting[2]);
