@@ -59,31 +59,30 @@ static inline __m128i WholeQuotient4(__m256d q) noexcept {
     return _mm256_cvttpd_epi32(q);
 }
 
+// offset + the quotient of v in whichever of the first three regions of r
+// each lane lies, before the lookup's own cap: the regions' constants
+// selected per lane (r[1] and r[2] start at their lo).
+static inline __m128i ThreeRegionIndex4(__m256d v, const LookupRegion* r) noexcept {
+    const __m256d second = _mm256_cmp_pd(v, _mm256_set1_pd(r[1].lo), _CMP_GE_OQ);
+    const __m256d third = _mm256_cmp_pd(v, _mm256_set1_pd(r[2].lo), _CMP_GE_OQ);
+    const __m256d base = Choose3(second, third, r[0].base, r[1].base, r[2].base);
+    const __m256d step = Choose3(second, third, r[0].step, r[1].step, r[2].step);
+    const __m256d offset = Choose3(second, third, r[0].offset, r[1].offset, r[2].offset);
+    const __m128i q = WholeQuotient4(_mm256_div_pd(_mm256_sub_pd(v, base), step));
+    return _mm_add_epi32(_mm256_cvttpd_epi32(offset), q);
+}
+
 // TanIndex of four arguments (LookupForms.h), the region chosen per lane.
 static inline __m128i TanIndex4(__m256d x) noexcept {
-    using namespace lookup;
-    const __m256d m = MagnitudeOf4(x);
-    const __m256d second = _mm256_cmp_pd(m, _mm256_set1_pd(kTanBound1), _CMP_GE_OQ);
-    const __m256d third = _mm256_cmp_pd(m, _mm256_set1_pd(kTanBound2), _CMP_GE_OQ);
-    const __m256d base = Choose3(second, third, 0.0, kTanBound1, kTanBound2);
-    const __m256d step = Choose3(second, third, kTanStep1, kTanStep2, kTanStep3);
-    const __m256d offset = Choose3(second, third, 0.0, kTanOffset2, kTanOffset3);
-    const __m128i q = WholeQuotient4(_mm256_div_pd(_mm256_sub_pd(m, base), step));
-    const __m128i i = _mm_add_epi32(_mm256_cvttpd_epi32(offset), q);
-    return _mm_min_epi32(i, _mm_set1_epi32(kTanSaturatedIndex));
+    const __m128i i = ThreeRegionIndex4(MagnitudeOf4(x), kTanRegions);
+    return _mm_min_epi32(i, _mm_set1_epi32(::lookup::kTanSaturatedIndex));
 }
 
 // AtanIndex of four arguments.
 static inline __m128i AtanIndex4(__m256d x) noexcept {
     using namespace lookup;
-    const __m256d second = _mm256_cmp_pd(x, _mm256_set1_pd(kAtanBound1), _CMP_GE_OQ);
-    const __m256d third = _mm256_cmp_pd(x, _mm256_set1_pd(kAtanBound2), _CMP_GE_OQ);
+    const __m128i i = ThreeRegionIndex4(x, kAtanRegions);
     const __m256d beyond = _mm256_cmp_pd(x, _mm256_set1_pd(kAtanBound3), _CMP_GE_OQ);
-    const __m256d base = Choose3(second, third, 0.0, kAtanBound1, kAtanBound2);
-    const __m256d step = Choose3(second, third, kAtanStep1, kAtanStep2, kAtanStep3);
-    const __m256d offset = Choose3(second, third, 0.0, kAtanOffset2, kAtanOffset3);
-    const __m128i q = WholeQuotient4(_mm256_div_pd(_mm256_sub_pd(x, base), step));
-    const __m128i i = _mm_add_epi32(_mm256_cvttpd_epi32(offset), q);
     // The 64-bit lane masks narrowed to 32 bits: the low half of each.
     const __m256i low_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     const __m256i halves = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(beyond), low_halves);
