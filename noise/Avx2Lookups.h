@@ -78,6 +78,23 @@ static inline __m128i TanIndex4(__m256d x) noexcept {
     return _mm_min_epi32(i, _mm_set1_epi32(::lookup::kTanSaturatedIndex));
 }
 
+// TanIndex of four arguments whose magnitudes lie below kTanBound2 (or are
+// NaN): the first two regions' constants only, and neither cap (the
+// quotients stay below 951). Sets in third the lanes that reach the third
+// region, for which it is not TanIndex.
+static inline __m128i TwoRegionTanIndex4(__m256d x, __m256d& third) noexcept {
+    const LookupRegion* r = kTanRegions;
+    const __m256d v = MagnitudeOf4(x);
+    const __m256d second = _mm256_cmp_pd(v, _mm256_set1_pd(r[1].lo), _CMP_GE_OQ);
+    third = _mm256_or_pd(third, _mm256_cmp_pd(v, _mm256_set1_pd(r[2].lo), _CMP_GE_OQ));
+    const __m256d base = _mm256_and_pd(second, _mm256_set1_pd(r[1].base));
+    const __m256d step = _mm256_blendv_pd(_mm256_set1_pd(r[0].step), _mm256_set1_pd(r[1].step), second);
+    const __m256d offset = _mm256_and_pd(second, _mm256_set1_pd(r[1].offset));
+    // NaN quotients give 0, as the max's second operand.
+    const __m256d q = _mm256_max_pd(_mm256_div_pd(_mm256_sub_pd(v, base), step), _mm256_setzero_pd());
+    return _mm_add_epi32(_mm256_cvttpd_epi32(offset), _mm256_cvttpd_epi32(q));
+}
+
 // AtanIndex of four arguments.
 static inline __m128i AtanIndex4(__m256d x) noexcept {
     using namespace lookup;
@@ -176,6 +193,15 @@ template <bool kMagnitude, class WholeForm>
 static inline void LookupIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index,
                                  WholeForm form) noexcept {
     if (lanes <= kWholeFormLanes) {
+        if (kMagnitude && &r == &kTanRegions[0]) {
+            // The second tangent's arguments: few reach the third region,
+            // and a chunk whose arguments all stay below it (most short
+            // ones) takes the first two regions' constants.
+            __m256d third = _mm256_setzero_pd();
+            for (int32_t j = 0; j < lanes; j += 4)
+                _mm_store_si128(reinterpret_cast<__m128i*>(index + j), TwoRegionTanIndex4(_mm256_load_pd(x + j), third));
+            if (_mm256_movemask_pd(third) == 0) return;
+        }
         for (int32_t j = 0; j < lanes; j += 4)
             _mm_store_si128(reinterpret_cast<__m128i*>(index + j), form(_mm256_load_pd(x + j)));
         return;

@@ -86,14 +86,27 @@ std::vector<const noise::NoiseKernels*> EveryKernels() {
     return kernels;
 }
 
-// lookup(x) of every argument, through a kernel's array form, against plain(x).
+// lookup(x) of every argument, through a kernel's array form, against
+// plain(x): in one array (whole chunks), and 15 at a time behind a first
+// argument of 0.25 (short chunks, whose constants come from their first
+// argument's region: the first for both lookups).
 template <class Array, class Plain>
 void ExpectArrayForm(Array array, Plain plain, std::vector<double> xs, const char* kernels) {
-    while (xs.size() % noise::kLaneGroup) xs.push_back(0.5);
-    std::vector<double> result(xs.size());
-    array(xs.data(), result.data(), static_cast<int32_t>(xs.size()));
+    constexpr size_t kShort = 16;
+    while (xs.size() % (kShort - 1)) xs.push_back(0.5);
+    std::vector<double> whole(xs.size() + 4);
+    array(xs.data(), whole.data(), static_cast<int32_t>(xs.size() / 4 * 4));
+    for (size_t i = xs.size() / 4 * 4; i < xs.size(); ++i) whole[i] = plain(xs[i]);
     for (size_t i = 0; i < xs.size(); ++i)
-        ASSERT_EQ(BitsOf(result[i]), BitsOf(plain(xs[i]))) << kernels << ": x bits " << std::hex << BitsOf(xs[i]);
+        ASSERT_EQ(BitsOf(whole[i]), BitsOf(plain(xs[i]))) << kernels << ": x bits " << std::hex << BitsOf(xs[i]);
+    for (size_t i = 0; i < xs.size(); i += kShort - 1) {
+        double chunk[kShort] = {0.25}, result[kShort];
+        for (size_t j = 1; j < kShort; ++j) chunk[j] = xs[i + j - 1];
+        array(chunk, result, static_cast<int32_t>(kShort));
+        for (size_t j = 0; j < kShort; ++j)
+            ASSERT_EQ(BitsOf(result[j]), BitsOf(plain(chunk[j])))
+                << kernels << ", short chunk: x bits " << std::hex << BitsOf(chunk[j]);
+    }
 }
 
 struct LookupForms : ::testing::Test {
