@@ -66,9 +66,9 @@ static inline __m128i ThreeRegionIndex4(__m256d v, const LookupRegion* r) noexce
     const __m256d second = _mm256_cmp_pd(v, _mm256_set1_pd(r[1].lo), _CMP_GE_OQ);
     const __m256d third = _mm256_cmp_pd(v, _mm256_set1_pd(r[2].lo), _CMP_GE_OQ);
     const __m256d base = Choose3(second, third, r[0].base, r[1].base, r[2].base);
-    const __m256d step = Choose3(second, third, r[0].step, r[1].step, r[2].step);
+    const __m256d inverse = Choose3(second, third, r[0].inverse, r[1].inverse, r[2].inverse);
     const __m256d offset = Choose3(second, third, r[0].offset, r[1].offset, r[2].offset);
-    const __m128i q = WholeQuotient4(_mm256_div_pd(_mm256_sub_pd(v, base), step));
+    const __m128i q = WholeQuotient4(_mm256_mul_pd(_mm256_sub_pd(v, base), inverse));
     return _mm_add_epi32(_mm256_cvttpd_epi32(offset), q);
 }
 
@@ -88,10 +88,10 @@ static inline __m128i TwoRegionTanIndex4(__m256d x, __m256d& third) noexcept {
     const __m256d second = _mm256_cmp_pd(v, _mm256_set1_pd(r[1].lo), _CMP_GE_OQ);
     third = _mm256_or_pd(third, _mm256_cmp_pd(v, _mm256_set1_pd(r[2].lo), _CMP_GE_OQ));
     const __m256d base = _mm256_and_pd(second, _mm256_set1_pd(r[1].base));
-    const __m256d step = _mm256_blendv_pd(_mm256_set1_pd(r[0].step), _mm256_set1_pd(r[1].step), second);
+    const __m256d inverse = _mm256_blendv_pd(_mm256_set1_pd(r[0].inverse), _mm256_set1_pd(r[1].inverse), second);
     const __m256d offset = _mm256_and_pd(second, _mm256_set1_pd(r[1].offset));
     // NaN quotients give 0, as the max's second operand.
-    const __m256d q = _mm256_max_pd(_mm256_div_pd(_mm256_sub_pd(v, base), step), _mm256_setzero_pd());
+    const __m256d q = _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(v, base), inverse), _mm256_setzero_pd());
     return _mm_add_epi32(_mm256_cvttpd_epi32(offset), _mm256_cvttpd_epi32(q));
 }
 
@@ -135,14 +135,14 @@ static inline void AddOutside(OutsideLanes& outside, int32_t& count, int32_t j, 
 template <bool kMagnitude>
 static inline void RegionIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index,
                                  OutsideLanes& outside) noexcept {
-    const __m256d base = _mm256_set1_pd(r.base), step = _mm256_set1_pd(r.step);
+    const __m256d base = _mm256_set1_pd(r.base), inverse = _mm256_set1_pd(r.inverse);
     const __m256d lo = _mm256_set1_pd(r.lo), hi = _mm256_set1_pd(r.hi);
     const __m128i offset = _mm_set1_epi32(r.offset), last = _mm_set1_epi32(r.last);
     int32_t count = 0;
     for (int32_t j = 0; j < lanes; j += 4) {
         const __m256d a = _mm256_load_pd(x + j);
         const __m256d v = kMagnitude ? MagnitudeOf4(a) : a;
-        const __m128i q = WholeQuotient4(_mm256_div_pd(_mm256_sub_pd(v, base), step));
+        const __m128i q = WholeQuotient4(_mm256_mul_pd(_mm256_sub_pd(v, base), inverse));
         _mm_store_si128(reinterpret_cast<__m128i*>(index + j), _mm_min_epi32(_mm_add_epi32(q, offset), last));
         const __m256d below = _mm256_cmp_pd(v, lo, _CMP_NGE_UQ);  // NaN too
         AddOutside(outside, count, j, _mm256_movemask_pd(_mm256_or_pd(below, _mm256_cmp_pd(v, hi, _CMP_GE_OQ))));
@@ -156,11 +156,11 @@ static inline void RegionIndices(const LookupRegion& r, int32_t lanes, const dou
 // index stored for them is overwritten.
 static inline void FirstTanRegionIndices(int32_t lanes, const double* x, int32_t* index,
                                          OutsideLanes& outside) noexcept {
-    const __m256d step = _mm256_set1_pd(kTanRegions[0].step), hi = _mm256_set1_pd(kTanRegions[0].hi);
+    const __m256d inverse = _mm256_set1_pd(kTanRegions[0].inverse), hi = _mm256_set1_pd(kTanRegions[0].hi);
     int32_t count = 0;
     for (int32_t j = 0; j < lanes; j += 4) {
         const __m256d v = MagnitudeOf4(_mm256_load_pd(x + j));
-        _mm_store_si128(reinterpret_cast<__m128i*>(index + j), _mm256_cvttpd_epi32(_mm256_div_pd(v, step)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + j), _mm256_cvttpd_epi32(_mm256_mul_pd(v, inverse)));
         AddOutside(outside, count, j, _mm256_movemask_pd(_mm256_cmp_pd(v, hi, _CMP_NLT_UQ)));
     }
     outside.count = count;

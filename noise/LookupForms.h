@@ -3,8 +3,9 @@
 // The region is chosen by comparisons that feed selects (the sign of the
 // second tangent's argument is random, so a jump on it would mispredict half
 // the time); then the same operations as the lookups: one subtraction (of 0
-// in the first region, which changes no bit), one division, one truncation,
-// one table read.
+// in the first region, which changes no bit), one truncated quotient, one
+// table read. The quotient is a product with the step's inverse, which
+// truncates as the division does (LookupRegions.h).
 //
 // Internal linkage (static), like NoiseBits.h: each instruction set's
 // translation unit compiles its own copy.
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 
+#include "LookupRegions.h"
 #include "LookupTables.h"
 #include "NoiseBits.h"
 
@@ -28,8 +30,8 @@ static inline int32_t CappedQuotient(double q) noexcept {
 }
 
 // TanForm(x) = TanOfIndex(TanIndex(x), x): FastTan(x), in two parts so that
-// a loop can compute the indices of many arguments (the divisions) apart
-// from the table reads.
+// a loop can compute the indices of many arguments apart from the table
+// reads.
 //   Domain: every double (NaN of any payload or sign, -0 and +0, infinities,
 //     subnormals); the tables built or still zero.
 //   Result: the entry FastTan returns, negated exactly when x < 0; NaN gives
@@ -40,11 +42,12 @@ static inline int32_t CappedQuotient(double q) noexcept {
 static inline int32_t TanIndex(double x) noexcept {
     using namespace lookup;
     const double magnitude = Magnitude(x);  // NaN stays NaN: region 1, quotient 0
-    const bool second = magnitude >= kTanBound1, third = magnitude >= kTanBound2;
-    const double base = third ? kTanBound2 : (second ? kTanBound1 : 0.0);
-    const double step = third ? kTanStep3 : (second ? kTanStep2 : kTanStep1);
-    const int32_t offset = third ? kTanOffset3 : (second ? kTanOffset2 : 0);
-    const int32_t i = offset + CappedQuotient((magnitude - base) / step);
+    const LookupRegion* r = kTanRegions;
+    const bool second = magnitude >= r[1].lo, third = magnitude >= r[2].lo;
+    const double base = third ? r[2].base : (second ? r[1].base : r[0].base);
+    const double inverse = third ? r[2].inverse : (second ? r[1].inverse : r[0].inverse);
+    const int32_t offset = third ? r[2].offset : (second ? r[1].offset : r[0].offset);
+    const int32_t i = offset + CappedQuotient((magnitude - base) * inverse);
     return i < kTanSaturatedIndex ? i : kTanSaturatedIndex;
 }
 
@@ -66,11 +69,12 @@ static inline double TanForm(double x) noexcept { return TanOfIndex(TanIndex(x),
 //   Proof: LookupForms.AtanFormIsFastAtanToTheBit, as for TanForm.
 static inline int32_t AtanIndex(double x) noexcept {
     using namespace lookup;
-    const bool second = x >= kAtanBound1, third = x >= kAtanBound2, beyond = x >= kAtanBound3;
-    const double base = third ? kAtanBound2 : (second ? kAtanBound1 : 0.0);
-    const double step = third ? kAtanStep3 : (second ? kAtanStep2 : kAtanStep1);
-    const int32_t offset = third ? kAtanOffset3 : (second ? kAtanOffset2 : 0);
-    const int32_t i = offset + CappedQuotient((x - base) / step);
+    const LookupRegion* r = kAtanRegions;
+    const bool second = x >= r[1].lo, third = x >= r[2].lo, beyond = x >= r[3].lo;
+    const double base = third ? r[2].base : (second ? r[1].base : r[0].base);
+    const double inverse = third ? r[2].inverse : (second ? r[1].inverse : r[0].inverse);
+    const int32_t offset = third ? r[2].offset : (second ? r[1].offset : r[0].offset);
+    const int32_t i = offset + CappedQuotient((x - base) * inverse);
     return beyond ? kAtanLastIndex : i;
 }
 

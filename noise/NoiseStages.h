@@ -101,8 +101,8 @@ static inline void DrawStage(uint32_t state, int32_t lanes, ChunkLanes& c) noexc
     });
 }
 
-// result[j] = FastTan(c.x[j]) and FastAtan(c.x[j]): the indices (the
-// divisions) in one loop, the table reads in another.
+// result[j] = FastTan(c.x[j]) and FastAtan(c.x[j]): the indices in one
+// loop, the table reads in another.
 static inline void TanLookup(int32_t lanes, ChunkLanes& c, double* result) noexcept {
     ForLanes(lanes, [&](int32_t j) { c.index[j] = TanIndex(c.x[j]); });
     ForLanes(lanes, [&](int32_t j) { result[j] = TanOfIndex(c.index[j], c.x[j]); });

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "noise/LookupRegions.h"
 #include "noise/LookupTables.h"
 #include "noise/NoiseKernels.h"
 #include "noise/NoiseStages.h"
@@ -125,6 +126,33 @@ TEST_F(LookupForms, AtanFormIsFastAtanToTheBit) {
     const std::vector<double> xs = AtanArguments();
     for (const noise::NoiseKernels* kernels : EveryKernels())
         ExpectArrayForm(kernels->atan_array, FastAtan, xs, kernels->name);
+}
+
+// The lookups' index quotient d / step is taken as d * inverse. The two
+// differ by less than 2^-38 up to the cap, so they can truncate differently
+// only near a whole number: every double d whose quotient lies within 2^-36
+// of 1 to 4097 is tried, for every region with a finite step.
+TEST(LookupQuotients, ProductsTruncateAsQuotients) {
+    auto capped = [](double q) { return static_cast<int32_t>(q > 0.0 ? (q < 4096.0 ? q : 4096.0) : 0.0); };
+    std::vector<noise::LookupRegion> regions(std::begin(noise::kTanRegions), std::end(noise::kTanRegions));
+    regions.insert(regions.end(), noise::kAtanRegions, noise::kAtanRegions + 3);
+    const double window = std::ldexp(1.0, -36);
+    for (const noise::LookupRegion& r : regions) {
+        volatile double step = r.step;  // a run-time division, as the lookups' definition has it
+        int64_t tried = 0;
+        for (int n = 1; n <= 4097; ++n) {
+            const uint64_t last = BitsOf(r.step * (n + window));
+            for (uint64_t bits = BitsOf(r.step * (n - window)); bits <= last; ++bits, ++tried) {
+                const double d = DoubleOf(bits);
+                ASSERT_EQ(capped(d * r.inverse), capped(d / step)) << "step " << r.step << ", d bits " << std::hex << bits;
+            }
+        }
+        EXPECT_GT(tried, 1000000) << "step " << r.step;
+    }
+    // The infinite step past the arctangent's last bound: 0 or NaN either way.
+    const noise::LookupRegion& beyond = noise::kAtanRegions[3];
+    for (double d : {1e7, 1.3e7, 1e300, kInf, -1.0, std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_EQ(capped(d * beyond.inverse), capped(d / beyond.step)) << d;
 }
 
 TEST(DrawAngle, IsTheQuotientFormForEveryDraw) {
