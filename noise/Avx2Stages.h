@@ -72,15 +72,16 @@ static inline int32_t HeldInputs8(const float* gain, const float* range, const f
            (held(changed_s) ? kSparseHeld : 0);
 }
 
-// Writes four samples to out[j..], or the first count - j of them.
-static inline void StoreSamples4(float* out, int32_t j, int32_t count, __m128 samples) noexcept {
-    if (j + 4 <= count) {
-        _mm_storeu_ps(out + j, samples);
-        return;
-    }
+// out[0] to out[count - 1] from samples(j), four samples from lane j on:
+// whole groups stored at once, a last partial one lane by lane.
+template <class Samples>
+static inline void StoreSamples(float* out, int32_t count, Samples samples) noexcept {
+    const int32_t whole = count & ~3;
+    for (int32_t j = 0; j < whole; j += 4) _mm_storeu_ps(out + j, samples(j));
+    if (whole == count) return;
     alignas(16) float lanes[4];
-    _mm_store_ps(lanes, samples);
-    for (int32_t k = 0; j + k < count; ++k) out[j + k] = lanes[k];
+    _mm_store_ps(lanes, samples(whole));
+    for (int32_t k = 0; whole + k < count; ++k) out[whole + k] = lanes[k];
 }
 
 // count samples of one held setting: only the draws' stages run.
@@ -93,8 +94,9 @@ static inline uint32_t RenderHeldStages4(double core, double h, double w, uint32
     for (int32_t j = 0; j < lanes; j += 4) _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(state, j)), held_w));
     TanIndices(kTanRegions[0], lanes, x, index);
     const __m256d held_core = _mm256_set1_pd(core), held_h = _mm256_set1_pd(h);
-    for (int32_t j = 0; j < lanes; j += 4)
-        StoreSamples4(out, j, count, Sample4(held_core, held_h, TanOfIndex4(index + j, _mm256_load_pd(x + j))));
+    StoreSamples(out, count, [&](int32_t j) {
+        return Sample4(held_core, held_h, TanOfIndex4(index + j, _mm256_load_pd(x + j)));
+    });
     return StateAfter(state, count);
 }
 
@@ -141,8 +143,9 @@ static inline void RenderStages4(ChunkJob& job) noexcept {
     }
     TanIndices(kTanRegions[0], lanes, x, index);
     // Every input is read by now: out may be one of them.
-    for (j = 0; j < lanes; j += 4)
-        StoreSamples4(out, j, count, Sample4(core_of(j), h_of(j), TanOfIndex4(index + j, _mm256_load_pd(x + j))));
+    StoreSamples(out, count, [&](int32_t j) {
+        return Sample4(core_of(j), h_of(j), TanOfIndex4(index + j, _mm256_load_pd(x + j)));
+    });
 
     const int32_t last = count - 1;
     job.last_core = kSparseHeld ? job_core : core[last];
