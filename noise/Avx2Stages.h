@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Avx2Lookups.h"
+#include "IsaPlatform.h"
 #include "NoiseConstants.h"
 #include "NoiseKernels.h"
 #include "NoiseStages.h"
@@ -52,8 +53,8 @@ static inline __m256d AngleScale4(__m256d a, __m256d f) noexcept {
 
 // The held inputs of a chunk, eight samples at a time; a last window ends
 // at the last sample (overlapping the one before), so there is no tail.
-static inline int32_t HeldInputs8(const float* gain, const float* range, const float* sparse,
-                                  int32_t count) noexcept {
+static KRAKLE_ALWAYS_INLINE int32_t HeldInputs8(const float* gain, const float* range, const float* sparse,
+                                                int32_t count) noexcept {
     if (count < 8) return HeldInputsStage(gain, range, sparse, count);
     const __m256 g = _mm256_broadcast_ss(gain), r = _mm256_broadcast_ss(range), s = _mm256_broadcast_ss(sparse);
     __m256 changed_g = _mm256_setzero_ps(), changed_r = changed_g, changed_s = changed_g;
@@ -85,8 +86,9 @@ static inline void StoreSamples(float* out, int32_t count, Samples samples) noex
 }
 
 // count samples of one held setting: only the draws' stages run.
-static inline uint32_t RenderHeldStages4(double core, double h, double w, uint32_t state, float* out,
-                                         int32_t count) noexcept {
+static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldStages4(double core, double h, double w, uint32_t state,
+                                                       float* out, int32_t count) noexcept {
+    if (count <= 0) return state;  // never taken: tells the compiler that x is written before it is read
     alignas(32) double x[kChunkLanes];
     alignas(32) int32_t index[kChunkLanes];
     const int32_t lanes = (count + 3) & ~3;

@@ -34,6 +34,17 @@
 #define KRAKLE_NOINLINE
 #endif
 
+// A function compiled into each of its callers: a kernel's entry and the
+// stages it runs are one function, without a call and a second frame (and
+// on 32-bit x86 a second stack realignment) between them.
+#if defined(_MSC_VER)
+#define KRAKLE_ALWAYS_INLINE __forceinline
+#elif defined(__GNUC__)
+#define KRAKLE_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define KRAKLE_ALWAYS_INLINE inline
+#endif
+
 namespace platform {
 
 // The processor has AVX2 and the OS saves the YMM registers. Internal
