@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "ThreadSlot.h"
+
 namespace noise {
 
 // One step: returns the draw (0 to 32767) and advances state.
@@ -16,9 +18,11 @@ inline int32_t NextDraw(uint32_t& state) noexcept {
 }
 
 // The calling thread's state, for a routine that keeps it in a register for a
-// block and writes it back once. Neither allocates nor locks.
-uint32_t LoadThreadRandomState() noexcept;
-void StoreThreadRandomState(uint32_t state) noexcept;
+// block and writes it back once. Neither allocates nor locks. The slot
+// starts at 0 on every thread; the state is kept XOR 1 so that a fresh
+// thread's state reads 1.
+inline uint32_t LoadThreadRandomState() noexcept { return platform::ReadThreadSlot() ^ 1u; }
+inline void StoreThreadRandomState(uint32_t state) noexcept { platform::WriteThreadSlot(state ^ 1u); }
 
 }  // namespace noise
 

@@ -11,13 +11,9 @@ const bool g_avx2 = platform::CpuSupportsAvx2();
 
 const NoiseKernels& BestKernels() noexcept { return g_avx2 ? Avx2Kernels() : BaselineKernels(); }
 
-// A relaxed atomic: a plain load on the audio thread, and no data race with
-// a test that forces a path between renders. Null: the plain routine.
-std::atomic<const NoiseKernels*> g_kernels{&BestKernels()};
-
 }  // namespace
 
-const NoiseKernels* PipelineKernels() noexcept { return g_kernels.load(std::memory_order_relaxed); }
+std::atomic<const NoiseKernels*> g_pipeline_kernels{&BestKernels()};
 
 bool RenderPathSupported(RenderPath path) noexcept { return path != RenderPath::kAvx2 || g_avx2; }
 
@@ -27,7 +23,7 @@ bool SetRenderPathForTesting(RenderPath path) noexcept {
                                   : path == RenderPath::kBaseline ? &BaselineKernels()
                                   : path == RenderPath::kAvx2     ? &Avx2Kernels()
                                                                   : &BestKernels();
-    g_kernels.store(kernels, std::memory_order_relaxed);
+    g_pipeline_kernels.store(kernels, std::memory_order_relaxed);
     return true;
 }
 

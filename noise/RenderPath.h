@@ -6,6 +6,8 @@
 #ifndef KRAKLE_NOISE_RENDERPATH_H
 #define KRAKLE_NOISE_RENDERPATH_H
 
+#include <atomic>
+
 #include "NoiseKernels.h"
 
 namespace noise {
@@ -17,9 +19,17 @@ enum class RenderPath {
     kAvx2,      // the pipeline with the AVX2 kernels
 };
 
+// The kernels every generator renders with, null for the plain routine;
+// written only in RenderPath.cpp. A relaxed atomic: a plain load on the
+// audio thread, and no data race with a test that forces a path between
+// renders.
+extern std::atomic<const NoiseKernels*> g_pipeline_kernels;
+
 // The kernels the pipeline uses now, or null where every block goes
 // through the plain routine.
-const NoiseKernels* PipelineKernels() noexcept;
+inline const NoiseKernels* PipelineKernels() noexcept {
+    return g_pipeline_kernels.load(std::memory_order_relaxed);
+}
 
 // Whether this processor can run the path (kAvx2 needs AVX2 and its OS support).
 bool RenderPathSupported(RenderPath path) noexcept;
