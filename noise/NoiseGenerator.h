@@ -11,6 +11,10 @@
 
 #include "AngleScaleTable.h"
 #include "HeldSamples.h"
+#include "LookupTables.h"
+#include "NoisePipeline.h"
+#include "PlainNoise.h"
+#include "RenderPath.h"
 #include "StageMemo.h"
 
 namespace noise {
@@ -28,10 +32,35 @@ public:
     // sample by sample, each sample seeing the outputs before it). A count
     // of 0 or less reads, draws and writes nothing. Allocates nothing, locks
     // nothing.
-    void Render(const float* gain, const float* range, const float* sparse, float* out,
-                int32_t count, uint32_t& state) noexcept;
+    // Inline: a host's every block, of however few samples, comes through here.
+    void Render(const float* gain, const float* range, const float* sparse, float* out, int32_t count,
+                uint32_t& state) noexcept {
+        if (count <= 0) return;
+        const NoiseKernels* kernels = PipelineKernels();
+        if (!kernels || OverlapsAtShift(gain, out, count) || OverlapsAtShift(range, out, count) ||
+            OverlapsAtShift(sparse, out, count)) {
+            RenderPlain(gain, range, sparse, out, count, state);
+        } else {
+            RenderPipeline(*kernels, m_memo, m_angle_scales, m_held_samples, gain, range, sparse, out, count, state);
+        }
+        // Stage values computed before any table was built would go stale once it is.
+        if (TanTableLast == 0) Forget();
+    }
 
 private:
+    // Whether out overlaps the input at a shift: they share a sample without
+    // being the same array. Same-array aliasing is fine for the pipeline,
+    // which reads a chunk's inputs before writing its samples; a shifted
+    // overlap is not, since each sample must see the outputs written before it.
+    static bool OverlapsAtShift(const float* input, const float* out, int32_t count) noexcept {
+        const uintptr_t in_start = reinterpret_cast<uintptr_t>(input), out_start = reinterpret_cast<uintptr_t>(out);
+        const uintptr_t bytes = static_cast<uintptr_t>(count) * sizeof(float);
+        return in_start != out_start && in_start < out_start + bytes && out_start < in_start + bytes;
+    }
+
+    // Every cached stage value and sample: as when the tables change.
+    void Forget() noexcept;
+
     StageMemo m_memo;
     AngleScaleTable m_angle_scales;
     HeldSamples m_held_samples;
