@@ -85,9 +85,37 @@ static inline void StoreSamples(float* out, int32_t count, Samples samples) noex
     for (int32_t k = 0; whole + k < count; ++k) out[whole + k] = lanes[k];
 }
 
+// count (1 to 16) samples of one held setting, as RenderHeldStages4: all
+// sixteen lanes (those past count are never stored), their angles kept in
+// registers. A short block has no loop to hide its latencies behind, so it
+// takes no trip through memory it can leave out. Only where sixteen vector
+// registers hold the four groups (x86-64): 32-bit x86 has eight, and spills
+// them at a greater cost than the loop's arrays.
+constexpr bool kShortHeldInRegisters = sizeof(void*) == 8;
+static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldShortStages4(double core, double h, double w, uint32_t state,
+                                                            float* out, int32_t count) noexcept {
+    constexpr int32_t kGroups = 4;
+    const __m256d held_w = _mm256_set1_pd(w);
+    __m256d x[kGroups];
+    for (int32_t g = 0; g < kGroups; ++g) x[g] = _mm256_mul_pd(DrawAngle4(Draws4(state, 4 * g)), held_w);
+    alignas(16) int32_t index[4 * kGroups];
+    __m256d third = _mm256_setzero_pd();
+    for (int32_t g = 0; g < kGroups; ++g)
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TwoRegionTanIndex4(x[g], third));
+    if (_mm256_movemask_pd(third) != 0) {
+        for (int32_t g = 0; g < kGroups; ++g)
+            _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TanIndex4(x[g]));
+    }
+    const __m256d held_core = _mm256_set1_pd(core), held_h = _mm256_set1_pd(h);
+    StoreSamples(out, count, [&](int32_t j) { return Sample4(held_core, held_h, TanOfIndex4(index + j, x[j / 4])); });
+    return StateAfter(state, count);
+}
+
 // count samples of one held setting: only the draws' stages run.
 static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldStages4(double core, double h, double w, uint32_t state,
                                                        float* out, int32_t count) noexcept {
+    if (kShortHeldInRegisters && count <= kWholeFormLanes)
+        return RenderHeldShortStages4(core, h, w, state, out, count);
     if (count <= 0) return state;  // never taken: tells the compiler that x is written before it is read
     alignas(32) double x[kChunkLanes];
     alignas(32) int32_t index[kChunkLanes];
