@@ -134,7 +134,7 @@ static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldStages4(double core, double h, do
 // compile time (Gain counts as held only under a held Sparse). kScales: w
 // is read from the held f's table by the arctangent's index.
 template <bool kSparseHeld, bool kGainHeld, bool kScales>
-static inline void RenderStages4(ChunkJob& job) noexcept {
+static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
     constexpr bool kScaleHeld = kSparseHeld && kGainHeld;
     alignas(32) double core[kChunkLanes], h[kChunkLanes], w[kChunkLanes], x[kChunkLanes];
     alignas(32) int32_t index[kChunkLanes];
