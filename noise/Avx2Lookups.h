@@ -198,8 +198,10 @@ static inline void LookupIndices(const LookupRegion& r, int32_t lanes, const dou
             // and a chunk whose arguments all stay below it (most short
             // ones) takes the first two regions' constants.
             __m256d third = _mm256_setzero_pd();
-            for (int32_t j = 0; j < lanes; j += 4)
-                _mm_store_si128(reinterpret_cast<__m128i*>(index + j), TwoRegionTanIndex4(_mm256_load_pd(x + j), third));
+            for (int32_t j = 0; j < lanes; j += 4) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(index + j),
+                                TwoRegionTanIndex4(_mm256_load_pd(x + j), third));
+            }
             if (_mm256_movemask_pd(third) == 0) return;
         }
         for (int32_t j = 0; j < lanes; j += 4)

@@ -42,21 +42,23 @@ struct LookupRegion {
 constexpr double kNoBound = std::numeric_limits<double>::infinity();
 
 static constexpr LookupRegion kTanRegions[3] = {
-    {0.0, ::lookup::kTanStep1, 1.0 / ::lookup::kTanStep1, -kNoBound, ::lookup::kTanBound1, 0, ::lookup::kTanSaturatedIndex},
-    {::lookup::kTanBound1, ::lookup::kTanStep2, 1.0 / ::lookup::kTanStep2, ::lookup::kTanBound1, ::lookup::kTanBound2, ::lookup::kTanOffset2,
+    {0.0, ::lookup::kTanStep1, 1.0 / ::lookup::kTanStep1, -kNoBound, ::lookup::kTanBound1, 0,
      ::lookup::kTanSaturatedIndex},
-    {::lookup::kTanBound2, ::lookup::kTanStep3, 1.0 / ::lookup::kTanStep3, ::lookup::kTanBound2, kNoBound, ::lookup::kTanOffset3,
-     ::lookup::kTanSaturatedIndex}};
+    {::lookup::kTanBound1, ::lookup::kTanStep2, 1.0 / ::lookup::kTanStep2, ::lookup::kTanBound1, ::lookup::kTanBound2,
+     ::lookup::kTanOffset2, ::lookup::kTanSaturatedIndex},
+    {::lookup::kTanBound2, ::lookup::kTanStep3, 1.0 / ::lookup::kTanStep3, ::lookup::kTanBound2, kNoBound,
+     ::lookup::kTanOffset3, ::lookup::kTanSaturatedIndex}};
 
 // The fourth region is everything from the last bound on: entry 2998, a
 // quotient of 0 (an infinite step, inverse 0; infinity itself lies past
 // hi).
 static constexpr LookupRegion kAtanRegions[4] = {
-    {0.0, ::lookup::kAtanStep1, 1.0 / ::lookup::kAtanStep1, -kNoBound, ::lookup::kAtanBound1, 0, ::lookup::kAtanLastIndex},
-    {::lookup::kAtanBound1, ::lookup::kAtanStep2, 1.0 / ::lookup::kAtanStep2, ::lookup::kAtanBound1, ::lookup::kAtanBound2, ::lookup::kAtanOffset2,
+    {0.0, ::lookup::kAtanStep1, 1.0 / ::lookup::kAtanStep1, -kNoBound, ::lookup::kAtanBound1, 0,
      ::lookup::kAtanLastIndex},
-    {::lookup::kAtanBound2, ::lookup::kAtanStep3, 1.0 / ::lookup::kAtanStep3, ::lookup::kAtanBound2, ::lookup::kAtanBound3, ::lookup::kAtanOffset3,
-     ::lookup::kAtanLastIndex},
+    {::lookup::kAtanBound1, ::lookup::kAtanStep2, 1.0 / ::lookup::kAtanStep2, ::lookup::kAtanBound1,
+     ::lookup::kAtanBound2, ::lookup::kAtanOffset2, ::lookup::kAtanLastIndex},
+    {::lookup::kAtanBound2, ::lookup::kAtanStep3, 1.0 / ::lookup::kAtanStep3, ::lookup::kAtanBound2,
+     ::lookup::kAtanBound3, ::lookup::kAtanOffset3, ::lookup::kAtanLastIndex},
     {0.0, kNoBound, 0.0, ::lookup::kAtanBound3, kNoBound, ::lookup::kAtanLastIndex, ::lookup::kAtanLastIndex}};
 
 // The region that holds x (NaN: the first).

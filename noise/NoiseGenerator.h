@@ -31,8 +31,7 @@ public:
     // same array as an input, or overlap one at a shift (then rendered
     // sample by sample, each sample seeing the outputs before it). A count
     // of 0 or less reads, draws and writes nothing. Allocates nothing, locks
-    // nothing.
-    // Inline: a host's every block, of however few samples, comes through here.
+    // nothing. Inline: every block of a host, however short, comes this way.
     void Render(const float* gain, const float* range, const float* sparse, float* out, int32_t count,
                 uint32_t& state) noexcept {
         if (count <= 0) return;

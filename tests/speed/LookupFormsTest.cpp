@@ -144,7 +144,8 @@ TEST(LookupQuotients, ProductsTruncateAsQuotients) {
             const uint64_t last = BitsOf(r.step * (n + window));
             for (uint64_t bits = BitsOf(r.step * (n - window)); bits <= last; ++bits, ++tried) {
                 const double d = DoubleOf(bits);
-                ASSERT_EQ(capped(d * r.inverse), capped(d / step)) << "step " << r.step << ", d bits " << std::hex << bits;
+                ASSERT_EQ(capped(d * r.inverse), capped(d / step))
+                    << "step " << r.step << ", d bits " << std::hex << bits;
             }
         }
         EXPECT_GT(tried, 1000000) << "step " << r.step;
