@@ -95,6 +95,19 @@ static inline __m128i TwoRegionTanIndex4(__m256d x, __m256d& third) noexcept {
     return _mm_add_epi32(_mm256_cvttpd_epi32(offset), _mm256_cvttpd_epi32(q));
 }
 
+// TanIndex of the 4 * groups arguments x_of(0), x_of(1), ... into index,
+// for the second tangent of a short chunk: the first two regions' constants,
+// and the whole form on every group if some lane reaches the third.
+template <class Arguments>
+static inline void SecondTanIndices(int32_t groups, Arguments x_of, int32_t* index) noexcept {
+    __m256d third = _mm256_setzero_pd();
+    for (int32_t g = 0; g < groups; ++g)
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TwoRegionTanIndex4(x_of(g), third));
+    if (_mm256_movemask_pd(third) == 0) return;
+    for (int32_t g = 0; g < groups; ++g)
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TanIndex4(x_of(g)));
+}
+
 // AtanIndex of four arguments.
 static inline __m128i AtanIndex4(__m256d x) noexcept {
     using namespace lookup;
@@ -197,12 +210,8 @@ static inline void LookupIndices(const LookupRegion& r, int32_t lanes, const dou
             // The second tangent's arguments: few reach the third region,
             // and a chunk whose arguments all stay below it (most short
             // ones) takes the first two regions' constants.
-            __m256d third = _mm256_setzero_pd();
-            for (int32_t j = 0; j < lanes; j += 4) {
-                _mm_store_si128(reinterpret_cast<__m128i*>(index + j),
-                                TwoRegionTanIndex4(_mm256_load_pd(x + j), third));
-            }
-            if (_mm256_movemask_pd(third) == 0) return;
+            SecondTanIndices(lanes / 4, [x](int32_t g) { return _mm256_load_pd(x + 4 * g); }, index);
+            return;
         }
         for (int32_t j = 0; j < lanes; j += 4)
             _mm_store_si128(reinterpret_cast<__m128i*>(index + j), form(_mm256_load_pd(x + j)));

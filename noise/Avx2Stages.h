@@ -99,13 +99,7 @@ static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldShortStages4(double core, double 
     __m256d x[kGroups];
     for (int32_t g = 0; g < kGroups; ++g) x[g] = _mm256_mul_pd(DrawAngle4(Draws4(state, 4 * g)), held_w);
     alignas(16) int32_t index[4 * kGroups];
-    __m256d third = _mm256_setzero_pd();
-    for (int32_t g = 0; g < kGroups; ++g)
-        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TwoRegionTanIndex4(x[g], third));
-    if (_mm256_movemask_pd(third) != 0) {
-        for (int32_t g = 0; g < kGroups; ++g)
-            _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TanIndex4(x[g]));
-    }
+    SecondTanIndices(kGroups, [&x](int32_t g) { return x[g]; }, index);
     const __m256d held_core = _mm256_set1_pd(core), held_h = _mm256_set1_pd(h);
     StoreSamples(out, count, [&](int32_t j) { return Sample4(held_core, held_h, TanOfIndex4(index + j, x[j / 4])); });
     return StateAfter(state, count);
