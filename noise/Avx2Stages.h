@@ -136,8 +136,10 @@ static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
     const int32_t count = job.count, lanes = (count + 3) & ~3;
     float* const out = job.out;
     const uint32_t state = job.state;
-    const double job_core = job.core, job_h = job.h;
-    const __m256d held_core = _mm256_set1_pd(job_core), held_h = _mm256_set1_pd(job_h);
+    // One load per field, each the size of the driver's store: a load that
+    // spans two stores still on their way to memory waits for both to land.
+    const __m256d held_core = _mm256_broadcast_sd(&job.core), held_h = _mm256_broadcast_sd(&job.h);
+    const double job_core = _mm256_cvtsd_f64(held_core), job_h = _mm256_cvtsd_f64(held_h);
     const __m256d held_f = _mm256_set1_pd(job.held_f);
     auto core_of = [&](int32_t j) { return kSparseHeld ? held_core : _mm256_load_pd(core + j); };
     auto h_of = [&](int32_t j) { return kScaleHeld ? held_h : _mm256_load_pd(h + j); };
