@@ -1,7 +1,8 @@
 // Compiler spellings for the instruction-set dispatch, here alone: whether
 // the processor and the OS support AVX2 (cpuid, and XGETBV for the OS saving
-// the AVX registers), and the attribute that realigns the stack on entry to
-// the AVX2 code, for 32-bit Windows callers whose stack is aligned to 4 only.
+// the AVX registers), the attribute that realigns the stack on entry to the
+// AVX2 code, for 32-bit Windows callers whose stack is aligned to 4 only, and
+// the conventions and inlining of the noise routine's hot functions.
 #ifndef KRAKLE_NOISE_ISAPLATFORM_H
 #define KRAKLE_NOISE_ISAPLATFORM_H
 
@@ -22,6 +23,19 @@
 #define KRAKLE_REALIGN_STACK __attribute__((force_align_arg_pointer))
 #else
 #define KRAKLE_REALIGN_STACK
+#endif
+
+// The convention of a hot internal entry (the kernels' and the pipeline's):
+// its arguments in registers on 32-bit x86, whose default convention passes
+// every one on the stack, a store and a load each on every call. GCC: up to
+// three integers or pointers in general registers and three doubles in SSE
+// registers; MSVC's __vectorcall: two integers and six doubles.
+#if defined(__GNUC__) && defined(__i386__)
+#define KRAKLE_REGISTER_ARGS __attribute__((regparm(3), sseregparm))
+#elif defined(_MSC_VER) && defined(_M_IX86)
+#define KRAKLE_REGISTER_ARGS __vectorcall
+#else
+#define KRAKLE_REGISTER_ARGS
 #endif
 
 // A function kept out of its callers, so that a rare or large path does not

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "IsaPlatform.h"
+
 namespace noise {
 
 // A chunk holds up to kChunkLanes samples. Every stage runs over whole
@@ -49,29 +51,34 @@ struct ChunkJob {
 // Which inputs keep their first sample's bits over a chunk.
 constexpr int32_t kGainHeld = 1, kRangeHeld = 2, kSparseHeld = 4;
 
+// Every entry takes its arguments in registers where the platform allows
+// (KRAKLE_REGISTER_ARGS).
 struct NoiseKernels {
     const char* name;
     // kGainHeld | kRangeHeld | kSparseHeld for the inputs whose count samples
     // (1 to kChunkLanes) all have the first one's bits.
-    int32_t (*held_inputs)(const float* gain, const float* range, const float* sparse, int32_t count) noexcept;
-    void (*render_chunk)(ChunkJob& job) noexcept;
+    int32_t(KRAKLE_REGISTER_ARGS* held_inputs)(const float* gain, const float* range, const float* sparse,
+                                                int32_t count) noexcept;
+    void(KRAKLE_REGISTER_ARGS* render_chunk)(ChunkJob& job) noexcept;
     // count samples (1 to kChunkLanes) of one held setting, from the memo's
     // core tangent, h and w, written to out; returns the state after count
     // draws. The same samples as render_chunk with every input held, with
     // none of a job's bookkeeping: a host stepping a setting every short
     // block takes this path on every block.
-    uint32_t (*render_held)(double core, double h, double w, uint32_t state, float* out, int32_t count) noexcept;
+    uint32_t(KRAKLE_REGISTER_ARGS* render_held)(double core, double h, double w, uint32_t state, float* out,
+                                                int32_t count) noexcept;
     // samples[k] for draws k = first to first + count - 1 (count a multiple of
     // kLaneGroup) of a held setting with these h and w, +0 if silent.
-    void (*fill_held)(double h, double w, bool silent, int32_t first, int32_t count, float* samples) noexcept;
+    void(KRAKLE_REGISTER_ARGS* fill_held)(double h, double w, bool silent, int32_t first, int32_t count,
+                                          float* samples) noexcept;
     // w[i] for every arctangent entry i below kAngleScaleEntries, with this f.
-    void (*fill_angle_scales)(double f, double* w) noexcept;
+    void(KRAKLE_REGISTER_ARGS* fill_angle_scales)(double f, double* w) noexcept;
     // The lookups over n arguments (n a multiple of kLaneGroup), for the tests
     // that prove each copy equal to FastTan and FastAtan.
-    void (*tan_array)(const double* x, double* result, int32_t n) noexcept;
-    void (*atan_array)(const double* x, double* result, int32_t n) noexcept;
+    void(KRAKLE_REGISTER_ARGS* tan_array)(const double* x, double* result, int32_t n) noexcept;
+    void(KRAKLE_REGISTER_ARGS* atan_array)(const double* x, double* result, int32_t n) noexcept;
     // f[j] = SparseCurve(s[j]) for n values (any n >= 0); s and f may be the same array.
-    void (*sparse_curve_array)(const double* s, double* f, int32_t n) noexcept;
+    void(KRAKLE_REGISTER_ARGS* sparse_curve_array)(const double* s, double* f, int32_t n) noexcept;
 };
 
 const NoiseKernels& BaselineKernels() noexcept;

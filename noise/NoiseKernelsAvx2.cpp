@@ -13,27 +13,29 @@
 namespace noise {
 namespace {
 
-KRAKLE_REALIGN_STACK int32_t HeldInputs(const float* gain, const float* range, const float* sparse,
-                                        int32_t count) noexcept {
+KRAKLE_REALIGN_STACK int32_t KRAKLE_REGISTER_ARGS HeldInputs(const float* gain, const float* range,
+                                                             const float* sparse, int32_t count) noexcept {
     return HeldInputs8(gain, range, sparse, count);
 }
-KRAKLE_REALIGN_STACK void RenderChunk(ChunkJob& job) noexcept { RenderChunkStages4(job); }
-KRAKLE_REALIGN_STACK uint32_t RenderHeld(double core, double h, double w, uint32_t state, float* out,
-                                         int32_t count) noexcept {
+KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS RenderChunk(ChunkJob& job) noexcept { RenderChunkStages4(job); }
+KRAKLE_REALIGN_STACK uint32_t KRAKLE_REGISTER_ARGS RenderHeld(double core, double h, double w, uint32_t state,
+                                                              float* out, int32_t count) noexcept {
     return RenderHeldStages4(core, h, w, state, out, count);
 }
-KRAKLE_REALIGN_STACK void FillHeld(double h, double w, bool silent, int32_t first, int32_t count,
-                                   float* samples) noexcept {
+KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS FillHeld(double h, double w, bool silent, int32_t first, int32_t count,
+                                                        float* samples) noexcept {
     FillHeldStages4(h, w, silent, first, count, samples);
 }
-KRAKLE_REALIGN_STACK void FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages4(f, w); }
-KRAKLE_REALIGN_STACK void TanArray(const double* x, double* result, int32_t n) noexcept {
+KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS FillAngleScales(double f, double* w) noexcept {
+    FillAngleScalesStages4(f, w);
+}
+KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS TanArray(const double* x, double* result, int32_t n) noexcept {
     TanArrayStages4(x, result, n);
 }
-KRAKLE_REALIGN_STACK void AtanArray(const double* x, double* result, int32_t n) noexcept {
+KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS AtanArray(const double* x, double* result, int32_t n) noexcept {
     AtanArrayStages4(x, result, n);
 }
-KRAKLE_REALIGN_STACK void CurveArray(const double* s, double* f, int32_t n) noexcept {
+KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS CurveArray(const double* s, double* f, int32_t n) noexcept {
     detail::SparseCurveArrayOf<Double4>(s, f, n, BaselineSparseCurve);
 }
 

@@ -1,5 +1,6 @@
 // The pipeline's kernels compiled for the baseline instruction set (SSE2 on
 // x86), which every processor the library runs on has.
+#include "IsaPlatform.h"
 #include "NoiseKernels.h"
 #include "NoiseStages.h"
 #include "SparseCurve.h"
@@ -7,20 +8,25 @@
 namespace noise {
 namespace {
 
-int32_t HeldInputs(const float* gain, const float* range, const float* sparse, int32_t count) noexcept {
+int32_t KRAKLE_REGISTER_ARGS HeldInputs(const float* gain, const float* range, const float* sparse,
+                                        int32_t count) noexcept {
     return HeldInputsStage(gain, range, sparse, count);
 }
-void RenderChunk(ChunkJob& job) noexcept { RenderChunkStages(job); }
-uint32_t RenderHeld(double core, double h, double w, uint32_t state, float* out, int32_t count) noexcept {
+void KRAKLE_REGISTER_ARGS RenderChunk(ChunkJob& job) noexcept { RenderChunkStages(job); }
+uint32_t KRAKLE_REGISTER_ARGS RenderHeld(double core, double h, double w, uint32_t state, float* out,
+                                         int32_t count) noexcept {
     return RenderHeldStages(core, h, w, state, out, count);
 }
-void FillHeld(double h, double w, bool silent, int32_t first, int32_t count, float* samples) noexcept {
+void KRAKLE_REGISTER_ARGS FillHeld(double h, double w, bool silent, int32_t first, int32_t count,
+                                   float* samples) noexcept {
     FillHeldStages(h, w, silent, first, count, samples);
 }
-void FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages(f, w); }
-void TanArray(const double* x, double* result, int32_t n) noexcept { TanArrayStage(x, result, n); }
-void AtanArray(const double* x, double* result, int32_t n) noexcept { AtanArrayStage(x, result, n); }
-void CurveArray(const double* s, double* f, int32_t n) noexcept { SparseCurveArray(s, f, n); }
+void KRAKLE_REGISTER_ARGS FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages(f, w); }
+void KRAKLE_REGISTER_ARGS TanArray(const double* x, double* result, int32_t n) noexcept { TanArrayStage(x, result, n); }
+void KRAKLE_REGISTER_ARGS AtanArray(const double* x, double* result, int32_t n) noexcept {
+    AtanArrayStage(x, result, n);
+}
+void KRAKLE_REGISTER_ARGS CurveArray(const double* s, double* f, int32_t n) noexcept { SparseCurveArray(s, f, n); }
 
 constexpr NoiseKernels kKernels = {"baseline", HeldInputs, RenderChunk, RenderHeld, FillHeld,
                                    FillAngleScales, TanArray,    AtanArray,  CurveArray};

@@ -159,9 +159,9 @@ KRAKLE_NOINLINE void RenderChangingChunk(const NoiseKernels& kernels, StageMemo&
 
 }  // namespace
 
-void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales, HeldSamples& held,
-                    const float* gain, const float* range, const float* sparse, float* out, int32_t count,
-                    uint32_t& state) noexcept {
+void KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
+                                         HeldSamples& held, const float* gain, const float* range,
+                                         const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
     for (int32_t i = 0; i < count; i += kChunkLanes) {
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
         const int32_t held_inputs = kernels.held_inputs(gain + i, range + i, sparse + i, n);

@@ -12,6 +12,7 @@
 
 #include "AngleScaleTable.h"
 #include "HeldSamples.h"
+#include "IsaPlatform.h"
 #include "NoiseKernels.h"
 #include "StageMemo.h"
 
@@ -19,9 +20,9 @@ namespace noise {
 
 // count >= 1 samples with these kernels. out may be the same array as an
 // input, but must not overlap one at a shift.
-void RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales, HeldSamples& held,
-                    const float* gain, const float* range, const float* sparse, float* out, int32_t count,
-                    uint32_t& state) noexcept;
+void KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
+                                         HeldSamples& held, const float* gain, const float* range,
+                                         const float* sparse, float* out, int32_t count, uint32_t& state) noexcept;
 
 }  // namespace noise
 

@@ -17,13 +17,17 @@ namespace {
 
 double PlatformCurve(double s) { return 1.0 - std::pow(2.0, -s); }
 
-using CurveArray = void (*)(const double*, double*, int32_t) noexcept;
+using CurveArray = decltype(noise::NoiseKernels::sparse_curve_array);
+
+void KRAKLE_REGISTER_ARGS HeaderCurveArray(const double* s, double* f, int32_t n) noexcept {
+    noise::SparseCurveArray(s, f, n);
+}
 
 // The array form as the header gives it and as each kernel this processor
 // runs gives it.
 std::vector<std::pair<const char*, CurveArray>> EveryArrayForm() {
     std::vector<std::pair<const char*, CurveArray>> forms = {
-        {"header", [](const double* s, double* f, int32_t n) noexcept { noise::SparseCurveArray(s, f, n); }},
+        {"header", HeaderCurveArray},
         {"baseline kernel", noise::BaselineKernels().sparse_curve_array},
     };
     if (noise::RenderPathSupported(noise::RenderPath::kAvx2))
