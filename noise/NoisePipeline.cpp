@@ -151,9 +151,13 @@ KRAKLE_NOINLINE void RenderChangingChunk(const NoiseKernels& kernels, StageMemo&
     // A Sparse held over settings that change (a Gain stepping every
     // block) fills its table of w too.
     if (job.sparse_held) scales.Held(job.held_f, count, kernels);
-    // The memo at the last sample's inputs, with the values computed for it.
-    memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
-    memo.SetGain(last_gain, job.last_h);
+    // The memo at the last sample's inputs, with the values computed for it
+    // (the stages it holds for those bits already have them).
+    if (!memo.HoldsGain(last_sparse, last_gain)) {
+        if (!memo.HoldsSparse(last_sparse))
+            memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
+        memo.SetGain(last_gain, job.last_h);
+    }
     memo.SetRange(last_range, job.last_w);
 }
 
