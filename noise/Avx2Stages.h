@@ -69,6 +69,9 @@ static KRAKLE_ALWAYS_INLINE int32_t HeldInputs8(const float* gain, const float* 
         const __m256i bits = _mm256_castps_si256(changed);
         return _mm256_testz_si256(bits, bits) != 0;
     };
+    // All three held (a setting held over the chunk) with one test.
+    if (held(_mm256_or_ps(_mm256_or_ps(changed_g, changed_r), changed_s)))
+        return kGainHeld | kRangeHeld | kSparseHeld;
     return (held(changed_g) ? kGainHeld : 0) | (held(changed_r) ? kRangeHeld : 0) |
            (held(changed_s) ? kSparseHeld : 0);
 }
