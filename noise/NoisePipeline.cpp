@@ -161,20 +161,28 @@ KRAKLE_NOINLINE void RenderChangingChunk(const NoiseKernels& kernels, StageMemo&
     memo.SetRange(last_range, job.last_w);
 }
 
+// One chunk of count samples (1 to kChunkLanes).
+KRAKLE_ALWAYS_INLINE void RenderChunk(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
+                                      HeldSamples& held, const float* gain, const float* range,
+                                      const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
+    const int32_t held_inputs = kernels.held_inputs(gain, range, sparse, count);
+    if (held_inputs == (kSparseHeld | kGainHeld | kRangeHeld)) {
+        RenderHeldChunk(kernels, memo, scales, held, gain[0], range[0], sparse[0], out, count, state);
+    } else {
+        RenderChangingChunk(kernels, memo, scales, held_inputs, gain, range, sparse, out, count, state);
+    }
+}
+
 }  // namespace
 
 void KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
                                          HeldSamples& held, const float* gain, const float* range,
                                          const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
+    // A block of one chunk, as short blocks are, without the loop's bookkeeping.
+    if (count <= kChunkLanes) return RenderChunk(kernels, memo, scales, held, gain, range, sparse, out, count, state);
     for (int32_t i = 0; i < count; i += kChunkLanes) {
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
-        const int32_t held_inputs = kernels.held_inputs(gain + i, range + i, sparse + i, n);
-        if (held_inputs == (kSparseHeld | kGainHeld | kRangeHeld)) {
-            RenderHeldChunk(kernels, memo, scales, held, gain[i], range[i], sparse[i], out + i, n, state);
-        } else {
-            RenderChangingChunk(kernels, memo, scales, held_inputs, gain + i, range + i, sparse + i, out + i, n,
-                                state);
-        }
+        RenderChunk(kernels, memo, scales, held, gain + i, range + i, sparse + i, out + i, n, state);
     }
 }
 
