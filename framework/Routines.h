@@ -17,14 +17,12 @@ class ZTModule_base;
 
 namespace zt {
 
+// The class of a pointer to a member routine, whatever the routine's type
+// (noexcept or not, or with a calling convention of its own).
 template <class T>
 struct MemberOf;
-template <class C, class R, class... A>
-struct MemberOf<R (C::*)(A...)> {
-    using Class = C;
-};
-template <class C, class R, class... A>
-struct MemberOf<R (C::*)(A...) noexcept> {
+template <class C, class F>
+struct MemberOf<F C::*> {
     using Class = C;
 };
 

@@ -74,7 +74,7 @@ bool CauchyNoise::GetPinProperties(int32_t index, PinProperties* properties) noe
     return true;
 }
 
-void CauchyNoise::ProcessNoise(int32_t start, int32_t count) noexcept {
+void KRAKLE_REGISTER_ARGS CauchyNoise::ProcessNoise(int32_t start, int32_t count) noexcept {
     if (count <= 0) return;
     if (!m_range_buffer || !m_sparse_buffer || !m_gain_buffer || !m_out_buffer) return;
     const float* range = m_range_buffer + start;

@@ -8,6 +8,7 @@
 
 #include "../boundary/ModuleProperties.h"
 #include "../framework/ZTModule_base.h"
+#include "IsaPlatform.h"
 #include "NoiseGenerator.h"
 
 class CauchyNoise : public ZTModule_base {
@@ -30,7 +31,7 @@ public:
     // and writes Out for count samples from position start of every buffer.
     // Out may share an input's buffer. A count of 0 or less, or a buffer the
     // host never bound, does nothing: no sample read, no draw, nothing written.
-    void ProcessNoise(int32_t start, int32_t count) noexcept;
+    void KRAKLE_REGISTER_ARGS ProcessNoise(int32_t start, int32_t count) noexcept;
 
     // The module's texts for getModuleProperties.
     static const char* const kName;
