@@ -70,8 +70,7 @@ static KRAKLE_ALWAYS_INLINE int32_t HeldInputs8(const float* gain, const float* 
         return _mm256_testz_si256(bits, bits) != 0;
     };
     // All three held (a setting held over the chunk) with one test.
-    if (held(_mm256_or_ps(_mm256_or_ps(changed_g, changed_r), changed_s)))
-        return kGainHeld | kRangeHeld | kSparseHeld;
+    if (held(_mm256_or_ps(_mm256_or_ps(changed_g, changed_r), changed_s))) return kAllHeld;
     return (held(changed_g) ? kGainHeld : 0) | (held(changed_r) ? kRangeHeld : 0) |
            (held(changed_s) ? kSparseHeld : 0);
 }

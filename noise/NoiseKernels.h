@@ -50,6 +50,7 @@ struct ChunkJob {
 
 // Which inputs keep their first sample's bits over a chunk.
 constexpr int32_t kGainHeld = 1, kRangeHeld = 2, kSparseHeld = 4;
+constexpr int32_t kAllHeld = kGainHeld | kRangeHeld | kSparseHeld;
 
 // Every entry takes its arguments in registers where the platform allows
 // (KRAKLE_REGISTER_ARGS).

@@ -162,11 +162,11 @@ KRAKLE_NOINLINE void RenderChangingChunk(const NoiseKernels& kernels, StageMemo&
 }
 
 // One chunk of count samples (1 to kChunkLanes).
-KRAKLE_ALWAYS_INLINE void RenderChunk(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
-                                      HeldSamples& held, const float* gain, const float* range,
-                                      const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
+KRAKLE_ALWAYS_INLINE void RenderOneChunk(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
+                                         HeldSamples& held, const float* gain, const float* range,
+                                         const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
     const int32_t held_inputs = kernels.held_inputs(gain, range, sparse, count);
-    if (held_inputs == (kSparseHeld | kGainHeld | kRangeHeld)) {
+    if (held_inputs == kAllHeld) {
         RenderHeldChunk(kernels, memo, scales, held, gain[0], range[0], sparse[0], out, count, state);
     } else {
         RenderChangingChunk(kernels, memo, scales, held_inputs, gain, range, sparse, out, count, state);
@@ -179,10 +179,13 @@ void KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, StageMemo&
                                          HeldSamples& held, const float* gain, const float* range,
                                          const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
     // A block of one chunk, as short blocks are, without the loop's bookkeeping.
-    if (count <= kChunkLanes) return RenderChunk(kernels, memo, scales, held, gain, range, sparse, out, count, state);
+    if (count <= kChunkLanes) {
+        RenderOneChunk(kernels, memo, scales, held, gain, range, sparse, out, count, state);
+        return;
+    }
     for (int32_t i = 0; i < count; i += kChunkLanes) {
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
-        RenderChunk(kernels, memo, scales, held, gain + i, range + i, sparse + i, out + i, n, state);
+        RenderOneChunk(kernels, memo, scales, held, gain + i, range + i, sparse + i, out + i, n, state);
     }
 }
 
