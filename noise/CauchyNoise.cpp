@@ -1,7 +1,6 @@
 #include "CauchyNoise.h"
 
 #include "RandomSource.h"
-#include "X87Precision.h"
 
 const char* const CauchyNoise::kName = "Krakle";
 const char* const CauchyNoise::kIdentifier = "REG Krakle";
@@ -83,10 +82,6 @@ void KRAKLE_REGISTER_ARGS CauchyNoise::ProcessNoise(int32_t start, int32_t count
     float* out = m_out_buffer + start;
 
     uint32_t state = noise::LoadThreadRandomState();
-    {
-        // The samples do not depend on the caller's x87 precision.
-        const noise::X87DoublePrecision double_precision;
-        m_generator.Render(gain, range, sparse, out, count, state);
-    }
+    m_generator.Render(gain, range, sparse, out, count, state);
     noise::StoreThreadRandomState(state);
 }

@@ -24,6 +24,7 @@
 
 #include "Double2.h"
 #include "Exp2Table.h"
+#include "X87Precision.h"
 
 namespace noise {
 inline namespace KRAKLE_ISA {
@@ -168,7 +169,12 @@ inline bool FastSparseCurve(double s, double& f) noexcept {
     return from_low == from_high;
 }
 
-inline double PlatformSparseCurve(double s) noexcept { return 1.0 - std::pow(2.0, -s); }
+// pow at 53-bit x87 precision whatever the caller's: on 32-bit Windows its
+// last bits follow the precision control.
+inline double PlatformSparseCurve(double s) noexcept {
+    const X87DoublePrecision double_precision;
+    return 1.0 - std::pow(2.0, -s);
+}
 
 }  // namespace detail
 

@@ -1,6 +1,7 @@
 // The x87 precision guard (32-bit Windows, where the C runtime's pow is x87
-// code): 53 bits inside, the caller's control word back after, and with it
-// pow's 53-bit results for a caller at 64 bits.
+// code): 53 bits inside, the caller's control word back after; the sparse
+// curve, which calls pow inside one, gives pow's 53-bit results to a caller
+// at 64 bits.
 #include <gtest/gtest.h>
 
 #include "noise/SparseCurve.h"
@@ -9,6 +10,8 @@
 
 #if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
 #include <float.h>
+
+#include <cmath>
 
 namespace {
 
@@ -31,7 +34,7 @@ TEST(X87DoublePrecision, SetsDoublePrecisionAndGivesTheCallersWordBack) {
     _controlfp(before, _MCW_PC | _MCW_RC);
 }
 
-TEST(X87DoublePrecision, GivesACallerAt64BitsThePowerFunctionsDoubleResults) {
+TEST(X87DoublePrecision, TheSparseCurveGivesACallerAt64BitsThePowerFunctionsDoubleResults) {
     // Sparse values where pow decides f (the fast value is too close to a
     // rounding boundary) and its result follows the precision control.
     struct Case {
@@ -47,11 +50,12 @@ TEST(X87DoublePrecision, GivesACallerAt64BitsThePowerFunctionsDoubleResults) {
     };
     const unsigned before = ControlWord();
     _controlfp(_PC_64, _MCW_PC);
+    const unsigned caller = ControlWord();
     for (const Case& c : cases) {
         const double s = static_cast<double>(c.sparse) * 10.0;
-        EXPECT_EQ(BitsOf(noise::SparseCurve(s)), BitsOf(c.f64)) << c.sparse << ": not a value that shows the guard";
-        const noise::X87DoublePrecision double_precision;
+        EXPECT_EQ(BitsOf(1.0 - std::pow(2.0, -s)), BitsOf(c.f64)) << c.sparse << ": not a value that shows the guard";
         EXPECT_EQ(BitsOf(noise::SparseCurve(s)), BitsOf(c.f53)) << c.sparse;
+        EXPECT_EQ(ControlWord(), caller) << c.sparse;
     }
     _controlfp(before, _MCW_PC);
 }
