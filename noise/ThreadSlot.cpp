@@ -2,9 +2,6 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#if defined(_M_IX86) || defined(__i386__)
-#include <intrin.h>
-#endif
 
 #include <cstdint>
 
@@ -24,37 +21,33 @@ struct TlsSlot {
 
 DWORD Slot() noexcept { return g_slot.index; }
 
+uint32_t SlotValue(DWORD slot) noexcept {
+    return slot == TLS_OUT_OF_INDEXES ? 0 : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TlsGetValue(slot)));
+}
+
+void SetSlotValue(DWORD slot, uint32_t value) noexcept {
+    if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
+}
+
 }  // namespace
 
-#if defined(_M_IX86) || defined(__i386__)
+#if defined(KRAKLE_THREAD_SLOT_IN_TEB)
 // The first TLS_MINIMUM_AVAILABLE slots live in the thread's environment
 // block at fs:[0xE10], one 32-bit word each: what TlsGetValue and
 // TlsSetValue read and write for such an index, here without the call into
 // kernel32 on every processed block (and without TlsGetValue's
-// SetLastError). Other indices go through the functions.
+// SetLastError). Other indices go through the functions. Initialised after
+// g_slot, defined above in this unit; 0 until then, which takes the calls.
 constexpr DWORD kTebTlsSlots = 0xE10;
-#endif
+extern const uint32_t g_thread_slot_offset =
+    g_slot.index < TLS_MINIMUM_AVAILABLE ? static_cast<uint32_t>(kTebTlsSlots + 4 * g_slot.index) : 0;
 
-uint32_t ReadThreadSlot() noexcept {
-    const DWORD slot = Slot();
-    if (slot == TLS_OUT_OF_INDEXES) return 0;
-#if defined(_M_IX86) || defined(__i386__)
-    if (slot < TLS_MINIMUM_AVAILABLE) return static_cast<uint32_t>(__readfsdword(kTebTlsSlots + 4 * slot));
+uint32_t ReadThreadSlotByCall() noexcept { return SlotValue(Slot()); }
+void WriteThreadSlotByCall(uint32_t value) noexcept { SetSlotValue(Slot(), value); }
+#else
+uint32_t ReadThreadSlot() noexcept { return SlotValue(Slot()); }
+void WriteThreadSlot(uint32_t value) noexcept { SetSlotValue(Slot(), value); }
 #endif
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(TlsGetValue(slot)));
-}
-
-void WriteThreadSlot(uint32_t value) noexcept {
-    const DWORD slot = Slot();
-    if (slot == TLS_OUT_OF_INDEXES) return;
-#if defined(_M_IX86) || defined(__i386__)
-    if (slot < TLS_MINIMUM_AVAILABLE) {
-        __writefsdword(kTebTlsSlots + 4 * slot, value);
-        return;
-    }
-#endif
-    TlsSetValue(slot, reinterpret_cast<void*>(static_cast<uintptr_t>(value)));
-}
 
 }  // namespace platform
 

@@ -2,15 +2,61 @@
 // written without allocating or locking, also from a library loaded at run
 // time. Its Windows spelling is in ThreadSlot.cpp; the TLS model attribute
 // comes from boundary/Platform.h.
+//
+// On 32-bit Windows the slot is one of the 64 in the thread environment block
+// (at fs:0xE10) for every process that has not used them all up: there it is
+// read and written in place, inline, a block's one load and one store; else
+// through kernel32.
 #ifndef KRAKLE_NOISE_THREADSLOT_H
 #define KRAKLE_NOISE_THREADSLOT_H
 
 #include <cstdint>
 
+#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#define KRAKLE_THREAD_SLOT_IN_TEB 1
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+#endif
+
 namespace platform {
+
+#if defined(KRAKLE_THREAD_SLOT_IN_TEB)
+
+// The slot's offset in the thread environment block, or 0 where it has none
+// there (then the calls below); set when the library loads.
+extern const uint32_t g_thread_slot_offset;
+uint32_t ReadThreadSlotByCall() noexcept;
+void WriteThreadSlotByCall(uint32_t value) noexcept;
+
+inline uint32_t ReadThreadSlot() noexcept {
+    const uint32_t offset = g_thread_slot_offset;
+    if (offset == 0) return ReadThreadSlotByCall();
+#if defined(_MSC_VER)
+    return static_cast<uint32_t>(__readfsdword(offset));
+#else
+    uint32_t value;
+    __asm__ volatile("movl %%fs:(%1), %0" : "=r"(value) : "r"(offset));
+    return value;
+#endif
+}
+
+inline void WriteThreadSlot(uint32_t value) noexcept {
+    const uint32_t offset = g_thread_slot_offset;
+    if (offset == 0) return WriteThreadSlotByCall(value);
+#if defined(_MSC_VER)
+    __writefsdword(offset, value);
+#else
+    __asm__ volatile("movl %0, %%fs:(%1)" : : "r"(value), "r"(offset));
+#endif
+}
+
+#else
 
 uint32_t ReadThreadSlot() noexcept;
 void WriteThreadSlot(uint32_t value) noexcept;
+
+#endif
 
 }  // namespace platform
 
