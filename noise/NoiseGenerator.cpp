@@ -10,9 +10,7 @@ void NoiseGenerator::Start() noexcept {
 }
 
 void NoiseGenerator::Forget() noexcept {
-    m_memo.Invalidate();
-    m_angle_scales.Invalidate();
-    m_held_samples.Invalidate();
+    m_caches.Invalidate();
 }
 
 }  // namespace noise

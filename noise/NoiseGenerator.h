@@ -9,13 +9,10 @@
 
 #include <cstdint>
 
-#include "AngleScaleTable.h"
-#include "HeldSamples.h"
 #include "LookupTables.h"
 #include "NoisePipeline.h"
 #include "PlainNoise.h"
 #include "RenderPath.h"
-#include "StageMemo.h"
 
 namespace noise {
 
@@ -36,11 +33,13 @@ public:
                 uint32_t& state) noexcept {
         if (count <= 0) return;
         const NoiseKernels* kernels = PipelineKernels();
-        if (!kernels || OverlapsAtShift(gain, out, count) || OverlapsAtShift(range, out, count) ||
-            OverlapsAtShift(sparse, out, count)) {
+        // One branch for the three tests: every host block takes it.
+        const bool shifted =
+            OverlapsAtShift(gain, out, count) | OverlapsAtShift(range, out, count) | OverlapsAtShift(sparse, out, count);
+        if (!kernels || shifted) {
             RenderPlain(gain, range, sparse, out, count, state);
         } else {
-            RenderPipeline(*kernels, m_memo, m_angle_scales, m_held_samples, gain, range, sparse, out, count, state);
+            state = RenderPipeline(*kernels, m_caches, gain, range, sparse, out, count, state);
         }
         // Stage values computed before any table was built would go stale once it is.
         if (TanTableLast == 0) Forget();
@@ -51,18 +50,17 @@ private:
     // being the same array. Same-array aliasing is fine for the pipeline,
     // which reads a chunk's inputs before writing its samples; a shifted
     // overlap is not, since each sample must see the outputs written before it.
+    // With d = input - out (mod the address space), that is 0 < |d| < bytes.
     static bool OverlapsAtShift(const float* input, const float* out, int32_t count) noexcept {
-        const uintptr_t in_start = reinterpret_cast<uintptr_t>(input), out_start = reinterpret_cast<uintptr_t>(out);
+        const uintptr_t d = reinterpret_cast<uintptr_t>(input) - reinterpret_cast<uintptr_t>(out);
         const uintptr_t bytes = static_cast<uintptr_t>(count) * sizeof(float);
-        return in_start != out_start && in_start < out_start + bytes && out_start < in_start + bytes;
+        return (d - 1 < bytes - 1) | (0 - d - 1 < bytes - 1);
     }
 
     // Every cached stage value and sample: as when the tables change.
     void Forget() noexcept;
 
-    StageMemo m_memo;
-    AngleScaleTable m_angle_scales;
-    HeldSamples m_held_samples;
+    PipelineCaches m_caches;
 };
 
 }  // namespace noise

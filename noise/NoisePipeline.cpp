@@ -72,14 +72,15 @@ void SparseStage(const NoiseKernels& kernels, const StageMemo& memo, const float
 // A chunk of count samples over which every input keeps its bits: one
 // setting, each of its stages computed once (or found in the memo), then
 // only the draws' stages per sample, or a table read per sample once the
-// setting's samples are in its table.
-void RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales, HeldSamples& held,
-                     float gain, float range, float sparse, float* out, int32_t count, uint32_t& state) noexcept {
+// setting's samples are in its table. Returns the state after count draws.
+uint32_t RenderHeldChunk(const NoiseKernels& kernels, PipelineCaches& caches, float gain, float range, float sparse,
+                         float* out, int32_t count, uint32_t state) noexcept {
+    StageMemo& memo = caches.memo;
     const uint32_t sparse_bits = BitsOf(sparse), gain_bits = BitsOf(gain), range_bits = BitsOf(range);
     const HeldSamples::Setting setting = {gain_bits, range_bits, sparse_bits};
-    if (const float* samples = held.SamplesOf(setting)) {
+    if (const float* samples = caches.held.SamplesOf(setting)) {
         for (int32_t j = 0; j < count; ++j) out[j] = samples[NextDraw(state)];
-        return;
+        return state;
     }
     memo.Recall(sparse_bits, gain_bits, range_bits);
     if (!memo.HoldsSparse(sparse_bits)) {
@@ -87,26 +88,29 @@ void RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTab
         memo.SetSparse(sparse_bits, f, TanForm(CoreArgument(f)));
     }
     const double f = memo.f();
+    // w by the arctangent's index where the held f has its table.
+    const double* angle_scales = caches.scales.ScalesOf(f);
     if (!memo.HoldsGain(sparse_bits, gain_bits)) memo.SetGain(gain_bits, Scale(gain, memo.core()));
     if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) {
-        // w by the arctangent's index where the held f has its table.
         const double x = AtanArgument(range, memo.h());
-        const double* angle_scales = scales.ScalesOf(f);
         memo.SetRange(range_bits, angle_scales ? angle_scales[AtanIndex(x)] : AngleScale(AtanForm(x), f));
     }
     const double core = memo.core(), h = memo.h(), w = memo.w();
     state = kernels.render_held(core, h, w, state, out, count);
-    scales.Held(f, count, kernels);
-    held.Held(setting, h, w, core == 0.0, count, kernels);
+    if (!angle_scales) caches.scales.Held(f, count, kernels);
+    caches.held.Held(setting, h, w, core == 0.0, count, kernels);
+    return state;
 }
 
 // A chunk of count samples in which some input changes: the held stages'
 // values from the memo (or computed once), the others per lane by the
 // kernel; the memo is left at the last sample's inputs. Out of line: its
 // frame and registers would otherwise weigh on every held chunk too.
-KRAKLE_NOINLINE void RenderChangingChunk(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
-                                         int32_t held_inputs, const float* gain, const float* range,
-                                         const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
+KRAKLE_NOINLINE uint32_t RenderChangingChunk(const NoiseKernels& kernels, PipelineCaches& caches, int32_t held_inputs,
+                                             const float* gain, const float* range, const float* sparse, float* out,
+                                             int32_t count, uint32_t state) noexcept {
+    StageMemo& memo = caches.memo;
+    AngleScaleTable& scales = caches.scales;
     ChunkInputs in;
     ChunkJob job;
     const int32_t padded = ((count + kLaneGroup - 1) / kLaneGroup) * kLaneGroup;
@@ -146,7 +150,6 @@ KRAKLE_NOINLINE void RenderChangingChunk(const NoiseKernels& kernels, StageMemo&
     const uint32_t last_sparse = BitsOf(sparse[last]), last_gain = BitsOf(gain[last]),
                    last_range = BitsOf(range[last]);
     kernels.render_chunk(job);
-    state = job.state_after;
 
     // A Sparse held over settings that change (a Gain stepping every
     // block) fills its table of w too.
@@ -159,34 +162,30 @@ KRAKLE_NOINLINE void RenderChangingChunk(const NoiseKernels& kernels, StageMemo&
         memo.SetGain(last_gain, job.last_h);
     }
     memo.SetRange(last_range, job.last_w);
+    return job.state_after;
 }
 
-// One chunk of count samples (1 to kChunkLanes).
-KRAKLE_ALWAYS_INLINE void RenderOneChunk(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
-                                         HeldSamples& held, const float* gain, const float* range,
-                                         const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
+// One chunk of count samples (1 to kChunkLanes); returns the state after it.
+KRAKLE_ALWAYS_INLINE uint32_t RenderOneChunk(const NoiseKernels& kernels, PipelineCaches& caches, const float* gain,
+                                             const float* range, const float* sparse, float* out, int32_t count,
+                                             uint32_t state) noexcept {
     const int32_t held_inputs = kernels.held_inputs(gain, range, sparse, count);
-    if (held_inputs == kAllHeld) {
-        RenderHeldChunk(kernels, memo, scales, held, gain[0], range[0], sparse[0], out, count, state);
-    } else {
-        RenderChangingChunk(kernels, memo, scales, held_inputs, gain, range, sparse, out, count, state);
-    }
+    if (held_inputs == kAllHeld) return RenderHeldChunk(kernels, caches, gain[0], range[0], sparse[0], out, count, state);
+    return RenderChangingChunk(kernels, caches, held_inputs, gain, range, sparse, out, count, state);
 }
 
 }  // namespace
 
-void KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
-                                         HeldSamples& held, const float* gain, const float* range,
-                                         const float* sparse, float* out, int32_t count, uint32_t& state) noexcept {
+uint32_t KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, PipelineCaches& caches, const float* gain,
+                                             const float* range, const float* sparse, float* out, int32_t count,
+                                             uint32_t state) noexcept {
     // A block of one chunk, as short blocks are, without the loop's bookkeeping.
-    if (count <= kChunkLanes) {
-        RenderOneChunk(kernels, memo, scales, held, gain, range, sparse, out, count, state);
-        return;
-    }
+    if (count <= kChunkLanes) return RenderOneChunk(kernels, caches, gain, range, sparse, out, count, state);
     for (int32_t i = 0; i < count; i += kChunkLanes) {
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
-        RenderOneChunk(kernels, memo, scales, held, gain + i, range + i, sparse + i, out + i, n, state);
+        state = RenderOneChunk(kernels, caches, gain + i, range + i, sparse + i, out + i, n, state);
     }
+    return state;
 }
 
 }  // namespace noise

@@ -18,11 +18,28 @@
 
 namespace noise {
 
-// count >= 1 samples with these kernels. out may be the same array as an
-// input, but must not overlap one at a shift.
-void KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, StageMemo& memo, AngleScaleTable& scales,
-                                         HeldSamples& held, const float* gain, const float* range,
-                                         const float* sparse, float* out, int32_t count, uint32_t& state) noexcept;
+// What the pipeline keeps between blocks, all of it caches that change no
+// sample: the memo of stage outputs, the held f's table of w and the held
+// setting's table of samples.
+struct PipelineCaches {
+    StageMemo memo;
+    AngleScaleTable scales;
+    HeldSamples held;
+
+    // Forget every cached value, as when the lookup tables change.
+    void Invalidate() noexcept {
+        memo.Invalidate();
+        scales.Invalidate();
+        held.Invalidate();
+    }
+};
+
+// count >= 1 samples with these kernels, drawn from state; returns the state
+// after count draws. out may be the same array as an input, but must not
+// overlap one at a shift.
+uint32_t KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, PipelineCaches& caches, const float* gain,
+                                             const float* range, const float* sparse, float* out, int32_t count,
+                                             uint32_t state) noexcept;
 
 }  // namespace noise
 
