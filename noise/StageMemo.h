@@ -8,6 +8,7 @@
 #ifndef KRAKLE_NOISE_STAGEMEMO_H
 #define KRAKLE_NOISE_STAGEMEMO_H
 
+#include <atomic>
 #include <cstdint>
 
 namespace noise {
@@ -66,9 +67,22 @@ private:
         }
     };
 
-    // A whole setting about to change is kept as the one before.
+    // A whole setting about to change is kept as the one before. Field by
+    // field, each load as wide as the store that wrote it: a wider load
+    // spanning the last block's stores, still on their way to memory, would
+    // wait for them. The fences (they emit no instruction) keep the compiler
+    // from merging neighbouring fields' copies into such loads.
     void Keep() noexcept {
-        if (m_now.depth == 3) m_before = m_now;
+        if (m_now.depth != 3) return;
+        m_before.depth = 3;
+        m_before.sparse = m_now.sparse, m_before.f = m_now.f, m_before.core = m_now.core;
+        m_before.gain = m_now.gain;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        m_before.range = m_now.range;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        m_before.h = m_now.h;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        m_before.w = m_now.w;
     }
 
     Entry m_now, m_before;
