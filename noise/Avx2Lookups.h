@@ -15,6 +15,7 @@
 
 #include "LookupForms.h"
 #include "LookupRegions.h"
+#include "IsaPlatform.h"
 #include "NoiseKernels.h"
 
 namespace noise {
@@ -95,17 +96,33 @@ static inline __m128i TwoRegionTanIndex4(__m256d x, __m256d& third) noexcept {
     return _mm_add_epi32(_mm256_cvttpd_epi32(offset), _mm256_cvttpd_epi32(q));
 }
 
-// TanIndex of the 4 * groups arguments x_of(0), x_of(1), ... into index,
-// for the second tangent of a short chunk: the first two regions' constants,
-// and the whole form on every group if some lane reaches the third.
+// Up to this many lanes a chunk takes the whole form on every lane: in a
+// short chunk the pass over the lanes outside the region costs more time
+// (it waits on the first) than the region's constants save.
+constexpr int32_t kWholeFormLanes = 16;
+
+// TanIndex of x[0] to x[4 * groups - 1] by the whole form. Out of line: a
+// short chunk's second tangent comes here seldom, and inline the compiler
+// would keep the two-region pass's values for it, spilling them on that
+// pass's way.
+static KRAKLE_NOINLINE void WholeTanIndices(int32_t groups, const double* x, int32_t* index) noexcept {
+    for (int32_t g = 0; g < groups; ++g)
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TanIndex4(_mm256_load_pd(x + 4 * g)));
+}
+
+// TanIndex of the 4 * groups (at most kWholeFormLanes / 4) arguments
+// x_of(0), x_of(1), ... into index, for the second tangent of a short chunk:
+// the first two regions' constants, and the whole form on every group if
+// some lane reaches the third.
 template <class Arguments>
 static inline void SecondTanIndices(int32_t groups, Arguments x_of, int32_t* index) noexcept {
     __m256d third = _mm256_setzero_pd();
     for (int32_t g = 0; g < groups; ++g)
         _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TwoRegionTanIndex4(x_of(g), third));
     if (_mm256_movemask_pd(third) == 0) return;
-    for (int32_t g = 0; g < groups; ++g)
-        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TanIndex4(x_of(g)));
+    alignas(32) double x[kWholeFormLanes];
+    for (int32_t g = 0; g < groups; ++g) _mm256_store_pd(x + 4 * g, x_of(g));
+    WholeTanIndices(groups, x, index);
 }
 
 // AtanIndex of four arguments.
@@ -193,11 +210,6 @@ static inline void IndicesOutside(const OutsideLanes& outside, const double* x, 
         index[l0] = i[0], index[l1] = i[1], index[l2] = i[2], index[l3] = i[3];
     }
 }
-
-// Up to this many lanes a chunk takes the whole form on every lane: in a
-// short chunk the pass over the lanes outside the region costs more time
-// (it waits on the first) than the region's constants save.
-constexpr int32_t kWholeFormLanes = 16;
 
 // Every lane's index by the lookup's region r: the whole form on a short
 // chunk; else r's constants (the tangent's first region with its own loop)
