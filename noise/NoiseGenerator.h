@@ -25,18 +25,19 @@ public:
 
     // Writes out[0..count) from gain, range and sparse [0..count), drawing
     // from state and advancing it by one draw per sample. out may be the
-    // same array as an input, or overlap one at a shift (then rendered
-    // sample by sample, each sample seeing the outputs before it). A count
-    // of 0 or less reads, draws and writes nothing. Allocates nothing, locks
-    // nothing. Inline: every block of a host, however short, comes this way.
+    // same array as an input, or overlap one at a shift; each sample sees
+    // the outputs written before it, as if rendered sample by sample. A
+    // count of 0 or less reads, draws and writes nothing. Allocates nothing,
+    // locks nothing. Inline: every block of a host, however short, comes
+    // this way.
     void Render(const float* gain, const float* range, const float* sparse, float* out, int32_t count,
                 uint32_t& state) noexcept {
         if (count <= 0) return;
         const NoiseKernels* kernels = PipelineKernels();
         // One branch for the three tests: every host block takes it.
-        const bool shifted =
-            OverlapsAtShift(gain, out, count) | OverlapsAtShift(range, out, count) | OverlapsAtShift(sparse, out, count);
-        if (!kernels || shifted) {
+        const bool lags = OutLagsInput(gain, out, count) | OutLagsInput(range, out, count) |
+                          OutLagsInput(sparse, out, count);
+        if (!kernels || lags) {
             RenderPlain(gain, range, sparse, out, count, state);
         } else {
             state = RenderPipeline(*kernels, m_caches, gain, range, sparse, out, count, state);
@@ -46,15 +47,17 @@ public:
     }
 
 private:
-    // Whether out overlaps the input at a shift: they share a sample without
-    // being the same array. Same-array aliasing is fine for the pipeline,
-    // which reads a chunk's inputs before writing its samples; a shifted
-    // overlap is not, since each sample must see the outputs written before it.
-    // With d = input - out (mod the address space), that is 0 < |d| < bytes.
-    static bool OverlapsAtShift(const float* input, const float* out, int32_t count) noexcept {
-        const uintptr_t d = reinterpret_cast<uintptr_t>(input) - reinterpret_cast<uintptr_t>(out);
+    // Whether out starts inside the input after its first byte: then some
+    // sample's input is the output of a sample before it, which the pipeline
+    // (it reads a chunk's inputs before writing its samples) would not see,
+    // so the plain routine renders the block sample by sample. out at or
+    // before the input's start overwrites only inputs already read, in either
+    // order: the same array, or out a shift before the input, takes the
+    // pipeline. With d = out - input (mod the address space): 0 < d < bytes.
+    static bool OutLagsInput(const float* input, const float* out, int32_t count) noexcept {
+        const uintptr_t d = reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(input);
         const uintptr_t bytes = static_cast<uintptr_t>(count) * sizeof(float);
-        return (d - 1 < bytes - 1) | (0 - d - 1 < bytes - 1);
+        return d - 1 < bytes - 1;
     }
 
     // Every cached stage value and sample: as when the tables change.

@@ -35,8 +35,8 @@ struct PipelineCaches {
 };
 
 // count >= 1 samples with these kernels, drawn from state; returns the state
-// after count draws. out may be the same array as an input, but must not
-// overlap one at a shift.
+// after count draws. out may be the same array as an input or start before
+// one, but must not start inside one after its first sample.
 uint32_t KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, PipelineCaches& caches, const float* gain,
                                              const float* range, const float* sparse, float* out, int32_t count,
                                              uint32_t state) noexcept;
