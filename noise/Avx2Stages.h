@@ -90,10 +90,9 @@ static inline void StoreSamples(float* out, int32_t count, Samples samples) noex
 // count (1 to 16) samples of one held setting, as RenderHeldStages4: all
 // sixteen lanes (those past count are never stored), their angles kept in
 // registers. A short block has no loop to hide its latencies behind, so it
-// takes no trip through memory it can leave out. Only where sixteen vector
-// registers hold the four groups (x86-64): 32-bit x86 has eight, and spills
-// them at a greater cost than the loop's arrays.
-constexpr bool kShortHeldInRegisters = sizeof(void*) == 8;
+// takes no trip through memory it can leave out (on 32-bit x86, with eight
+// vector registers, the compiler spills some angles, still fewer trips than
+// the loop's arrays).
 static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldShortStages4(double core, double h, double w, uint32_t state,
                                                             float* out, int32_t count) noexcept {
     constexpr int32_t kGroups = 4;
@@ -110,8 +109,7 @@ static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldShortStages4(double core, double 
 // count samples of one held setting: only the draws' stages run.
 static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldStages4(double core, double h, double w, uint32_t state,
                                                        float* out, int32_t count) noexcept {
-    if (kShortHeldInRegisters && count <= kWholeFormLanes)
-        return RenderHeldShortStages4(core, h, w, state, out, count);
+    if (count <= kWholeFormLanes) return RenderHeldShortStages4(core, h, w, state, out, count);
     if (count <= 0) return state;  // never taken: tells the compiler that x is written before it is read
     alignas(32) double x[kChunkLanes];
     alignas(32) int32_t index[kChunkLanes];
