@@ -96,10 +96,11 @@ uint32_t RenderHeldChunk(const NoiseKernels& kernels, PipelineCaches& caches, fl
         memo.SetRange(range_bits, angle_scales ? angle_scales[AtanIndex(x)] : AngleScale(AtanForm(x), f));
     }
     const double core = memo.core(), h = memo.h(), w = memo.w();
-    state = kernels.render_held(core, h, w, state, out, count);
+    // The tables' bookkeeping before the samples, so that the kernel is the
+    // chunk's last call: a jump, without the spills around a call.
     if (!angle_scales) caches.scales.Held(f, count, kernels);
     caches.held.Held(setting, h, w, core == 0.0, count, kernels);
-    return state;
+    return kernels.render_held(core, h, w, state, out, count);
 }
 
 // A chunk of count samples in which some input changes: the held stages'
