@@ -171,7 +171,8 @@ KRAKLE_ALWAYS_INLINE uint32_t RenderOneChunk(const NoiseKernels& kernels, Pipeli
                                              const float* range, const float* sparse, float* out, int32_t count,
                                              uint32_t state) noexcept {
     const int32_t held_inputs = kernels.held_inputs(gain, range, sparse, count);
-    if (held_inputs == kAllHeld) return RenderHeldChunk(kernels, caches, gain[0], range[0], sparse[0], out, count, state);
+    if (held_inputs == kAllHeld)
+        return RenderHeldChunk(kernels, caches, gain[0], range[0], sparse[0], out, count, state);
     return RenderChangingChunk(kernels, caches, held_inputs, gain, range, sparse, out, count, state);
 }
 
