@@ -13,9 +13,9 @@
 
 #include <cstdint>
 
+#include "IsaPlatform.h"
 #include "LookupForms.h"
 #include "LookupRegions.h"
-#include "IsaPlatform.h"
 #include "NoiseKernels.h"
 
 namespace noise {
