@@ -28,10 +28,10 @@ public:
     // same array as an input, or overlap one at a shift; each sample sees
     // the outputs written before it, as if rendered sample by sample. A
     // count of 0 or less reads, draws and writes nothing. Allocates nothing,
-    // locks nothing. Inline: every block of a host, however short, comes
-    // this way.
-    void Render(const float* gain, const float* range, const float* sparse, float* out, int32_t count,
-                uint32_t& state) noexcept {
+    // locks nothing. Inline, always: every block of a host, however short,
+    // comes this way.
+    KRAKLE_ALWAYS_INLINE void Render(const float* gain, const float* range, const float* sparse, float* out,
+                                     int32_t count, uint32_t& state) noexcept {
         if (count <= 0) return;
         const NoiseKernels* kernels = PipelineKernels();
         // One branch for the three tests: every host block takes it.
@@ -40,7 +40,8 @@ public:
         if (!kernels || lags) {
             RenderPlain(gain, range, sparse, out, count, state);
         } else {
-            state = RenderPipeline(*kernels, m_caches, gain, range, sparse, out, count, state);
+            state = count <= kChunkLanes ? RenderOneChunk(*kernels, m_caches, gain, range, sparse, out, count, state)
+                                         : RenderPipeline(*kernels, m_caches, gain, range, sparse, out, count, state);
         }
         // Stage values computed before any table was built would go stale once it is.
         if (TanTableLast == 0) Forget();

@@ -69,12 +69,15 @@ void SparseStage(const NoiseKernels& kernels, const StageMemo& memo, const float
     for (int32_t j = count; j < padded; ++j) in.f[j] = in.f[count - 1];
 }
 
+}  // namespace
+
 // A chunk of count samples over which every input keeps its bits: one
 // setting, each of its stages computed once (or found in the memo), then
 // only the draws' stages per sample, or a table read per sample once the
 // setting's samples are in its table. Returns the state after count draws.
-uint32_t RenderHeldChunk(const NoiseKernels& kernels, PipelineCaches& caches, float gain, float range, float sparse,
-                         float* out, int32_t count, uint32_t state) noexcept {
+uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, PipelineCaches& caches, float gain,
+                                              float range, float sparse, float* out, int32_t count,
+                                              uint32_t state) noexcept {
     StageMemo& memo = caches.memo;
     const uint32_t sparse_bits = BitsOf(sparse), gain_bits = BitsOf(gain), range_bits = BitsOf(range);
     const HeldSamples::Setting setting = {gain_bits, range_bits, sparse_bits};
@@ -97,7 +100,8 @@ uint32_t RenderHeldChunk(const NoiseKernels& kernels, PipelineCaches& caches, fl
     }
     const double core = memo.core(), h = memo.h(), w = memo.w();
     // The tables' bookkeeping before the samples, so that the kernel is the
-    // chunk's last call: a jump, without the spills around a call.
+    // chunk's last call: nothing to keep across it (a jump, where the
+    // platform's register arguments leave a register for its address).
     if (!angle_scales) caches.scales.Held(f, count, kernels);
     caches.held.Held(setting, h, w, core == 0.0, count, kernels);
     return kernels.render_held(core, h, w, state, out, count);
@@ -106,10 +110,12 @@ uint32_t RenderHeldChunk(const NoiseKernels& kernels, PipelineCaches& caches, fl
 // A chunk of count samples in which some input changes: the held stages'
 // values from the memo (or computed once), the others per lane by the
 // kernel; the memo is left at the last sample's inputs. Out of line: its
-// frame and registers would otherwise weigh on every held chunk too.
-KRAKLE_NOINLINE uint32_t RenderChangingChunk(const NoiseKernels& kernels, PipelineCaches& caches, int32_t held_inputs,
-                                             const float* gain, const float* range, const float* sparse, float* out,
-                                             int32_t count, uint32_t state) noexcept {
+// frame and registers would otherwise weigh on every held chunk of a long
+// block too.
+KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKernels& kernels, PipelineCaches& caches,
+                                                                  int32_t held_inputs, const float* gain,
+                                                                  const float* range, const float* sparse, float* out,
+                                                                  int32_t count, uint32_t state) noexcept {
     StageMemo& memo = caches.memo;
     AngleScaleTable& scales = caches.scales;
     ChunkInputs in;
@@ -166,23 +172,9 @@ KRAKLE_NOINLINE uint32_t RenderChangingChunk(const NoiseKernels& kernels, Pipeli
     return job.state_after;
 }
 
-// One chunk of count samples (1 to kChunkLanes); returns the state after it.
-KRAKLE_ALWAYS_INLINE uint32_t RenderOneChunk(const NoiseKernels& kernels, PipelineCaches& caches, const float* gain,
-                                             const float* range, const float* sparse, float* out, int32_t count,
-                                             uint32_t state) noexcept {
-    const int32_t held_inputs = kernels.held_inputs(gain, range, sparse, count);
-    if (held_inputs == kAllHeld)
-        return RenderHeldChunk(kernels, caches, gain[0], range[0], sparse[0], out, count, state);
-    return RenderChangingChunk(kernels, caches, held_inputs, gain, range, sparse, out, count, state);
-}
-
-}  // namespace
-
 uint32_t KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, PipelineCaches& caches, const float* gain,
                                              const float* range, const float* sparse, float* out, int32_t count,
                                              uint32_t state) noexcept {
-    // A block of one chunk, as short blocks are, without the loop's bookkeeping.
-    if (count <= kChunkLanes) return RenderOneChunk(kernels, caches, gain, range, sparse, out, count, state);
     for (int32_t i = 0; i < count; i += kChunkLanes) {
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
         state = RenderOneChunk(kernels, caches, gain + i, range + i, sparse + i, out + i, n, state);
