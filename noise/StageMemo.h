@@ -71,7 +71,9 @@ private:
     // field, each load as wide as the store that wrote it: a wider load
     // spanning the last block's stores, still on their way to memory, would
     // wait for them. The fences (they emit no instruction) keep the compiler
-    // from merging neighbouring fields' copies into such loads.
+    // from merging neighbouring fields' copies into such loads. Sparse, f and
+    // the core tangent are copied as the compiler likes: they change only
+    // with Sparse, so they are seldom the last block's stores.
     void Keep() noexcept {
         if (m_now.depth != 3) return;
         m_before.depth = 3;
