@@ -375,7 +375,7 @@ AtomicOutput::AtomicOutput(const std::string& destination, const std::string& wh
         const std::string reason = Reason();
         Discard();
         throw ZthostError(cannot + "the replacement cannot keep the file's owner and mode: " + reason +
-                          " (zthost replaces a file whole, and only root can give it another user's name)");
+                           " (zthost replaces a file whole, and only root can make the new file another user's)");
     }
 }
 

@@ -23,9 +23,7 @@ namespace {
 
 // A word as a POSIX shell reads it back: as it is when it holds only
 // characters no shell treats specially, else in single quotes (a quote
-// itself as '\''). A path that starts with '-' gets "./" before it, so that
-// it is not taken for an option; the path names the same file, and the
-// result is its own quoting, so a repeated render writes the same comment.
+// itself as '\'').
 std::string ShellWord(const std::string& text) {
     if (text.empty()) return "''";
     static const char kPlain[] =
@@ -36,6 +34,9 @@ std::string ShellWord(const std::string& text) {
     return quoted + "'";
 }
 
+// A path as a word; one that starts with '-' gets "./" before it, so that it
+// is not taken for an option. It names the same file, and the form is its
+// own: the repeated render writes the same comment, so the same bytes.
 std::string ShellPath(const std::string& path) { return ShellWord(path.rfind('-', 0) == 0 ? "./" + path : path); }
 
 // The command line that makes the same render again.

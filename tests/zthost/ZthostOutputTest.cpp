@@ -95,6 +95,10 @@ Ended RunProcess(const Launch& launch, const std::string& scratch) {
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         struct rlimit no_core {};
         ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT dumps none
+        // A bound on a long render that a signal should have stopped.
+        struct rlimit bounded {};
+        bounded.rlim_cur = bounded.rlim_max = 64 << 20;
+        ::setrlimit(RLIMIT_FSIZE, &bounded);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
