@@ -46,7 +46,7 @@ bool FlushToDevice(int fd) { return ::_commit(fd) == 0; }
 
 bool CloseFile(int fd) { return ::_close(fd) == 0; }
 
-bool ReplaceFile(const std::string& from, const std::string& to) {
+bool RenameOver(const std::string& from, const std::string& to) {
     if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
     return false;
@@ -137,7 +137,7 @@ bool FlushToDevice(int fd) { return ::fsync(fd) == 0; }
 
 bool CloseFile(int fd) { return ::close(fd) == 0; }
 
-bool ReplaceFile(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+bool RenameOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
 // The rename itself reaches the device with its folder.
 void FlushFolder(const std::string& folder) {
@@ -409,7 +409,7 @@ void AtomicOutput::Commit() {
     const int fd = m_fd;
     m_fd = -1;
     if (!CloseFile(fd)) throw ZthostError(failed + Reason());
-    if (!ReplaceFile(m_temporary, m_target)) throw ZthostError(failed + Reason());
+    if (!RenameOver(m_temporary, m_target)) throw ZthostError(failed + Reason());
     m_committed = true;
     if (m_slot >= 0) g_state[m_slot].store(kFree);
     m_slot = -1;

@@ -1,7 +1,9 @@
 #include "FileIdentity.h"
 
 #include <sys/stat.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -66,6 +68,23 @@ bool FollowLinks(const std::string& path, std::string& target) {
 
 FileIdentity IdentityOf(const std::string& path) {
     FileIdentity identity;
+#ifdef _WIN32
+    // The volume and the file's index on it: Windows has no inode in stat.
+    HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION information {};
+        const bool known = ::GetFileInformationByHandle(file, &information) != 0;
+        ::CloseHandle(file);
+        if (known) {
+            identity.exists = true;
+            identity.device = information.dwVolumeSerialNumber;
+            identity.inode = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+            identity.resolved = RealPath(path);
+            return identity;
+        }
+    }
+#else
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
         identity.exists = true;
@@ -74,6 +93,7 @@ FileIdentity IdentityOf(const std::string& path) {
         identity.resolved = RealPath(path);
         return identity;
     }
+#endif
     // Not there (yet): where its links lead, that folder resolved, and the name.
     std::string target;
     FollowLinks(path, target);
