@@ -319,7 +319,7 @@ std::vector<std::string> RemoveStaleTemporaries(const std::string& destination) 
                                  ", which has ended";
         if (RemoveFile(path.c_str()) == 0)
             notes.push_back("removed " + what);
-        else
+        else if (errno != ENOENT)  // else another render removed it first
             notes.push_back("cannot remove " + what + ": " + Reason());
     }
     return notes;
@@ -369,8 +369,8 @@ AtomicOutput::AtomicOutput(const std::string& destination, const std::string& wh
     }
     g_state[slot].store(kActive);
     m_slot = slot;
-    // A replaced file keeps its owner, group and mode; the destructor removes
-    // the temporary file when that cannot be.
+    // A replaced file keeps its owner, group and mode; where it cannot, the
+    // temporary file goes and nothing is replaced.
     if (existing.exists && !KeepOwnerAndMode(m_fd, existing)) {
         const std::string reason = Reason();
         Discard();
