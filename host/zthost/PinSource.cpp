@@ -229,8 +229,10 @@ std::vector<Keyframe> PinSource::ReadKeyframes(const std::string& path, bool all
         const std::vector<std::string> fields = Fields(line);
         if (first_row) {
             first_row = false;
-            // A header holds no number at all; a row with one is meant as data.
-            if (std::none_of(fields.begin(), fields.end(), [](const std::string& f) { return ParseNumber(f); })) {
+            // A header holds no number, not even a digit: a row with one is
+            // meant as data ("0;0.5" with the wrong separator too) and must parse.
+            if (line.find_first_of("0123456789") == std::string::npos &&
+                std::none_of(fields.begin(), fields.end(), [](const std::string& f) { return ParseNumber(f); })) {
                 if (header) *header = {number, line.substr(0, line.find_last_not_of(" \t\r") + 1)};
                 continue;
             }

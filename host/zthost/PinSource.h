@@ -49,8 +49,8 @@ public:
 
     // Reads a keyframe CSV (UTF-8, a byte-order mark allowed): "seconds,value"
     // rows; blank lines and '#' comments are skipped, and so is the first row
-    // when it holds no number at all (a header; its line number and text go
-    // to header when given). Any other row that is not two numbers is an
+    // when it holds no number, not even a digit (a header; its line number
+    // and text go to header when given). Any other row that is not two numbers is an
     // error naming its line, as is a file that is not text. Times must not
     // decrease; non-finite times and values as Parse says.
     struct SkippedHeader {
