@@ -312,6 +312,7 @@ TEST_F(ZthostInput, StatsAndEnvelopesReadAudioInBoundedMemory) {
     EXPECT_EQ(enveloped, Rendered());
 
     EXPECT_LT(LargestChildResident(), bound);
+    fs::remove(huge);
 }
 
 }  // namespace
