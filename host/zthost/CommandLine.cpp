@@ -41,12 +41,15 @@ CLI::Validator WholeNumber(int64_t min, int64_t max) {
 }
 
 // A number option: any number, NaN refused when nan_is_refused says why.
+// The text is handed on as the shortest text of the same double, which the
+// option's conversion reads whatever blanks surrounded it.
 CLI::Validator RealNumber(const char* nan_is_refused = nullptr) {
     return CLI::Validator(
         [nan_is_refused](std::string& text) -> std::string {
             const auto value = ParseNumber(text);
             if (!value) return NotANumber(text, "a number");
             if (nan_is_refused && std::isnan(*value)) return text + " is not " + nan_is_refused;
+            text = DoubleText(*value);
             return std::string();
         },
         "");

@@ -116,9 +116,10 @@ TEST_F(ZthostInput, EveryNumberOptionRefusesAnEmptyOrNonNumericValueByName) {
         }
 }
 
-// Whole numbers are decimal whatever their spelling: "010" is ten (not octal
-// eight), "48e3" is 48000; a fraction is refused, not truncated.
-TEST(ZthostNumberOptions, WholeNumbersAreReadAsDecimals) {
+// Numbers are decimal whatever their spelling: "010" is ten (not octal
+// eight), "48e3" is 48000, blanks around them do not matter; a fraction is
+// refused where a whole number is due, not truncated.
+TEST(ZthostNumberOptions, NumbersAreReadAsDecimalsWhateverTheirSpelling) {
     std::ostringstream out, err;
     const auto parsed = zthost::ParseCommandLine(
         {"zthost", "render", "M.ztp", "-o", "a.wav", "--block", "010", "--rate", "48e3", "--frames", " 12"}, out, err);
@@ -126,6 +127,10 @@ TEST(ZthostNumberOptions, WholeNumbersAreReadAsDecimals) {
     EXPECT_EQ(parsed.command->render.block, 10);
     EXPECT_EQ(parsed.command->render.rate, 48000);
     EXPECT_EQ(parsed.command->render.FrameCount(), 12);
+    const auto seconds = zthost::ParseCommandLine(
+        {"zthost", "render", "M.ztp", "-o", "a.wav", "--seconds", " 0.5 ", "--module", "+0"}, out, err);
+    ASSERT_TRUE(seconds.command) << err.str();
+    EXPECT_EQ(seconds.command->render.FrameCount(), 24000);
     for (const char* fraction : {"1.5", "0x1.8p0"}) {
         std::ostringstream o, e;
         EXPECT_FALSE(zthost::ParseCommandLine({"zthost", "stats", "a.wav", "--bins", fraction}, o, e).command);
