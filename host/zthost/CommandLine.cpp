@@ -100,7 +100,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, std::os
         ->default_val(1024)->transform(WholeNumber(1, 1 << 20));
     render->add_option("--set", r.settings,
                        "PIN=VALUE: a pin name or index, and a number, a ramp A:B, a keyframe CSV "
-                       "(seconds,value) or a WAV envelope")
+                       "(seconds,value) or an audio file as an envelope")
         ->expected(1)->take_all()->allow_extra_args(false);
     std::string format = "float";
     render->add_option("--format", format, "Sample format of the WAV file: float, pcm24 or pcm16")

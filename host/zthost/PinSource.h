@@ -1,6 +1,6 @@
 // Where an input pin's samples come from during a render: a constant, a
 // linear ramp over the render, keyframes (seconds,value rows, linear between)
-// or an envelope (a WAV file's first channel, sample by sample). Values change
+// or an envelope (an audio file's first channel, sample by sample). Values change
 // sample by sample, never per block.
 #ifndef ZTHOST_PINSOURCE_H
 #define ZTHOST_PINSOURCE_H

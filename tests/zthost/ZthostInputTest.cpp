@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -91,6 +92,12 @@ protected:
 // option of each command: refused by the option's name, exit 2, nothing
 // written, and no hang (an empty --block once spun for ever).
 TEST_F(ZthostInput, EveryNumberOptionRefusesAnEmptyOrNonNumericValueByName) {
+    // Each run inherits a CPU limit, so a spinning run ends by SIGXCPU and
+    // fails here instead of stalling the test run.
+    struct rlimit cpu {};
+    getrlimit(RLIMIT_CPU, &cpu);
+    cpu.rlim_cur = std::min<rlim_t>(20, cpu.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_CPU, &cpu), 0);
     const std::string wav = files.Path("in.wav");
     WriteFloatWav(wav, {0.5, -0.5}, 32);
     const struct {
