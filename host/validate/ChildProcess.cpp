@@ -210,7 +210,11 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(std::vector<std::string> argum
     // Everything the child needs is made before fork: after it, only
     // async-signal-safe calls.
     std::vector<char*> argv;
-    std::string self = "/proc/self/exe";
+    // The program's own file by name, not /proc/self/exe: under a tool such
+    // as valgrind that link names the tool, and the name is what it follows.
+    char own[4096];
+    const ssize_t length = readlink("/proc/self/exe", own, sizeof own - 1);
+    std::string self = length > 0 ? std::string(own, static_cast<size_t>(length)) : std::string("/proc/self/exe");
     argv.push_back(&self[0]);
     for (std::string& argument : arguments) argv.push_back(&argument[0]);
     argv.push_back(nullptr);

@@ -62,9 +62,13 @@ int RunChecksForParent(const std::string& token, const ValidationRun& run) {
     library.reset();
     send("done");
     std::fflush(nullptr);
-    // Nothing after this may change the verdict: no atexit handler, no
-    // static destructor of the module's.
+#if ZTVALIDATE_SANITIZED
+    // The leak check runs at exit, and its verdict is the exit status.
+    return 0;
+#else
+    // No atexit handler or static destructor of the module's runs after this.
     std::_Exit(0);
+#endif
 }
 
 }  // namespace ztvalidate

@@ -154,7 +154,7 @@ private:
                 Line line;
                 if (!streams.Next(line, deadline)) {
                     // No word in time: a hang, or a child that will not end.
-                    if (!done && crash.empty()) hung = true;
+                    if (crash.empty()) hung = true;
                     child->Kill();
                     deadline = Clock::now() + std::chrono::hours(1);
                     continue;
@@ -201,7 +201,8 @@ private:
                 } else if (line.text == "done") {
                     flush_pending();
                     done = true;
-                    deadline = Clock::now() + std::chrono::milliseconds(kGraceMilliseconds);
+                    // A tool it runs under (valgrind, a leak check) may take a while to end it.
+                    deadline = Clock::now() + limit;
                 }
             }
             // Every stream is closed: the child ended, or closed them and goes on.
@@ -210,7 +211,16 @@ private:
                 child->Kill();
                 child->Wait(kGraceMilliseconds, end);
             }
-            if (done) return false;
+            if (done) {
+                // It ends with status 0 of its own accord; anything else is a
+                // finding of what it ran under (e.g. memcheck's errors).
+                if (hung)
+                    Result(false, "FAIL exit: after the checks, the process did not end within " +
+                                      std::to_string(m_run.time_limit_seconds) + " s");
+                else if (end.by_signal || end.code != 0)
+                    Result(false, "FAIL exit: after the checks, the process ended with " + end.Describe());
+                return false;
+            }
             if (refused) {
                 m_refused = true;
                 return false;

@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     app.add_option("--only", only, "run only this check (repeatable)");
     int time_limit = 120;
     app.add_option("--time-limit", time_limit,
-                   "seconds a check (or a step before the checks) may take before it fails as a hang")
+                   "seconds a check (or a step before the checks) may take before it fails as a hang "
+                   "(default 120)")
         ->check(CLI::Range(1, 86400));
     std::string channel;
     app.add_option(kChildOption, channel)->group("");  // the child half of a run
