@@ -136,7 +136,7 @@ private:
         bool in_check = false;
         bool have_pending = false;   // a check that ended; printed when the child goes on
         std::string pending_name, pending_line;
-        bool done = false, refused = false, hung = false;
+        bool done = false, refused = false, hung = false, heard = false;
         std::string crash;           // what the child said of its crash
         auto flush_pending = [&] {
             if (!have_pending) return;
@@ -167,6 +167,7 @@ private:
                     ShowModuleLine(line);
                     continue;
                 }
+                heard = true;
                 std::string rest;
                 if (StartsWith(line.text, "stage ", &rest)) {
                     flush_pending();
@@ -222,6 +223,13 @@ private:
                 return false;
             }
             if (refused) {
+                m_refused = true;
+                return false;
+            }
+            if (!heard && !hung) {
+                // Not even the first step was announced: the program itself did not start.
+                Result(false, "FAIL load: the validator's child process ended before it began (" + end.Describe() +
+                                  ")");
                 m_refused = true;
                 return false;
             }
