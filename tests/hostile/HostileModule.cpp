@@ -3,7 +3,7 @@
 // file KRAKLE_HOSTILE_TARGET names, else Module.ztp beside this library),
 // and KRAKLE_HOSTILE=BEHAVIOUR@STAGE makes it misbehave there instead.
 //
-//   BEHAVIOUR: exit (exit(0)), hang, crash (a write through a null pointer),
+//   BEHAVIOUR: exit (exit(0)), hang, crash (a write to the unmapped page 0),
 //              abort, overflow (unbounded recursion), print (to stdout, lines
 //              that look like a validator's report, then carries on),
 //              heap (process keeps the host's output buffer and writes
@@ -74,8 +74,9 @@ void MisbehaveAt(const char* stage) {
     } else if (what == "hang") {
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     } else if (what == "crash") {
-        volatile int* volatile nowhere = nullptr;
-        *nowhere = 1;
+        // Not null, so that a sanitizer's null check does not report it first.
+        volatile uintptr_t nowhere = 16;
+        *reinterpret_cast<volatile int*>(nowhere) = 1;
     } else if (what == "abort") {
         std::abort();
     } else if (what == "overflow") {
