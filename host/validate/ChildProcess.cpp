@@ -155,7 +155,9 @@ std::string ChildEnd::Describe() const {
     return text;
 }
 
-bool ChildEnd::Crashed() const { return code >= 0xC0000000ul || code == 0x80000003ul; }
+// NTSTATUS error codes (0xC...), as an unhandled exception leaves them; a
+// breakpoint (0x80000003). Other large values are exit(-1) and the like.
+bool ChildEnd::Crashed() const { return (code & 0xF0000000ul) == 0xC0000000ul || code == 0x80000003ul; }
 
 bool ReportChannel::Open(const std::string& token) {
     char* end = nullptr;
