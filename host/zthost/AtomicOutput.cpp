@@ -256,7 +256,7 @@ std::atomic<bool> g_handler_installed{false};
 std::atomic<unsigned> g_next_number{0};
 
 extern "C" void RemoveTemporaryFilesAndDie(int signal_number) {
-    RemoveTemporaryFiles();
+    AtomicOutput::AbandonAll();
     EndAsTheSignalWould(signal_number);
 }
 
@@ -300,7 +300,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-void RemoveTemporaryFiles() noexcept {
+void AtomicOutput::AbandonAll() noexcept {
     for (int slot = 0; slot < kSlots; ++slot)
         if (g_state[slot].load() == kActive) RemoveFile(g_paths[slot]);
 }

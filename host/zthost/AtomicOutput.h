@@ -44,6 +44,12 @@ public:
     // the destination; ZthostError when any step fails (nothing renamed).
     void Commit();
 
+    // Removes every temporary file still in progress, from any thread, also
+    // from an exit handler or a signal handler (async-signal-safe: no
+    // allocation, no lock); for a process that is ending by other means than
+    // an error (a signal, a module that calls exit during a render).
+    static void AbandonAll() noexcept;
+
 private:
     // Closes and removes the temporary file unless committed, and frees its slot.
     void Discard() noexcept;
@@ -56,11 +62,6 @@ private:
     int m_slot = -1;  // in the table of temporary files in progress
     bool m_committed = false;
 };
-
-// Removes every temporary file in progress in this process. Async-signal-
-// safe: for a signal handler, or a hook that runs when the process is ended
-// by other means (a module that calls exit during a render).
-void RemoveTemporaryFiles() noexcept;
 
 // Removes the temporary files of zthost's naming in the folder that
 // destination is written in, whose process has ended (a render killed

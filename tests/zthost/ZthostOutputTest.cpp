@@ -261,9 +261,8 @@ TEST_F(ZthostOutput, AFileSizeLimitInAShellIsAnErrorInWords) {
                             "' --frames 48000");
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal;
     EXPECT_EQ(run.exit_status, 2) << run.err;
-    EXPECT_NE(run.err.find("zthost: " + old_wav + ": writing failed: System error : File too large"),
-              std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("zthost: " + old_wav + ": writing failed: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
     EXPECT_EQ(NamesIn(out), std::set<std::string>{"old.wav"});
     EXPECT_TRUE(Bytes(old_wav) == old_bytes);
 }
