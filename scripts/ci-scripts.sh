@@ -27,7 +27,7 @@ for sparse in 0.1 0.4 1.5; do
         { cat "$scratch/demo.log"; fail "demo.sh wrote no 0.2 s take at Sparse $sparse"; }
     [ "$(head -c 8 "$take.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
         { cat "$scratch/demo.log"; fail "demo.sh drew no plot at Sparse $sparse"; }
-    grep -qF "$take.wav" "$scratch/demo.log" || fail "demo.sh does not say where the Sparse $sparse take is"
+    grep -qF "$(realpath "$take.wav")" "$scratch/demo.log" || fail "demo.sh does not say where the Sparse $sparse take is"
 done
 
 echo "== prove-power.sh, every 65536th pattern"
