@@ -26,19 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::set<std::string> NamesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 long OwnProcess() {
 #ifdef _WIN32
     return static_cast<long>(::_getpid());
@@ -77,17 +64,17 @@ TEST(OutputFiles, AFileIsReplacedOnlyOnCommitAndNoTemporaryStays) {
     {
         zthost::AtomicOutput output(path, "output");
         ASSERT_TRUE(output.WriteAll("new bytes", 9));
-        EXPECT_EQ(Bytes(path), "old");
+        EXPECT_EQ(FileBytes(path), "old");
         EXPECT_EQ(fs::path(output.temporary_path()).parent_path(), fs::path(path).parent_path());
         EXPECT_EQ(NamesIn(folder).size(), 2u);
         output.Commit();
-        EXPECT_EQ(Bytes(path), "new bytes");
+        EXPECT_EQ(FileBytes(path), "new bytes");
     }
     {
         zthost::AtomicOutput abandoned(path, "output");
         ASSERT_TRUE(abandoned.WriteAll("lost", 4));
     }
-    EXPECT_EQ(Bytes(path), "new bytes");
+    EXPECT_EQ(FileBytes(path), "new bytes");
     EXPECT_EQ(NamesIn(folder), std::set<std::string>{"out.wav"});
     // A folder is no file to replace.
     fs::create_directories(files.Path("folder"));

@@ -6,125 +6,22 @@
 // Nothing is left behind but the files asked for.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
-#include <thread>
 
 #include "AudioFile.h"
 #include "TempFiles.h"
 #include "ZthostProgram.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::set<std::string> NamesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-struct Launch {
-    std::vector<std::string> argv;  // argv[0] is the program's path
-    std::string folder;             // the working folder, or "" for this one
-    std::string path_first;         // a folder put first in PATH, or ""
-    // > 0: sent once a zthost temporary file appears in watch_folder.
-    int signal_when_writing = 0;
-    std::string watch_folder;
-};
-
-struct Ended {
-    int exit_status = -1;  // -1 when ended by a signal
-    int signal = 0;
-    std::string out, err;
-    pid_t pid = 0;
-};
-
-// Runs a program with every signal at its default, as a shell started from a
-// terminal has them; stdout and stderr through files in scratch.
-Ended RunProcess(const Launch& launch, const std::string& scratch) {
-    std::vector<std::string> words = launch.argv;
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        if (launch.path_first.empty() || std::string(*entry).rfind("PATH=", 0) != 0) environment.push_back(*entry);
-    if (!launch.path_first.empty()) {
-        const char* path = std::getenv("PATH");
-        environment.push_back("PATH=" + launch.path_first + ":" + (path ? path : "/usr/bin:/bin"));
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
-    const std::string out_path = fs::absolute(scratch + "/run-stdout.txt").string();
-    const std::string err_path = fs::absolute(scratch + "/run-stderr.txt").string();
-
-    // Only async-signal-safe calls between fork and exec.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) ::_exit(127);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        if (!launch.folder.empty() && ::chdir(launch.folder.c_str()) != 0) ::_exit(127);
-        for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        struct rlimit no_core {};
-        ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT dumps none
-        // A bound on a long render that a signal should have stopped.
-        struct rlimit bounded {};
-        bounded.rlim_cur = bounded.rlim_max = 64 << 20;
-        ::setrlimit(RLIMIT_FSIZE, &bounded);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    Ended ended;
-    ended.pid = child;
-    if (child < 0) return ended;
-    int status = 0;
-    bool done = false;
-    if (launch.signal_when_writing > 0) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < give_up && TemporaryFilesIn(launch.watch_folder).empty()) {
-            if (::waitpid(child, &status, WNOHANG) == child) {
-                done = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (!done) ::kill(child, launch.signal_when_writing);
-    }
-    if (!done) ::waitpid(child, &status, 0);
-    if (WIFEXITED(status)) ended.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
-    ended.out = Bytes(out_path);
-    ended.err = Bytes(err_path);
-    return ended;
-}
 
 const std::string kZthost = fs::absolute(ZTHOST_PROGRAM).string();
 
@@ -137,14 +34,18 @@ protected:
         fs::copy_file(KRAKLE_MODULE_FILE, lib);
     }
 
-    Ended Zthost(std::vector<std::string> args, Launch launch = {}) {
+    ProgramRun Zthost(std::vector<std::string> args, ProgramConditions launch = {}) {
         args.insert(args.begin(), kZthost);
-        launch.argv = args;
-        return RunProcess(launch, files.Path(""));
+        return RunProgram(args, files.Path(""), Bounded(launch));
     }
-    Ended Shell(const std::string& command, Launch launch = {}) {
-        launch.argv = {"/bin/sh", "-c", command};
-        return RunProcess(launch, files.Path(""));
+    ProgramRun Shell(const std::string& command, ProgramConditions launch = {}) {
+        return RunProgram({"/bin/sh", "-c", command}, files.Path(""), Bounded(launch));
+    }
+    // A bound on a long render that a signal should have stopped.
+    static ProgramConditions Bounded(ProgramConditions launch) {
+        launch.max_file_bytes = 64 << 20;
+        launch.file_size_signal = true;
+        return launch;
     }
     // A render long enough to be under way when a signal comes (a few seconds at most).
     std::vector<std::string> LongRender(const std::string& output) const {
@@ -182,21 +83,21 @@ TEST_F(ZthostOutput, TheCommentPastedIntoAShellWritesTheSameFile) {
         const std::set<std::string> before = NamesIn(out);
         std::vector<std::string> args{"render", lib, "-o", c.name, "--frames", "300"};
         args.insert(args.end(), c.more.begin(), c.more.end());
-        Launch here;
+        ProgramConditions here;
         here.folder = out;
-        const Ended first = Zthost(args, here);
+        const ProgramRun first = Zthost(args, here);
         ASSERT_EQ(first.exit_status, 0) << c.name << ": " << first.err;
         const std::string path = out + "/" + c.name;
-        const std::string bytes = Bytes(path);
+        const std::string bytes = FileBytes(path);
         const std::string comment = zthost::ReadAudioFile(path).comment;
         const size_t module_line = comment.rfind("\nmodule: ");
         ASSERT_NE(module_line, std::string::npos) << comment;
         fs::remove(path);
 
         here.path_first = fs::path(kZthost).parent_path().string();
-        const Ended again = Shell(comment.substr(0, module_line), here);
+        const ProgramRun again = Shell(comment.substr(0, module_line), here);
         EXPECT_EQ(again.exit_status, 0) << c.name << ": " << comment << "\n" << again.err;
-        EXPECT_TRUE(Bytes(path) == bytes) << c.name << ": " << comment;
+        EXPECT_TRUE(FileBytes(path) == bytes) << c.name << ": " << comment;
         std::set<std::string> expected = before;
         expected.insert(c.name);
         EXPECT_EQ(NamesIn(out), expected) << comment;
@@ -206,23 +107,23 @@ TEST_F(ZthostOutput, TheCommentPastedIntoAShellWritesTheSameFile) {
 TEST_F(ZthostOutput, SignalsFromATerminalLeaveTheOldFileAndNoTemporary) {
     const std::string old_wav = out + "/old.wav";
     ASSERT_EQ(Zthost({"render", lib, "-o", old_wav, "--frames", "1000"}).exit_status, 0);
-    const std::string old_bytes = Bytes(old_wav);
+    const std::string old_bytes = FileBytes(old_wav);
     for (int signal_number : {SIGHUP, SIGQUIT, SIGINT, SIGTERM}) {
-        Launch launch;
+        ProgramConditions launch;
         launch.signal_when_writing = signal_number;
         launch.watch_folder = out;
-        const Ended run = Zthost(LongRender(old_wav), launch);
+        const ProgramRun run = Zthost(LongRender(old_wav), launch);
         EXPECT_EQ(run.signal, signal_number) << "exit " << run.exit_status << ": " << run.err;
         EXPECT_EQ(NamesIn(out), std::set<std::string>{"old.wav"}) << "signal " << signal_number;
-        EXPECT_TRUE(Bytes(old_wav) == old_bytes) << "signal " << signal_number;
+        EXPECT_TRUE(FileBytes(old_wav) == old_bytes) << "signal " << signal_number;
     }
 }
 
 TEST_F(ZthostOutput, TheNextRenderRemovesTheTemporariesOfProcessesThatHaveEnded) {
-    Launch launch;
+    ProgramConditions launch;
     launch.signal_when_writing = SIGKILL;
     launch.watch_folder = out;
-    const Ended killed = Zthost(LongRender(out + "/a.wav"), launch);
+    const ProgramRun killed = Zthost(LongRender(out + "/a.wav"), launch);
     ASSERT_EQ(killed.signal, SIGKILL);
     const std::vector<std::string> stale = TemporaryFilesIn(out);
     ASSERT_EQ(stale.size(), 1u);
@@ -237,7 +138,7 @@ TEST_F(ZthostOutput, TheNextRenderRemovesTheTemporariesOfProcessesThatHaveEnded)
     for (const std::string& name : kept) std::ofstream(out + "/" + name) << "keep";
     std::ofstream(out + "/" + earlier) << "stale";
 
-    const Ended next = Zthost({"render", lib, "-o", out + "/b.wav", "--frames", "100"});
+    const ProgramRun next = Zthost({"render", lib, "-o", out + "/b.wav", "--frames", "100"});
     ASSERT_EQ(next.exit_status, 0) << next.err;
     for (const std::string& name : {stale[0], earlier})
         EXPECT_NE(next.err.find("zthost: note: removed " + out + "/" + name + ", a temporary file left by zthost "
@@ -248,30 +149,30 @@ TEST_F(ZthostOutput, TheNextRenderRemovesTheTemporariesOfProcessesThatHaveEnded)
     expected.insert("b.wav");
     EXPECT_EQ(NamesIn(out), expected);
     // Once removed, nothing more to say.
-    const Ended quiet = Zthost({"render", lib, "-o", out + "/b.wav", "--frames", "100"});
+    const ProgramRun quiet = Zthost({"render", lib, "-o", out + "/b.wav", "--frames", "100"});
     EXPECT_EQ(quiet.err.find("note"), std::string::npos) << quiet.err;
 }
 
 TEST_F(ZthostOutput, AFileSizeLimitInAShellIsAnErrorInWords) {
     const std::string old_wav = out + "/old.wav";
     ASSERT_EQ(Zthost({"render", lib, "-o", old_wav, "--frames", "1000"}).exit_status, 0);
-    const std::string old_bytes = Bytes(old_wav);
+    const std::string old_bytes = FileBytes(old_wav);
     // 100 blocks of 512 bytes; the render needs 192 KB.
-    const Ended run = Shell("ulimit -f 100; exec '" + kZthost + "' render '" + lib + "' -o '" + old_wav +
+    const ProgramRun run = Shell("ulimit -f 100; exec '" + kZthost + "' render '" + lib + "' -o '" + old_wav +
                             "' --frames 48000");
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal;
     EXPECT_EQ(run.exit_status, 2) << run.err;
     EXPECT_NE(run.err.find("zthost: " + old_wav + ": writing failed: "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
     EXPECT_EQ(NamesIn(out), std::set<std::string>{"old.wav"});
-    EXPECT_TRUE(Bytes(old_wav) == old_bytes);
+    EXPECT_TRUE(FileBytes(old_wav) == old_bytes);
 }
 
 TEST_F(ZthostOutput, LinksAreFollowedToTheirTargetAndLoopsRefused) {
     fs::create_directories(out + "/sub");
     fs::create_symlink("sub/target.wav", out + "/dangling.wav");  // relative to the link's own folder
     fs::create_symlink("dangling.wav", out + "/chain.wav");
-    const Ended run = Zthost({"render", lib, "-o", out + "/chain.wav", "--frames", "100"});
+    const ProgramRun run = Zthost({"render", lib, "-o", out + "/chain.wav", "--frames", "100"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(fs::is_symlink(out + "/chain.wav"));
     EXPECT_TRUE(fs::is_symlink(out + "/dangling.wav"));
@@ -281,13 +182,13 @@ TEST_F(ZthostOutput, LinksAreFollowedToTheirTargetAndLoopsRefused) {
     // The plot through another link to the same file is the same file.
     fs::remove(out + "/sub/target.wav");
     fs::create_symlink("sub/target.wav", out + "/other.wav");
-    const Ended same = Zthost({"render", lib, "-o", out + "/chain.wav", "--plot", out + "/other.wav"});
+    const ProgramRun same = Zthost({"render", lib, "-o", out + "/chain.wav", "--plot", out + "/other.wav"});
     EXPECT_EQ(same.exit_status, 2);
     EXPECT_NE(same.err.find("are the same file"), std::string::npos) << same.err;
 
     fs::create_symlink("loop-b", out + "/loop-a");
     fs::create_symlink("loop-a", out + "/loop-b");
-    const Ended loop = Zthost({"render", lib, "-o", out + "/loop-a", "--frames", "100"});
+    const ProgramRun loop = Zthost({"render", lib, "-o", out + "/loop-a", "--frames", "100"});
     EXPECT_EQ(loop.exit_status, 2);
     EXPECT_NE(loop.err.find(out + "/loop-a: cannot write the output file: it is a symbolic link whose chain of "
                                   "links does not end"),
@@ -300,7 +201,7 @@ TEST_F(ZthostOutput, LinksAreFollowedToTheirTargetAndLoopsRefused) {
 TEST_F(ZthostOutput, NamesAsLongAsTheFolderTakesAreWritten) {
     for (size_t length : {230u, 250u, 255u}) {
         const std::string name = std::string(length - 4, 'n') + ".wav";
-        const Ended run = Zthost({"render", lib, "-o", out + "/" + name, "--frames", "100"});
+        const ProgramRun run = Zthost({"render", lib, "-o", out + "/" + name, "--frames", "100"});
         EXPECT_EQ(run.exit_status, 0) << length << ": " << run.err;
         EXPECT_EQ(zthost::ReadAudioFile(out + "/" + name).frames, 100);
         fs::remove(out + "/" + name);
@@ -360,12 +261,11 @@ TEST_F(ZthostOutput, PermissionsAreThoseOfCpAndAReplacedFileKeepsOwnerAndMode) {
         if (user.empty()) GTEST_SKIP() << "neither setpriv nor runuser (util-linux) is installed to run as nobody";
     }
     auto render = [&](const std::vector<std::string>& as, const std::string& output) {
-        Launch launch;
-        launch.argv = as;
+        std::vector<std::string> argv = as;
         for (const std::string& word : {place.root() + "/zthost", std::string("render"), place.root() + "/lib.ztp",
                                         std::string("-o"), output, std::string("--frames"), std::string("100")})
-            launch.argv.push_back(word);
-        return RunProcess(launch, files.Path(""));
+            argv.push_back(word);
+        return RunProgram(argv, files.Path(""), Bounded({}));
     };
     auto file = [&](const std::string& name, fs::perms mode) {
         const std::string path = work + "/" + name;
@@ -377,22 +277,21 @@ TEST_F(ZthostOutput, PermissionsAreThoseOfCpAndAReplacedFileKeepsOwnerAndMode) {
 
     // Write-protected: refused for a user, the file as it was; cp says the same.
     const std::string shut = file("shut.wav", read_only);
-    const Ended refused = render(user, shut);
+    const ProgramRun refused = render(user, shut);
     EXPECT_EQ(refused.exit_status, 2) << refused.err;
     EXPECT_NE(refused.err.find(shut + ": cannot write the output file: Permission denied: the file is "
                                       "write-protected"),
               std::string::npos)
         << refused.err;
-    EXPECT_EQ(Bytes(shut), "old");
-    Launch cp;
-    cp.argv = user;
-    for (const std::string& word : {std::string("/bin/cp"), place.root() + "/lib.ztp", shut}) cp.argv.push_back(word);
-    EXPECT_NE(RunProcess(cp, files.Path("")).exit_status, 0);
+    EXPECT_EQ(FileBytes(shut), "old");
+    std::vector<std::string> cp = user;
+    for (const std::string& word : {std::string("/bin/cp"), place.root() + "/lib.ztp", shut}) cp.push_back(word);
+    EXPECT_NE(RunProgram(cp, files.Path("")).exit_status, 0);
 
     // Its own file: replaced, with its mode.
     const std::string own = file("own.wav", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     if (root && ::chown(own.c_str(), 65534, 65534) != 0) FAIL();
-    const Ended replaced = render(user, own);
+    const ProgramRun replaced = render(user, own);
     EXPECT_EQ(replaced.exit_status, 0) << replaced.err;
     EXPECT_EQ(zthost::ReadAudioFile(own).frames, 100);
     EXPECT_EQ(StatusOf(own).st_mode & 07777, 0640u);
@@ -404,7 +303,7 @@ TEST_F(ZthostOutput, PermissionsAreThoseOfCpAndAReplacedFileKeepsOwnerAndMode) {
         ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
         for (const std::string& path : {shut, theirs}) {
             const struct stat before = StatusOf(path);
-            const Ended run = render({}, path);
+            const ProgramRun run = render({}, path);
             EXPECT_EQ(run.exit_status, 0) << run.err;
             EXPECT_EQ(zthost::ReadAudioFile(path).frames, 100);
             const struct stat after = StatusOf(path);
@@ -415,10 +314,10 @@ TEST_F(ZthostOutput, PermissionsAreThoseOfCpAndAReplacedFileKeepsOwnerAndMode) {
         }
         // A user cannot make a replacement root's: refused in words.
         const std::string roots = file("roots.wav", fs::perms::all);
-        const Ended not_theirs = render(user, roots);
+        const ProgramRun not_theirs = render(user, roots);
         EXPECT_EQ(not_theirs.exit_status, 2);
         EXPECT_NE(not_theirs.err.find("cannot keep the file's owner and mode"), std::string::npos) << not_theirs.err;
-        EXPECT_EQ(Bytes(roots), "old");
+        EXPECT_EQ(FileBytes(roots), "old");
     }
     EXPECT_TRUE(TemporaryFilesIn(work).empty());
 }
