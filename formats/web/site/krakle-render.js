@@ -23,9 +23,8 @@ export function simdSupported() {
 export const workletUrl = new URL('krakle-worklet.js', import.meta.url).href;
 
 // Makes the worklet node in context, its parameters connected to what
-// inputs says. inputs: { gain, range, sparse }, each a number, a
-// Float32Array (sample by sample), or a function (param, context) that
-// drives the parameter itself (the page's modulation).
+// inputs says. inputs: { gain, range, sparse }, each a number or a
+// Float32Array (sample by sample); a parameter not named keeps its default.
 export async function makeNode(context, module, seed, inputs = {}) {
     await context.audioWorklet.addModule(workletUrl);
     const node = new AudioWorkletNode(context, 'krakle', {
@@ -51,18 +50,19 @@ export async function makeNode(context, module, seed, inputs = {}) {
             const source = new AudioBufferSourceNode(context, { buffer });
             source.connect(param);
             source.start(0);
-        } else if (typeof input === 'function') {
-            input(param, context);
         }
     }
     return { node, ready: await ready };
 }
 
 // Renders frames samples at rate; resolves to { samples, pipeline }.
-export async function renderOffline({ flavour, seed = 1, frames, rate = 48000, inputs }) {
+// setup(context, node), when given, connects more to the node first (the
+// page's modulation).
+export async function renderOffline({ flavour, seed = 1, frames, rate = 48000, inputs, setup }) {
     const module = await loadModule(flavour);
     const context = new OfflineAudioContext({ numberOfChannels: 1, length: frames, sampleRate: rate });
     const { node, ready } = await makeNode(context, module, seed, inputs);
+    if (setup) setup(context, node);
     node.connect(context.destination);
     const buffer = await context.startRendering();
     return { samples: buffer.getChannelData(0), pipeline: ready.pipeline };

@@ -279,7 +279,7 @@ async function browserTests() {
         });
 
         await check(`a screenshot of the playing page, not blank: ${screenshot}`, async () => {
-            await page.click('button[data-preset="rain"]');
+            await page.click('button[data-preset="crackle"]');
             await page.waitForTimeout(1500);
             const png = await page.screenshot({ fullPage: true });
             writeFileSync(screenshot, png);
