@@ -15,7 +15,11 @@ packages=(
     libsndfile1:i386 libcairo2:i386     # zthost on linux32 (the headers are shared)
     clang libclang-rt-14-dev            # fuzzing (libFuzzer)
     valgrind                            # memory checks of the validator
+    emscripten binaryen nodejs          # wasm: the browser build, its tests under node
+    chromium                            # wasm: the browser tests (headless)
 )
+# npm for the browser tests' lockfile; a Node.js from elsewhere brings its own.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
