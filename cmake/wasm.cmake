@@ -18,5 +18,11 @@ set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=${KRAKLE_EMSCRIPTEN_NODE_PATH})
 # The browser's module is built without threads (formats/web).
 set(CMAKE_C_FLAGS_INIT "-pthread")
 set(CMAKE_CXX_FLAGS_INIT "-pthread")
+# The wasm-simd preset: every unit with WebAssembly SIMD and the SSE2 path
+# through emscripten's emulation, as the site's SIMD module is built.
+if(KRAKLE_WASM_SIMD)
+    string(APPEND CMAKE_C_FLAGS_INIT " -msimd128 -msse2")
+    string(APPEND CMAKE_CXX_FLAGS_INIT " -msimd128 -msse2")
+endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-pthread -Wno-pthreads-mem-growth -sPTHREAD_POOL_SIZE=16 -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sNODERAWFS=1")

@@ -32,7 +32,7 @@ namespace detail {
 
 // Margin around the fast value, in ulp of 2^(-s): above the widest distance of
 // pow's result past half an ulp over every float Sparse value (2^-6.7 ulp on
-// glibc x86-64 in both of its pow variants, 2^-7.9 in musl's, which
+// glibc x86-64 in both of its pow variants, 2^-6.7 in musl's, which
 // emscripten's WebAssembly links, 2^-11.4 on glibc i386, 2^-12.8 on mingw-w64
 // at 53-bit x87 precision) plus the fast value's own error, with room to
 // spare: at least twice their sum. So the margin follows the C library's pow,
