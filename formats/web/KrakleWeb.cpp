@@ -36,9 +36,9 @@ float* krakle_sparse() { return g_sparse; }
 float* krakle_out() { return g_out; }
 
 // Builds the tables (the first time), forgets every cached setting, and
-// starts the random sequence at seed: seed N gives the samples the
-// controls plug-in gives with seed N, and seed 1 those of the ZT module on a
-// fresh thread.
+// starts the random state at seed: seed N from 1 to 16777216 gives the
+// samples the controls plug-in gives with seed N, and seed 1 those of the ZT
+// module on a fresh thread (any other value is a state too, 0 included).
 void krakle_start(uint32_t seed) {
     g_generator.Start();
     g_state = seed;

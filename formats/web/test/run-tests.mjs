@@ -11,7 +11,7 @@
 // chromium-browser) found on PATH; it is driven by playwright-core from this
 // folder's lockfile (npm ci), which never downloads a browser.
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 
@@ -49,6 +49,7 @@ function expect(condition, message) {
 
 // Where two renders differ: null when bit for bit the same.
 function difference(got, want) {
+    if (!want) return 'no reference render';
     if (got.length !== want.length) return `${got.length} samples, expected ${want.length}`;
     const a = new Uint32Array(got.buffer, got.byteOffset, got.length);
     const b = new Uint32Array(want.buffer, want.byteOffset, want.length);
@@ -115,7 +116,11 @@ function nodeRender(exports, testCase, block = 128, seed = 1) {
     return samples;
 }
 
-const references = cases.map((testCase, index) => nativeRender(testCase, index));
+// A case whose reference zthost could not render fails every comparison with it.
+const references = cases.map(() => null);
+await check(`zthost renders every case with ${join(native, 'Module.ztp')}`, () => {
+    for (const [index, testCase] of cases.entries()) references[index] = nativeRender(testCase, index);
+});
 
 for (const flavour of kFlavours) {
     await check(`${flavour}: no imports, the entry's exports, the pipeline only after _initialize()`, () => {
@@ -282,7 +287,8 @@ async function browserTests() {
             await page.click('button[data-preset="crackle"]');
             await page.waitForTimeout(1500);
             const png = await page.screenshot({ fullPage: true });
-            writeFileSync(screenshot, png);
+            writeFileSync(`${screenshot}.new`, png);
+            renameSync(`${screenshot}.new`, screenshot);
             const drawn = await page.evaluate(() => window.playground.inkedPixels());
             expect(drawn.waveform > 500 && drawn.histogram > 500, `the plots are blank: ${JSON.stringify(drawn)}`);
         });
