@@ -45,7 +45,9 @@ export async function makeNode(context, module, seed, inputs = {}) {
             param.value = input;
         } else if (input instanceof Float32Array) {
             param.value = 0;
-            const buffer = new AudioBuffer({ length: input.length, sampleRate: context.sampleRate, numberOfChannels: 1 });
+            const buffer = new AudioBuffer({
+                length: input.length, sampleRate: context.sampleRate, numberOfChannels: 1,
+            });
             buffer.copyToChannel(input, 0);
             const source = new AudioBufferSourceNode(context, { buffer });
             source.connect(param);

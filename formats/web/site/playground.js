@@ -75,7 +75,10 @@ async function start() {
         latest = event.data;
         while (waiting.length) waiting.shift()(latest);
     };
-    const report = () => new Promise((resolve) => { waiting.push(resolve); node.port.postMessage({ type: 'report' }); });
+    const report = () => new Promise((resolve) => {
+        waiting.push(resolve);
+        node.port.postMessage({ type: 'report' });
+    });
     const poll = setInterval(() => node.port.postMessage({ type: 'report' }), 100);
     await context.resume();
     live = { context, node, level, analyser, update, report, poll, latest: () => latest };

@@ -56,7 +56,8 @@ async function browserFigures(page) {
                 varying: [uniform(1, 0, 1), uniform(2, 0, 1), uniform(3, 0, 1.5)],
             };
             const size = e.krakle_block_frames();
-            const views = ['gain', 'range', 'sparse'].map((n) => new Float32Array(e.memory.buffer, e[`krakle_${n}`](), size));
+            const views = ['gain', 'range', 'sparse'].map(
+                (n) => new Float32Array(e.memory.buffer, e[`krakle_${n}`](), size));
             for (const [name, inputs] of Object.entries(cases)) {
                 e.krakle_start(1);
                 let best = Infinity;
@@ -99,7 +100,8 @@ try {
     server.close();
     await browser.close();
 }
-for (const line of execFileSync(join(native, 'formats/web/native/web_native_speed'), { encoding: 'utf8' }).trim().split('\n')) {
+const nativeOutput = execFileSync(join(native, 'formats/web/native/web_native_speed'), { encoding: 'utf8' });
+for (const line of nativeOutput.trim().split('\n')) {
     const [name, path, ns] = line.split(' ');
     figures[`${name} ${path}`] = Number(ns);
 }
@@ -111,6 +113,7 @@ for (const name of ['held', 'varying']) {
         const ns = figures[`${name} ${path}`];
         const sse2 = ns / figures[`${name} native-sse2`];
         const best = ns / figures[`${name} native-best`];
-        console.log(`${name.padEnd(8)} ${path.padEnd(16)} ${ns.toFixed(2).padStart(9)}   ${sse2.toFixed(2).padStart(6)}   ${best.toFixed(2).padStart(6)}`);
+        const figure = (x, width) => x.toFixed(2).padStart(width);
+        console.log(`${name.padEnd(8)} ${path.padEnd(16)} ${figure(ns, 9)}   ${figure(sse2, 6)}   ${figure(best, 6)}`);
     }
 }

@@ -195,35 +195,46 @@ async function browserTests() {
         await page.goto(url);
         await page.waitForFunction(() => window.playground && window.playground.loaded, null, { timeout: 20000 });
 
+        // A case rendered by the worklet in an OfflineAudioContext.
+        const renderInChromium = async (flavour, testCase, seed = 1) => {
+            const inputs = {};
+            for (const name of ['gain', 'range', 'sparse']) {
+                const input = testCase[name];
+                inputs[name] = typeof input === 'number' ? input : Buffer.from(input.buffer).toString('base64');
+            }
+            const result = await page.evaluate(async ({ flavour, frames, inputs, seed }) => {
+                const render = await import(new URL('krakle-render.js', location.href).href);
+                const decode = (text) => new Float32Array(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)).buffer);
+                const given = {};
+                for (const [name, value] of Object.entries(inputs)) {
+                    given[name] = typeof value === 'number' ? value : decode(value);
+                }
+                const { samples, pipeline } = await render.renderOffline({ flavour, seed, frames, inputs: given });
+                let text = '';
+                const bytes = new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength);
+                for (let i = 0; i < bytes.length; i += 0x8000) {
+                    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+                }
+                return { samples: btoa(text), pipeline };
+            }, { flavour, frames: testCase.frames, inputs, seed });
+            expect(result.pipeline, 'the worklet renders without the pipeline (_initialize not called?)');
+            return new Float32Array(new Uint8Array(Buffer.from(result.samples, 'base64')).buffer);
+        };
+
         for (const flavour of kFlavours) {
             for (const [index, testCase] of cases.entries()) {
                 await check(`${flavour} in Chromium, OfflineAudioContext: ${testCase.name}`, async () => {
-                    const inputs = {};
-                    for (const name of ['gain', 'range', 'sparse']) {
-                        const input = testCase[name];
-                        inputs[name] = typeof input === 'number' ? input : Buffer.from(input.buffer).toString('base64');
-                    }
-                    const result = await page.evaluate(async ({ flavour, frames, inputs }) => {
-                        const render = await import(new URL('krakle-render.js', location.href).href);
-                        const decode = (text) => new Float32Array(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)).buffer);
-                        const given = {};
-                        for (const [name, value] of Object.entries(inputs)) {
-                            given[name] = typeof value === 'number' ? value : decode(value);
-                        }
-                        const { samples, pipeline } = await render.renderOffline({ flavour, frames, inputs: given });
-                        let text = '';
-                        const bytes = new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength);
-                        for (let i = 0; i < bytes.length; i += 0x8000) {
-                            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-                        }
-                        return { samples: btoa(text), pipeline };
-                    }, { flavour, frames: testCase.frames, inputs });
-                    expect(result.pipeline, 'the worklet renders without the pipeline (_initialize not called?)');
-                    const samples = new Float32Array(Buffer.from(result.samples, 'base64').buffer.slice(0));
-                    const problem = difference(samples, references[index]);
+                    const problem = difference(await renderInChromium(flavour, testCase), references[index]);
                     expect(problem === null, problem);
                 });
             }
+            await check(`${flavour} in Chromium: seed 12345 gives its samples under node, not seed 1's`, async () => {
+                const testCase = cases[5];
+                const samples = await renderInChromium(flavour, testCase, 12345);
+                const problem = difference(samples, nodeRender(instantiate(flavour).exports, testCase, 128, 12345));
+                expect(problem === null, problem);
+                expect(difference(samples, references[5]) !== null, 'seed 12345 rendered seed 1\'s samples');
+            });
         }
 
         await check('the page plays: Play starts the worklet, the sliders reach it, the plots draw', async () => {
