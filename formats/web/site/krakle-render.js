@@ -1,7 +1,8 @@
 // Rendering Krakle offline, as the page's "render and download" does and as
 // the browser tests do: an OfflineAudioContext with the worklet, each input
 // held (a number) or given sample by sample (a Float32Array played through
-// an AudioBufferSourceNode into the parameter, whose own value is then 0).
+// an AudioBufferSourceNode into the parameter, whose own value is then 0:
+// every sample arrives exactly, except that -0 arrives as +0).
 // Also the WAV file of a render. Shared by the page and the tests.
 
 // The compiled noise module for a flavour ('simd' or 'plain'), fetched once.
