@@ -53,6 +53,11 @@ function(zt_add_module target)
         set(ZT_OUTPUT_NAME ${target})
     endif()
     set(file_name ${ZT_OUTPUT_NAME}.ztp)
+    # WebAssembly has no loadable plug-in: the browser build links the
+    # module's code into its own entry instead.
+    if(EMSCRIPTEN)
+        return()
+    endif()
 
     add_library(${target} SHARED ${ZT_SOURCES})
     target_link_libraries(${target} PRIVATE ${ZT_LINK} ${CMAKE_DL_LIBS})
