@@ -45,6 +45,10 @@ uint32_t StateForSeed(uint32_t seed) noexcept {
     return seed == 0 ? UniqueState() : seed;
 }
 
+uint32_t PartnerState(uint32_t state) noexcept {
+    return Mix(state ^ 0xA5A5A5A5u);
+}
+
 uint32_t UniqueState() noexcept {
     static std::atomic<uint32_t> counter{0};
     const uint32_t n = counter.fetch_add(1, std::memory_order_relaxed);

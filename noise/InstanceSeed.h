@@ -21,6 +21,13 @@ uint32_t SeedFromControl(float value) noexcept;
 // for 0. Not for the audio thread when the seed is 0 (see UniqueState).
 uint32_t StateForSeed(uint32_t seed) noexcept;
 
+// The state of a second sequence that goes with the one starting at state:
+// a bijection of state that lands far from it on the generator's cycle, so
+// that a stereo pair from one seed is two independent streams. (Offsets of a
+// power of two would not do: the draws keep bits 16 to 30 of the state, and
+// a jump of 2^31 draws changes bit 31 alone.)
+uint32_t PartnerState(uint32_t state) noexcept;
+
 // A state no other call in this process returned (for the first 2^32 calls):
 // a process-wide atomic counter, mixed with a value drawn once per process
 // from std::random_device (or the clock where that fails), so that two

@@ -1,5 +1,5 @@
 // The shared object's one export, lv2_descriptor, and the C entries of the
-// two plug-ins. Nothing throws out of them: instantiate returns null when an
+// three plug-ins. Nothing throws out of them: instantiate returns null when an
 // instance cannot be allocated.
 #include <lv2/core/lv2.h>
 
@@ -40,6 +40,8 @@ const LV2_Descriptor kDescriptors[] = {
      Cleanup, ExtensionData},
     {kControlsUri, Instantiate<InputKind::CONTROLS>, ConnectPort, Activate, Run, Deactivate,
      Cleanup, ExtensionData},
+    {kStereoUri, Instantiate<InputKind::STEREO>, ConnectPort, Activate, Run, Deactivate, Cleanup,
+     ExtensionData},
 };
 
 }  // namespace
