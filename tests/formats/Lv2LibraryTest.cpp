@@ -1,10 +1,12 @@
 // The LV2 shared object driven through its one export, as a host drives it:
-// seeds, unconnected ports, NaN controls, empty blocks, in-place buffers.
+// seeds, unconnected ports, NaN controls, empty blocks, in-place buffers,
+// level and limit, the stereo pair.
 // The expected samples come from NoiseGenerator itself.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/core/lv2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,9 +19,10 @@
 
 namespace {
 
-constexpr uint32_t kGain = 0, kRange = 1, kSparse = 2, kOut = 3, kSeed = 4;
+constexpr uint32_t kGain = 0, kRange = 1, kSparse = 2, kOut = 3, kSeed = 4, kLevel = 5, kLimit = 6, kOutRight = 7;
 constexpr const char* kPerSample = "urn:krakle:lv2:krakle";
 constexpr const char* kControls = "urn:krakle:lv2:krakle-controls";
+constexpr const char* kStereo = "urn:krakle:lv2:krakle-stereo";
 
 const LV2_Descriptor* Find(const char* uri) {
     static void* library = dlopen(KRAKLE_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
@@ -66,30 +69,34 @@ std::vector<uint32_t> PatternsOf(const std::vector<float>& samples) {
     return bits;
 }
 
-// Renders n samples of the controls plug-in with seed; gain, range, sparse
-// are connected unless null.
+// Renders n samples of the controls plug-in with seed, at 0 dB and with the
+// limit off (the raw samples); gain, range, sparse are connected unless null.
 std::vector<float> RenderControls(const float* gain, const float* range, const float* sparse,
                                   float seed, int n) {
     Plugin plugin(kControls);
     std::vector<float> out(n);
+    float level = 0.0f, limit = 0.0f;
     plugin.Connect(kGain, const_cast<float*>(gain));
     plugin.Connect(kRange, const_cast<float*>(range));
     plugin.Connect(kSparse, const_cast<float*>(sparse));
     plugin.Connect(kSeed, &seed);
+    plugin.Connect(kLevel, &level);
+    plugin.Connect(kLimit, &limit);
     plugin.Connect(kOut, out.data());
     plugin.Activate();
     plugin.Run(static_cast<uint32_t>(n));
     return out;
 }
 
-TEST(Lv2Library, ExportsBothPluginsAndNothingPastThem) {
+TEST(Lv2Library, ExportsThreePluginsAndNothingPastThem) {
     EXPECT_NE(Find(kPerSample), nullptr) << dlerror();
     EXPECT_NE(Find(kControls), nullptr);
+    EXPECT_NE(Find(kStereo), nullptr);
     void* library = dlopen(KRAKLE_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr);
     auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor"));
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry(2), nullptr);
+    EXPECT_EQ(entry(3), nullptr);
     EXPECT_EQ(entry(0xFFFFFFFFu), nullptr);
     dlclose(library);
 }
@@ -147,29 +154,190 @@ TEST(Lv2Library, SeedZeroGivesEveryInstanceItsOwnSequence) {
     EXPECT_NE(PatternsOf(out), PatternsOf(seed1));
 }
 
-// The seed is read at the first run after activation; activating again
+// The seed is read at every run: a new value restarts the sequence at the
+// start of that block, the same value (or one truncating to it) goes on
+// with it; seed 0 mid-run gives a sequence of the instance's own; activating
 // restarts the sequence with the seed then set.
-TEST(Lv2Library, ActivationRestartsTheSequence) {
+TEST(Lv2Library, SeedChangeRestartsTheSequenceAtTheNextBlock) {
     const float gain = 0.5f, range = 0.5f, sparse = 0.05f;
-    float seed = 5.0f;
-    std::vector<float> first(100), second(200), restarted(200);
-    Plugin plugin(kControls);
-    plugin.Connect(kGain, const_cast<float*>(&gain));
-    plugin.Connect(kRange, const_cast<float*>(&range));
-    plugin.Connect(kSparse, const_cast<float*>(&sparse));
-    plugin.Connect(kSeed, &seed);
-    plugin.Connect(kOut, first.data());
-    plugin.Activate();
-    plugin.Run(100);
-    seed = 7.0f;  // no effect before the next activation
-    plugin.Connect(kOut, second.data());
-    plugin.Run(200);
-    first.insert(first.end(), second.begin(), second.end());
-    EXPECT_EQ(PatternsOf(first), PatternsOf(Expected(gain, range, sparse, 300, 5)));
-    plugin.Connect(kOut, restarted.data());
-    plugin.Activate();
-    plugin.Run(200);
-    EXPECT_EQ(PatternsOf(restarted), PatternsOf(Expected(gain, range, sparse, 200, 7)));
+    for (const char* uri : {kPerSample, kControls}) {
+        SCOPED_TRACE(uri);
+        const bool per_sample = std::strcmp(uri, kPerSample) == 0;
+        std::vector<float> g(300, gain), r(300, range), sp(300, sparse);
+        float g_control = gain, r_control = range, sp_control = sparse;
+        float seed = 5.0f;
+        Plugin plugin(uri);
+        plugin.Connect(kGain, per_sample ? g.data() : &g_control);
+        plugin.Connect(kRange, per_sample ? r.data() : &r_control);
+        plugin.Connect(kSparse, per_sample ? sp.data() : &sp_control);
+        plugin.Connect(kSeed, &seed);
+        auto block = [&](uint32_t n) {
+            std::vector<float> out(n);
+            plugin.Connect(kOut, out.data());
+            plugin.Run(n);
+            return PatternsOf(out);
+        };
+        plugin.Activate();
+        EXPECT_EQ(block(100), PatternsOf(Expected(gain, range, sparse, 100, 5)));
+        seed = 7.0f;
+        const auto seven = PatternsOf(Expected(gain, range, sparse, 300, 7));
+        EXPECT_EQ(block(100), std::vector<uint32_t>(seven.begin(), seven.begin() + 100));
+        seed = 7.6f;  // still seed 7: the sequence goes on
+        EXPECT_EQ(block(200), std::vector<uint32_t>(seven.begin() + 100, seven.end()));
+        seed = 0.0f;
+        const auto own = block(100);
+        EXPECT_NE(own, std::vector<uint32_t>(seven.begin(), seven.begin() + 100));
+        EXPECT_NE(own, PatternsOf(Expected(gain, range, sparse, 100, 5)));
+        seed = 5.0f;
+        EXPECT_EQ(block(100), PatternsOf(Expected(gain, range, sparse, 100, 5)));
+        plugin.Activate();
+        EXPECT_EQ(block(100), PatternsOf(Expected(gain, range, sparse, 100, 5)));
+    }
+}
+
+// Level and limit of the DAW plug-ins. At 0 dB with the limit off the
+// samples are the raw ones, bit for bit; the level scales them (rounded
+// once, from double); the limit holds them within +-1 and turns NaN into 0;
+// unconnected or NaN level and limit take 0 dB and on. The per-sample
+// plug-in has no such ports: connecting indices 5 to 7 changes nothing.
+TEST(Lv2Library, LevelAndLimit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr int n = 100000;  // the extreme draws come once in 16384 samples
+    const struct Case {
+        const char* what;
+        float gain, range, sparse;
+        bool connected;  // level and limit
+        float level, limit;
+        double factor;  // expected scale
+        bool limited;
+        bool beyond;  // some scaled sample lies beyond +-1 or is NaN
+    } cases[] = {
+        {"0 dB, limit off: raw", 1.0f, 1.0f, 1.3f, true, 0.0f, 0.0f, 1.0, false, true},
+        {"limit on holds peaks of +-9", 1.0f, 1.0f, 1.3f, true, 0.0f, 1.0f, 1.0, true, true},
+        {"unconnected: 0 dB, limit on", 1.0f, 1.0f, 1.3f, false, 0, 0, 1.0, true, true},
+        {"NaN: 0 dB, limit on", 1.0f, 1.0f, 1.3f, true, nan, nan, 1.0, true, true},
+        {"-6 dB", 0.5f, 0.8f, 1.0f, true, -6.0f, 1.0f, std::pow(10.0, -0.3), true, false},
+        {"+12 dB, limit off", 0.5f, 0.8f, 1.0f, true, 12.0f, 0.0f, std::pow(10.0, 0.6), false, true},
+        {"+12 dB, limit on", 0.5f, 0.8f, 1.0f, true, 12.0f, 1.0f, std::pow(10.0, 0.6), true, true},
+        {"infinite Gain gives NaN: the limit makes it 0", INFINITY, 0.5f, 0.4f, true, 0.0f, 1.0f, 1.0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float gain = c.gain, range = c.range, sparse = c.sparse, seed = 3.0f, level = c.level, limit = c.limit;
+        std::vector<float> out(n);
+        Plugin plugin(kControls);
+        plugin.Connect(kGain, &gain);
+        plugin.Connect(kRange, &range);
+        plugin.Connect(kSparse, &sparse);
+        plugin.Connect(kSeed, &seed);
+        plugin.Connect(kLevel, c.connected ? &level : nullptr);
+        plugin.Connect(kLimit, c.connected ? &limit : nullptr);
+        plugin.Connect(kOut, out.data());
+        plugin.Activate();
+        plugin.Run(n);
+        std::vector<float> expected = Expected(c.gain, c.range, c.sparse, n, 3);
+        bool beyond = false;
+        for (float& x : expected) {
+            x = static_cast<float>(static_cast<double>(x) * c.factor);
+            beyond = beyond || !(std::fabs(x) <= 1.0f);
+            if (c.limited) x = x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : std::isnan(x) ? 0.0f : x;
+        }
+        EXPECT_EQ(PatternsOf(out), PatternsOf(expected));
+        EXPECT_EQ(beyond, c.beyond);
+    }
+    // The per-sample plug-in ignores ports past its fifth.
+    std::vector<float> in(n, 1.0f), sparse(n, 1.3f), raw(n), out(n);
+    float seed = 3.0f, level = -20.0f, limit = 1.0f;
+    for (std::vector<float>* target : {&raw, &out}) {
+        Plugin plugin(kPerSample);
+        plugin.Connect(kGain, in.data());
+        plugin.Connect(kRange, in.data());
+        plugin.Connect(kSparse, sparse.data());
+        plugin.Connect(kSeed, &seed);
+        if (target == &out) {
+            plugin.Connect(kLevel, &level);
+            plugin.Connect(kLimit, &limit);
+            plugin.Connect(kOutRight, raw.data());  // would overwrite raw if taken
+        } else {
+            plugin.Connect(kLevel, nullptr);
+        }
+        plugin.Connect(kOut, target->data());
+        plugin.Activate();
+        plugin.Run(n);
+    }
+    EXPECT_EQ(PatternsOf(out), PatternsOf(Expected(1.0f, 1.0f, 1.3f, n, 3)));
+    EXPECT_EQ(PatternsOf(raw), PatternsOf(out));
+}
+
+// Stereo: Out L is the mono plug-in's sequence at the same seed, Out R a
+// second one, repeatable for the seed and uncorrelated with the left; a seed
+// change restarts both; an unconnected Out R leaves Out L as it is.
+TEST(Lv2Library, StereoPairFromOneSeed) {
+    constexpr int n = 48000;
+    float gain = 0.5f, range = 0.5f, sparse = 0.1f, level = 0.0f, limit = 0.0f;
+    auto render = [&](float seed, bool right_connected, std::vector<float>& left, std::vector<float>& right) {
+        left.assign(n, 0.0f);
+        right.assign(n, -5.0f);
+        Plugin plugin(kStereo);
+        plugin.Connect(kGain, &gain);
+        plugin.Connect(kRange, &range);
+        plugin.Connect(kSparse, &sparse);
+        plugin.Connect(kSeed, &seed);
+        plugin.Connect(kLevel, &level);
+        plugin.Connect(kLimit, &limit);
+        plugin.Connect(kOut, left.data());
+        plugin.Connect(kOutRight, right_connected ? right.data() : nullptr);
+        plugin.Activate();
+        plugin.Run(1000);
+        plugin.Connect(kOut, left.data() + 1000);
+        if (right_connected) plugin.Connect(kOutRight, right.data() + 1000);
+        plugin.Run(n - 1000);
+    };
+    std::vector<float> left, right, left2, right2, left_alone, unused;
+    render(4.0f, true, left, right);
+    EXPECT_EQ(PatternsOf(left), PatternsOf(Expected(gain, range, sparse, n, 4)));
+    render(4.0f, true, left2, right2);
+    EXPECT_EQ(PatternsOf(right2), PatternsOf(right));
+    render(4.0f, false, left_alone, unused);
+    EXPECT_EQ(PatternsOf(left_alone), PatternsOf(left));
+    EXPECT_EQ(PatternsOf(unused), PatternsOf(std::vector<float>(n, -5.0f)));
+    render(5.0f, true, left2, right2);
+    EXPECT_NE(PatternsOf(right2), PatternsOf(right));
+    // Correlation of the two channels: about 1/sqrt(n) for independent noise.
+    double lr = 0, ll = 0, rr = 0;
+    for (int i = 0; i < n; ++i) {
+        lr += static_cast<double>(left[i]) * right[i];
+        ll += static_cast<double>(left[i]) * left[i];
+        rr += static_cast<double>(right[i]) * right[i];
+    }
+    EXPECT_LT(std::fabs(lr / std::sqrt(ll * rr)), 0.03);
+    // Nor a shifted copy: the right channel is no lag of the left.
+    const auto left_bits = PatternsOf(left);
+    const auto right_bits = PatternsOf(right);
+    EXPECT_EQ(std::search(left_bits.begin(), left_bits.end(), right_bits.begin(), right_bits.begin() + 64),
+              left_bits.end());
+    // A seed change mid-run restarts both channels.
+    {
+        float seed = 9.0f;
+        std::vector<float> l(200), r(200);
+        Plugin plugin(kStereo);
+        plugin.Connect(kGain, &gain);
+        plugin.Connect(kRange, &range);
+        plugin.Connect(kSparse, &sparse);
+        plugin.Connect(kSeed, &seed);
+        plugin.Connect(kLevel, &level);
+        plugin.Connect(kLimit, &limit);
+        plugin.Connect(kOut, l.data());
+        plugin.Connect(kOutRight, r.data());
+        plugin.Activate();
+        plugin.Run(100);
+        seed = 4.0f;
+        plugin.Connect(kOut, l.data() + 100);
+        plugin.Connect(kOutRight, r.data() + 100);
+        plugin.Run(100);
+        EXPECT_EQ(PatternsOf(std::vector<float>(l.begin() + 100, l.end())), PatternsOf(std::vector<float>(left.begin(), left.begin() + 100)));
+        EXPECT_EQ(PatternsOf(std::vector<float>(r.begin() + 100, r.end())), PatternsOf(std::vector<float>(right.begin(), right.begin() + 100)));
+    }
 }
 
 // Per-sample plug-in: empty blocks and an unconnected Out write and draw
