@@ -260,6 +260,41 @@ lv2_install)
     LV2_PATH="$dir/dest$LV2_INSTALL_DIR:/usr/lib/lv2" lv2info "$CONTROLS" | grep -q "Bundle: *file://$bundle/" ||
         fail "lv2info does not find the installed bundle"
     ;;
+ecasound_matches_zthost)
+    # ecasound 2.9 sets every control it is not given to 0 (the plug-in's
+    # defaults do not count), so every line lists all six controls: gain,
+    # range, sparse, seed, level, limit. Its output writer clips to +-1 (NaN
+    # to +1) and flushes subnormals; zthost's samples get the same rule.
+    # From frame 0 on, bit for bit.
+    eca() { ecasound -q -z:nodb -f:f32_le,"$1",48000 "${@:2}" >eca.log 2>&1 || { cat eca.log; fail "ecasound $*"; }; }
+    while IFS='|' read -r controls constants; do
+        read -r gain range sparse <<<"$constants"
+        name=$(tr ',' '_' <<<"$controls")
+        eca 1 -i null -o:"eca-$name.wav" -elv2:"$CONTROLS,$controls" -t:0.5
+        [ "$(frames "eca-$name.wav")" -eq 24000 ] || fail "ecasound wrote $(frames "eca-$name.wav") frames, not 24000"
+        zthost_render "zthost-$name.wav" 24000 "$gain" "$range" "$sparse"
+        "$SIGNALS" ecasound "zthost-$name.wav" "zthost-$name-written.wav"
+        same "eca-$name.wav" "zthost-$name-written.wav"
+    done <<'TABLE'
+0.3,0.8,0.9,1,0,0|0.3 0.8 0.9
+0.5,0.5,0.4,1,0,1|0.5 0.5 0.4
+10,10,7,1,0,1|10 10 7
+TABLE
+    # The bare plug-in: every control 0, so Gain 0 and silence.
+    eca 1 -i null -o:bare.wav -elv2:"$CONTROLS" -t:0.1
+    "$ZTHOST" stats bare.wav | grep -q 'peak 0 ' || fail "the bare line is not silent: $("$ZTHOST" stats bare.wav)"
+    # Stereo: Out L is the mono sequence at the same seed, Out R another.
+    eca 2 -i null -o:stereo.wav -elv2:"$STEREO,0.3,0.8,0.9,1,0,0" -t:0.5
+    mkdir stereo && "$SIGNALS" split stereo.wav stereo
+    same stereo/1.wav eca-0.3_0.8_0.9_1_0_0.wav
+    differ stereo/2.wav stereo/1.wav
+    # Per-sample: the three channels feed Gain, Range and Sparse; channel 1 is Out.
+    eca 3 -i:"$inputs/inputs3.wav" -o:per-sample.wav -elv2:"$PER_SAMPLE,1"
+    mkdir per-sample && "$SIGNALS" split per-sample.wav per-sample
+    zthost_render zthost.wav "$n" "$inputs/gain.wav" "$inputs/range.wav" "$inputs/sparse.wav"
+    "$SIGNALS" ecasound zthost.wav zthost-written.wav
+    same per-sample/1.wav zthost-written.wav
+    ;;
 pd_matches_zthost)
     # Six krakle~ fed Gain 0.7 as a number, Range and Sparse as signals from
     # arrays: A seed 1, B seed 9, C seed 3 then "seed 1", D and E seed 0; F
