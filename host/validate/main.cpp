@@ -94,14 +94,15 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(seed));
     std::fflush(stdout);
 
-    int passed = 0, failed = 0;
+    int passed = 0, failed = 0, warned = 0;
     for (const Check& check : AllChecks()) {
         if (!only.empty() && std::find(only.begin(), only.end(), check.name) == only.end()) continue;
         const CheckResult result = RunCheck(check, *library, info, seed);
         std::printf("%s\n", result.Line(check.name).c_str());
         std::fflush(stdout);
-        (result.passed ? passed : failed)++;
+        (!result.passed ? failed : result.warnings ? warned : passed)++;
     }
-    std::printf("ztvalidate: %d passed, %d failed\n", passed, failed);
+    // A warning leaves the exit status alone: the module may mean it.
+    std::printf("ztvalidate: %d passed, %d warned, %d failed\n", passed, warned, failed);
     return failed ? 1 : 0;
 }
