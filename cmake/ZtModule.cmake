@@ -35,9 +35,8 @@
 
 # Everything the functions need is found from this file's own folder, never
 # from variables of the directory that included it.
-set(_ZT_MODULE_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 if(NOT COMMAND zt_warnings)
-    include(${_ZT_MODULE_CMAKE_DIR}/Warnings.cmake)
+    include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
 endif()
 
 # The plug-in assembly (load notification, .def template, version script):
@@ -95,9 +94,14 @@ function(zt_add_module target)
     endif()
     set(file_name ${ZT_OUTPUT_NAME}.ztp)
     _zt_plugin_dir(plugin_dir)
+    set(cmake_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
 
     add_library(${target} SHARED ${ZT_SOURCES})
     target_link_libraries(${target} PRIVATE ${ZT_LINK} ${CMAKE_DL_LIBS})
+    target_compile_features(${target} PRIVATE cxx_std_17)
+    if(MSVC)
+        set_target_properties(${target} PROPERTIES MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+    endif()
     zt_module_code(${target})
     zt_warnings(${target})
     set_target_properties(${target} PROPERTIES
@@ -112,7 +116,8 @@ function(zt_add_module target)
         configure_file(${plugin_dir}/Module.def.in ${def} @ONLY)
         target_sources(${target} PRIVATE ${plugin_dir}/DllMain.cpp ${def})
         if(MINGW)
-            target_link_options(${target} PRIVATE -Wl,--kill-at -Wl,--no-undefined)
+            target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
+                                -Wl,--kill-at -Wl,--no-undefined)
         endif()
     else()
         target_link_options(${target} PRIVATE
@@ -129,7 +134,7 @@ function(zt_add_module target)
         add_test(NAME ${target}_exports
             COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DFILE_NAME=${file_name}
                     -DOBJDUMP=${KRAKLE_OBJDUMP} -DWINDOWS=${WIN32}
-                    -P ${_ZT_MODULE_CMAKE_DIR}/CheckExports.cmake)
+                    -P ${cmake_dir}/CheckExports.cmake)
     endif()
     if(ZT_VALIDATE)
         _zt_tool(validator ztvalidate)
@@ -144,6 +149,6 @@ function(zt_add_module target)
         add_test(NAME ${target}_render
             COMMAND ${CMAKE_COMMAND}
                     "-DCOMMAND=${host};render;$<TARGET_FILE:${target}>;-o;${CMAKE_CURRENT_BINARY_DIR}/${target}-render.wav;${ZT_RENDER}"
-                    -DSTATUS=0 "-DOUTPUT=${ZT_RENDER_OUTPUT}" -P ${_ZT_MODULE_CMAKE_DIR}/ExpectRun.cmake)
+                    -DSTATUS=0 "-DOUTPUT=${ZT_RENDER_OUTPUT}" -P ${cmake_dir}/ExpectRun.cmake)
     endif()
 endfunction()
