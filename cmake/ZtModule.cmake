@@ -138,7 +138,10 @@ function(zt_add_module target)
     endif()
     if(ZT_VALIDATE)
         _zt_tool(validator ztvalidate)
-        add_test(NAME ${target}_ztvalidate COMMAND ${validator} $<TARGET_FILE:${target}>)
+        # By its name, from its folder: on Windows an absolute Unix path
+        # reads as a /option.
+        add_test(NAME ${target}_ztvalidate COMMAND ${validator} $<TARGET_FILE_NAME:${target}>
+                 WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
         set_tests_properties(${target}_ztvalidate PROPERTIES TIMEOUT 600)
     endif()
     if(DEFINED ZT_RENDER AND (TARGET ZtModule::zthost OR TARGET zthost OR KRAKLE_TOOLS) AND NOT WIN32)
@@ -148,7 +151,8 @@ function(zt_add_module target)
         endif()
         add_test(NAME ${target}_render
             COMMAND ${CMAKE_COMMAND}
-                    "-DCOMMAND=${host};render;$<TARGET_FILE:${target}>;-o;${CMAKE_CURRENT_BINARY_DIR}/${target}-render.wav;${ZT_RENDER}"
-                    -DSTATUS=0 "-DOUTPUT=${ZT_RENDER_OUTPUT}" -P ${cmake_dir}/ExpectRun.cmake)
+                    "-DCOMMAND=${host};render;$<TARGET_FILE_NAME:${target}>;-o;${target}-render.wav;${ZT_RENDER}"
+                    -DSTATUS=0 "-DOUTPUT=${ZT_RENDER_OUTPUT}" -P ${cmake_dir}/ExpectRun.cmake
+            WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
     endif()
 endfunction()
