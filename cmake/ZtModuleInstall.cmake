@@ -1,4 +1,5 @@
-# The module kit as a package. cmake --install <build> --prefix <dir> puts
+# The module kit as a package, component kit:
+# cmake --install <build> --component kit --prefix <dir> puts
 #
 #   include/ztmodule/boundary/        the host-visible C headers
 #   include/ztmodule/framework/       the module framework's headers
