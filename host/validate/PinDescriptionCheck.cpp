@@ -88,7 +88,7 @@ void CheckPinDescriptions(CheckContext& context) {
             {"direction", filled.direction == pattern.direction && cleared.direction == 0,
              "the framework reads 0, an input"},
             {"datatype", filled.datatype == pattern.datatype && cleared.datatype == 0,
-             "the framework reads 0, DT_LOCAL16, and binds no buffer"},
+             "the framework reads 0, DT_LOCAL16, and a host gives it no sample buffer"},
             {"name", filled.name == pattern.name && !cleared.name, "the pin has no name"},
         };
         for (const Field& field : fields)
