@@ -63,6 +63,11 @@ std::wstring Quoted(const std::string& argument) {
 struct ChildProcess::Impl {
     HANDLE process = nullptr;
     HANDLE reads[3] = {nullptr, nullptr, nullptr};
+    ~Impl() {
+        for (HANDLE handle : reads)
+            if (handle) CloseHandle(handle);
+        if (process) CloseHandle(process);
+    }
 };
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(std::vector<std::string> arguments, std::string& error) {
@@ -112,16 +117,6 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(std::vector<std::string> argum
     CloseHandle(info.hThread);
     impl.process = info.hProcess;
     return child;
-}
-
-ChildProcess::~ChildProcess() {
-    if (!m_impl) return;
-    Kill();
-    ChildEnd end;
-    Wait(5000, end);
-    for (HANDLE handle : m_impl->reads)
-        if (handle) CloseHandle(handle);
-    if (m_impl->process) CloseHandle(m_impl->process);
 }
 
 long ChildProcess::Read(Stream stream, char* buffer, unsigned long size) {
@@ -187,6 +182,10 @@ struct ChildProcess::Impl {
     int reads[3] = {-1, -1, -1};
     bool reaped = false;
     ChildEnd end;
+    ~Impl() {
+        for (int fd : reads)
+            if (fd >= 0) close(fd);
+    }
 };
 
 namespace {
@@ -240,15 +239,6 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(std::vector<std::string> argum
     }
     impl.pid = pid;
     return child;
-}
-
-ChildProcess::~ChildProcess() {
-    if (!m_impl) return;
-    Kill();
-    ChildEnd end;
-    Wait(5000, end);
-    for (int fd : m_impl->reads)
-        if (fd >= 0) close(fd);
 }
 
 long ChildProcess::Read(Stream stream, char* buffer, unsigned long size) {
@@ -320,5 +310,13 @@ bool ReportChannel::Send(const std::string& line) const {
 }
 
 #endif
+
+// The handles are the platform's Impl's to close.
+ChildProcess::~ChildProcess() {
+    if (!m_impl) return;
+    Kill();
+    ChildEnd end;
+    Wait(5000, end);
+}
 
 }  // namespace ztvalidate

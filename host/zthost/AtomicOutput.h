@@ -1,15 +1,24 @@
 // An output file written whole or not at all. The data goes to a temporary
-// file beside the destination (same folder, a unique hidden name, created
-// exclusively) and is renamed onto the destination by Commit. Until then an
-// existing file of that name stays exactly as it was; the temporary file is
-// removed by the destructor when Commit did not happen (an error), and by a
-// SIGINT or SIGTERM handler that then lets the signal end the process.
-// A destination that is a symbolic link is written at the link's target.
+// file in the destination's folder (".zthost-<pid>-<n>.tmp", created
+// exclusively; short, so that every name the folder takes still fits beside
+// it) and is renamed onto the destination by Commit. Until then an existing
+// file of that name stays exactly as it was. The temporary file is removed by
+// the destructor when Commit did not happen (an error), and by a handler of
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT, which then lets the signal end the
+// process as it would have. SIGXFSZ is ignored from the first output on, so
+// that a file size limit (ulimit -f) fails the write with an error that is
+// reported, instead of killing the process.
+//
+// The destination is treated as cp treats it: a symbolic link is written at
+// the end of its chain of links (a dangling one too; a loop is refused); an
+// existing file that the user may not write is refused; a replaced file keeps
+// its owner, group and mode.
 #ifndef ZTHOST_ATOMICOUTPUT_H
 #define ZTHOST_ATOMICOUTPUT_H
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace zthost {
 
@@ -17,7 +26,8 @@ class AtomicOutput {
 public:
     // Creates the temporary file; ZthostError naming destination and the
     // reason when it cannot be created, or when destination exists and is no
-    // regular file. what names the file in messages ("output", "plot").
+    // regular file, is write-protected, or its owner cannot be kept. what
+    // names the file in messages ("output", "plot").
     AtomicOutput(const std::string& destination, const std::string& what);
     ~AtomicOutput();
     AtomicOutput(const AtomicOutput&) = delete;
@@ -35,18 +45,29 @@ public:
     void Commit();
 
     // Removes every temporary file still in progress, from any thread, also
-    // from an exit handler or a signal handler (no allocation, no lock).
-    static void AbandonAll();
+    // from an exit handler or a signal handler (async-signal-safe: no
+    // allocation, no lock); for a process that is ending by other means than
+    // an error (a signal, a module that calls exit during a render).
+    static void AbandonAll() noexcept;
 
 private:
+    // Closes and removes the temporary file unless committed, and frees its slot.
+    void Discard() noexcept;
+
     std::string m_destination;  // as given, for messages
-    std::string m_target;       // the file replaced: the destination, or a link's target
+    std::string m_target;       // the file replaced: the destination, or where its links lead
     std::string m_what;
     std::string m_temporary;
     int m_fd = -1;
-    int m_slot = -1;  // in the table the signal handler cleans up
+    int m_slot = -1;  // in the table of temporary files in progress
     bool m_committed = false;
 };
+
+// Removes the temporary files of zthost's naming in the folder that
+// destination is written in, whose process has ended (a render killed
+// outright, or one that crashed); one line for each, saying what was
+// removed, or what could not be.
+std::vector<std::string> RemoveStaleTemporaries(const std::string& destination);
 
 }  // namespace zthost
 

@@ -21,19 +21,30 @@
 namespace zthost {
 namespace {
 
-std::string Quoted(const std::string& text) {
-    if (!text.empty() && text.find_first_of(" \t'\"$\\") == std::string::npos) return text;
+// A word as a POSIX shell reads it back: as it is when it holds only
+// characters no shell treats specially, else in single quotes (a quote
+// itself as '\'').
+std::string ShellWord(const std::string& text) {
+    if (text.empty()) return "''";
+    static const char kPlain[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.,/:=+@%";
+    if (text.find_first_not_of(kPlain) == std::string::npos) return text;
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
+// A path as a word; one that starts with '-' gets "./" before it, so that it
+// is not taken for an option. It names the same file, and the form is its
+// own: the repeated render writes the same comment, so the same bytes.
+std::string ShellPath(const std::string& path) { return ShellWord(path.rfind('-', 0) == 0 ? "./" + path : path); }
+
 // The command line that makes the same render again.
 std::string RepeatCommand(const RenderOptions& options, int64_t frames, const std::vector<PinFeed>& feeds) {
-    std::string command = "zthost render " + Quoted(options.library) + " -o " + Quoted(options.output) +
+    std::string command = "zthost render " + ShellPath(options.library) + " -o " + ShellPath(options.output) +
                           " --module " + std::to_string(options.module) + " --frames " + std::to_string(frames) +
                           " --rate " + std::to_string(options.rate) + " --block " + std::to_string(options.block);
-    for (const PinFeed& feed : feeds) command += " --set " + Quoted(feed.name + "=" + feed.source.Text());
+    for (const PinFeed& feed : feeds) command += " --set " + ShellWord(feed.name + "=" + feed.source.Text());
     command += std::string(" --format ") + SampleFormatName(options.format);
     if (options.allow_nonfinite) command += " --allow-nonfinite";
     return command;
@@ -163,6 +174,9 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
     // Both outputs go to temporary files that are renamed into place only
     // once both are complete.
     const bool plotting = !options.plot.empty();
+    for (const std::string& output : {options.output, options.plot})
+        if (!output.empty())
+            for (const std::string& note : RemoveStaleTemporaries(output)) err << "zthost: note: " << note << "\n";
     std::unique_ptr<AtomicOutput> plot_file;
     if (plotting) plot_file.reset(new AtomicOutput(options.plot, "plot"));
     WavWriter writer(options.output, channels, options.rate, options.format, metadata);

@@ -1,5 +1,5 @@
 // A folder of scratch files for one test, in the build directory, emptied
-// when the test starts.
+// when the test starts, and what the tests read of files.
 #ifndef KRAKLE_TESTS_ZTHOST_TEMPFILES_H
 #define KRAKLE_TESTS_ZTHOST_TEMPFILES_H
 
@@ -7,7 +7,24 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+
+// A file's bytes ("" for a file that cannot be read).
+inline std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The names of the entries in folder.
+inline std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
 
 class TempFiles {
 public:

@@ -7,21 +7,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-namespace {
+#include "TempFiles.h"
 
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
+extern char** environ;
 
 std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -33,15 +27,25 @@ std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
     return names;
 }
 
-ProgramRun RunZthostProgram(const std::vector<std::string>& args, const std::string& scratch_folder,
-                            const ProgramConditions& conditions) {
-    std::vector<std::string> words{ZTHOST_PROGRAM};
-    words.insert(words.end(), args.begin(), args.end());
+ProgramRun RunProgram(const std::vector<std::string>& program, const std::string& scratch_folder,
+                      const ProgramConditions& conditions) {
+    std::vector<std::string> words = program;
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(&word[0]);
     argv.push_back(nullptr);
-    const std::string out_path = scratch_folder + "/program-stdout.txt";
-    const std::string err_path = scratch_folder + "/program-stderr.txt";
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (conditions.path_first.empty() || std::string(*entry).rfind("PATH=", 0) != 0)
+            environment.push_back(*entry);
+    if (!conditions.path_first.empty()) {
+        const char* path = std::getenv("PATH");
+        environment.push_back("PATH=" + conditions.path_first + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+    const std::string out_path = std::filesystem::absolute(scratch_folder + "/program-stdout.txt").string();
+    const std::string err_path = std::filesystem::absolute(scratch_folder + "/program-stderr.txt").string();
 
     // Only async-signal-safe calls between fork and exec.
     const pid_t child = ::fork();
@@ -51,24 +55,25 @@ ProgramRun RunZthostProgram(const std::vector<std::string>& args, const std::str
         if (out < 0 || err < 0) ::_exit(127);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (!conditions.folder.empty() && ::chdir(conditions.folder.c_str()) != 0) ::_exit(127);
         // Signals as a terminal would deliver them, whatever the test runner does.
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        struct rlimit no_core {};
+        ::setrlimit(RLIMIT_CORE, &no_core);  // SIGQUIT dumps none
         if (conditions.max_file_bytes > 0) {
-            // A full device: writes past the limit fail with an error instead
-            // of ending the process.
-            ::signal(SIGXFSZ, SIG_IGN);
+            if (!conditions.file_size_signal) ::signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit {};
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(conditions.max_file_bytes);
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ProgramRun run;
+    run.pid = child;
     if (child < 0) return run;
     int status = 0;
     bool ended = false;
@@ -86,7 +91,14 @@ ProgramRun RunZthostProgram(const std::vector<std::string>& args, const std::str
     if (!ended) ::waitpid(child, &status, 0);
     if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    run.out = Contents(out_path);
-    run.err = Contents(err_path);
+    run.out = FileBytes(out_path);
+    run.err = FileBytes(err_path);
     return run;
+}
+
+ProgramRun RunZthostProgram(const std::vector<std::string>& args, const std::string& scratch_folder,
+                            const ProgramConditions& conditions) {
+    std::vector<std::string> argv{ZTHOST_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(argv, scratch_folder, conditions);
 }

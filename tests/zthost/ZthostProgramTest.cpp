@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::string Joined(const std::vector<std::string>& args) {
     std::string text;
     for (const std::string& a : args) text += a + " ";
@@ -50,7 +43,7 @@ protected:
         fs::create_symlink("env.wav", link);
         const ProgramRun earlier = Run({"render", lib, "-o", old_wav, "--frames", "3000", "--plot", old_png});
         ASSERT_EQ(earlier.exit_status, 0) << earlier.err;
-        for (const std::string& path : {lib, envelope, keys, old_wav, old_png}) before[path] = Bytes(path);
+        for (const std::string& path : {lib, envelope, keys, old_wav, old_png}) before[path] = FileBytes(path);
     }
 
     ProgramRun Run(const std::vector<std::string>& args, const ProgramConditions& conditions = {}) {
@@ -59,7 +52,7 @@ protected:
 
     // Every file as it was, no temporary file, and no file but these.
     void ExpectNothingTouched(const std::string& what) {
-        for (const auto& [path, bytes] : before) EXPECT_TRUE(Bytes(path) == bytes) << path << " changed by " << what;
+        for (const auto& [path, bytes] : before) EXPECT_TRUE(FileBytes(path) == bytes) << path << " changed by " << what;
         EXPECT_EQ(TemporaryFilesIn(files.Path("")), std::vector<std::string>{}) << what;
         for (const char* name : {"new.wav", "new.png"})
             EXPECT_FALSE(fs::exists(files.Path(name))) << name << " left by " << what;
@@ -212,10 +205,10 @@ TEST_F(ZthostProgram, TheSameCommandGivesTheSameBytes) {
     const std::vector<std::string> args{"render", lib, "-o", files.Path("same.wav"), "--plot", files.Path("same.png"),
                                         "--frames", "5000", "--set", "Sparse=" + keys};
     ASSERT_EQ(Run(args).exit_status, 0);
-    const std::string wav = Bytes(files.Path("same.wav")), png = Bytes(files.Path("same.png"));
+    const std::string wav = FileBytes(files.Path("same.wav")), png = FileBytes(files.Path("same.png"));
     ASSERT_EQ(Run(args).exit_status, 0);
-    EXPECT_TRUE(Bytes(files.Path("same.wav")) == wav);
-    EXPECT_TRUE(Bytes(files.Path("same.png")) == png);
+    EXPECT_TRUE(FileBytes(files.Path("same.wav")) == wav);
+    EXPECT_TRUE(FileBytes(files.Path("same.png")) == png);
     // The metadata stays.
     EXPECT_NE(zthost::ReadAudioFile(files.Path("same.wav")).comment.find("--frames 5000"), std::string::npos);
 }
