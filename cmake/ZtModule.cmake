@@ -93,6 +93,11 @@ function(zt_add_module target)
         set(ZT_OUTPUT_NAME ${target})
     endif()
     set(file_name ${ZT_OUTPUT_NAME}.ztp)
+    # WebAssembly has no loadable plug-in: the browser build links the
+    # module's code into its own entry instead.
+    if(EMSCRIPTEN)
+        return()
+    endif()
     _zt_plugin_dir(plugin_dir)
     set(cmake_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
 

@@ -4,6 +4,11 @@
 
 #include "X87Precision.h"
 
+#if defined(KRAKLE_GLIBC_TABLES)
+#include "NoiseBits.h"
+#include "formats/web/tables/GlibcTables.h"
+#endif
+
 double TanTable[kTanTableSize];
 int32_t TanTableLast;
 double AtanTable[kAtanTableSize];
@@ -13,7 +18,7 @@ namespace {
 // One region of a build: while x is below bound, store f(x) and step on.
 // x carries over from one region into the next.
 template <class F, int Size>
-void FillRegion(double (&table)[Size], int& i, double& x, double bound, double step, F f) {
+void FillRegion(double (&table)[Size], int& i, double& x, double bound, double step, F& f) {
     while (x < bound && i < Size) {
         table[i] = f(x);
         ++i;
@@ -21,11 +26,26 @@ void FillRegion(double (&table)[Size], int& i, double& x, double bound, double s
     }
 }
 
+#if defined(KRAKLE_GLIBC_TABLES)
+// The n-th entry glibc gives, in place of this platform's function at x (the
+// same arguments, accumulated the same way).
+struct GlibcEntries {
+    const uint64_t* patterns;
+    int count;
+    int next;
+    double operator()(double) noexcept { return next < count ? noise::DoubleOf(patterns[next++]) : 0.0; }
+};
+#endif
+
 }  // namespace
 
 void BuildTanTable() noexcept {
     using namespace lookup;
+#if defined(KRAKLE_GLIBC_TABLES)
+    GlibcEntries tan{glibc_tables::kTan, glibc_tables::kTanCount, 0};
+#else
     auto tan = [](double x) { return std::tan(x); };
+#endif
     double x = 0.0;
     int i = 0;
     FillRegion(TanTable, i, x, kTanBound1, kTanStep1, tan);
@@ -36,7 +56,11 @@ void BuildTanTable() noexcept {
 
 void BuildAtanTable() noexcept {
     using namespace lookup;
+#if defined(KRAKLE_GLIBC_TABLES)
+    GlibcEntries atan{glibc_tables::kAtan, glibc_tables::kAtanCount, 0};
+#else
     auto atan = [](double x) { return std::atan(x); };
+#endif
     double x = 0.0;
     int i = 0;
     FillRegion(AtanTable, i, x, kAtanBound1, kAtanStep1, atan);

@@ -32,12 +32,18 @@ namespace detail {
 
 // Margin around the fast value, in ulp of 2^(-s): above the widest distance of
 // pow's result past half an ulp over every float Sparse value (2^-6.7 ulp on
-// glibc x86-64 in both of its pow variants, 2^-11.4 on glibc i386, 2^-12.8 on
-// mingw-w64 at 53-bit x87 precision) plus the fast value's own error, with
-// room to spare: at least twice their sum. A smaller margin leaves fewer
-// values to pow (on x86-64 2^-5 half as many as 2^-4). Another platform's pow
-// needs its own run of scripts/prove-power.sh.
+// glibc x86-64 in both of its pow variants, 2^-6.7 in musl's, which
+// emscripten's WebAssembly links, 2^-11.4 on glibc i386, 2^-12.8 on mingw-w64
+// at 53-bit x87 precision) plus the fast value's own error, with room to
+// spare: at least twice their sum. So the margin follows the C library's pow,
+// not the pointer size (wasm32 has 32-bit pointers and musl's pow). A smaller
+// margin leaves fewer values to pow (on x86-64 2^-5 half as many as 2^-4).
+// Another platform's pow needs its own run of scripts/prove-power.sh.
+#if defined(__EMSCRIPTEN__)
+constexpr double kMargin = 0x1p-5;
+#else
 constexpr double kMargin = sizeof(void*) == 8 ? 0x1p-5 : 0x1p-8;
+#endif
 
 // The fast path covers -1000 < s < 64: 2^(-s) and both ends stay normal
 // doubles. From s = 64 on, any faithful pow is below 2^-54 and f rounds to

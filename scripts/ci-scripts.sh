@@ -33,7 +33,7 @@ done
 echo "== prove-power.sh, every 65536th pattern"
 PROVE_THREADS=2 scripts/prove-power.sh --step 65536 >"$scratch/prove.log" 2>&1 ||
     { cat "$scratch/prove.log"; fail "prove-power.sh failed"; }
-[ "$(grep -c ': 0 differences, ' "$scratch/prove.log")" -eq 4 ] ||
-    { cat "$scratch/prove.log"; fail "prove-power.sh did not report four clean runs"; }
+[ "$(grep -c ': 0 differences, ' "$scratch/prove.log")" -eq 6 ] ||
+    { cat "$scratch/prove.log"; fail "prove-power.sh did not report six clean runs"; }
 
 echo "== every script ran"

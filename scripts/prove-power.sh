@@ -3,8 +3,10 @@
 # for every float Sparse bit pattern (s = Sparse * 10): builds prove_power for
 # native, linux32 and win32 and runs it on native (both of glibc's x86-64 pow
 # variants: GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA selects the one without
-# FMA), linux32 and win32 under wine, one target after the other, each on
-# every processor (PROVE_THREADS=N to share the machine). Arguments go to
+# FMA), linux32, win32 under wine and wasm and wasm-simd under node (musl's
+# pow, in emscripten's WebAssembly; at most 16 threads, its worker pool), one target
+# after the other, each on every processor (PROVE_THREADS=N to share the
+# machine). Arguments go to
 # prove_power (--step 4096 for a quick run). Prints each run's counts and
 # running time; exits non-zero when any f differs or a run fails.
 set -euo pipefail
@@ -15,7 +17,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-krakle}"
 
-for preset in native linux32 win32; do
+for preset in native linux32 win32 wasm wasm-simd; do
     echo "== $preset: configure, build prove_power"
     cmake --preset "$preset" >/dev/null
     cmake --build "build/$preset" --target prove_power -j "$(( threads < 8 ? threads : 8 ))" >/dev/null
@@ -40,6 +42,9 @@ run "native, glibc pow with FMA" build/native/tests/prove/prove_power
 run "native, glibc pow without FMA" env GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA build/native/tests/prove/prove_power
 run "linux32, glibc i386 pow" build/linux32/tests/prove/prove_power
 run "win32, mingw-w64 pow under wine (53-bit x87)" wine build/win32/tests/prove/prove_power.exe
+wasm_threads=$(( threads < 16 ? threads : 16 ))
+threads="$wasm_threads" run "wasm, musl pow under node" node build/wasm/tests/prove/prove_power.js
+threads="$wasm_threads" run "wasm-simd, musl pow under node" node build/wasm-simd/tests/prove/prove_power.js
 
 echo "== summary"
 printf '%s\n' "${summary[@]}"

@@ -20,7 +20,11 @@ packages=(
     lv2-dev puredata-dev                # the LV2 plug-in and the Pd external: their headers
     lilv-utils lv2file puredata-core    # their tests: lv2info, lv2apply, lv2bench, lv2file, pd
     python3                             # the exp2 table's generator, the benchmark report
+    emscripten binaryen nodejs          # wasm: the browser build, its tests under node
+    chromium                            # wasm: the browser tests (headless)
 )
+# npm for the browser tests' lockfile; a Node.js from elsewhere brings its own.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -60,6 +60,25 @@ TEST(SparseCurve, GivesThePlatformsBitsForAnyDouble) {
     }
 }
 
+// clang at -O2 turns pow(2.0, x) into exp2(x) unless built with
+// -fno-builtin-pow, and exp2's last bits are not pow's. The curve compiled
+// here must give what the library's pow gives through a call the compiler
+// cannot see into, at Sparse values where this platform's exp2 and pow
+// differ (scanned for, so the check has teeth wherever they differ at all).
+TEST(SparseCurve, CallsThePlatformsPowNotExp2) {
+    double (*volatile library_pow)(double, double) = std::pow;
+    double (*volatile library_exp2)(double) = std::exp2;
+    int telling = 0;
+    for (uint32_t pattern = 0x3b800000u; pattern < 0x3f800000u && telling < 64; pattern += 997) {
+        const double s = static_cast<double>(FloatOf(pattern)) * 10.0;
+        const double by_pow = 1.0 - library_pow(2.0, -s);
+        if (BitsOf(by_pow) == BitsOf(1.0 - library_exp2(-s))) continue;
+        ++telling;
+        ASSERT_EQ(BitsOf(noise::detail::PlatformSparseCurve(s)), BitsOf(by_pow)) << "s = " << s;
+    }
+    if (telling == 0) GTEST_SKIP() << "exp2 and pow agree on every value tried: a fold would change no bit";
+}
+
 TEST(SparseCurve, ArrayFormGivesTheScalarBitsAtEveryLengthAndInPlace) {
     // Values that take the fast path, pow (0 < s < 1 lies often near a
     // rounding boundary), the constant 1.0 and the specials, in every lane.

@@ -10,7 +10,28 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(KRAKLE_GLIBC_TABLES)
+#include <cstring>
+
+#include "formats/web/tables/GlibcTables.h"
+#endif
+
 namespace reference {
+
+// Entry i of a table, the platform's function at x; where the library's
+// tables are glibc's (WebAssembly), glibc's entry instead.
+#if defined(KRAKLE_GLIBC_TABLES)
+inline double GlibcEntry(const uint64_t* patterns, int count, size_t i) {
+    double entry = 0.0;
+    if (i < static_cast<size_t>(count)) std::memcpy(&entry, &patterns[i], sizeof entry);
+    return entry;
+}
+inline double TanEntry(double, size_t i) { return GlibcEntry(glibc_tables::kTan, glibc_tables::kTanCount, i); }
+inline double AtanEntry(double, size_t i) { return GlibcEntry(glibc_tables::kAtan, glibc_tables::kAtanCount, i); }
+#else
+inline double TanEntry(double x, size_t) { return std::tan(x); }
+inline double AtanEntry(double x, size_t) { return std::atan(x); }
+#endif
 
 struct Tables {
     std::vector<double> tan_table;   // exactly the entries the build writes
@@ -20,14 +41,16 @@ struct Tables {
 inline const Tables& BuiltTables() {
     static const Tables tables = [] {
         Tables t;
+        auto tan = [&t](double x) { return TanEntry(x, t.tan_table.size()); };
+        auto atan = [&t](double x) { return AtanEntry(x, t.atan_table.size()); };
         double x = 0.0;
-        while (x < 1.49225652217865) { t.tan_table.push_back(std::tan(x)); x += 0.0015707963611930609; }
-        while (x < 1.5668693780899048) { t.tan_table.push_back(std::tan(x)); x += 7.853981514927e-05; }
-        while (x < 1.5707963705062866) { t.tan_table.push_back(std::tan(x)); x += 3.9269907574635e-06; }
+        while (x < 1.49225652217865) { t.tan_table.push_back(tan(x)); x += 0.0015707963611930609; }
+        while (x < 1.5668693780899048) { t.tan_table.push_back(tan(x)); x += 7.853981514927e-05; }
+        while (x < 1.5707963705062866) { t.tan_table.push_back(tan(x)); x += 3.9269907574635e-06; }
         x = 0.0;
-        while (x < 12.706204414367676) { t.atan_table.push_back(std::atan(x)); x += 0.012706204317510128; }
-        while (x < 12706.205078125) { t.atan_table.push_back(std::atan(x)); x += 12.706204414367676; }
-        while (x < 12706205.0) { t.atan_table.push_back(std::atan(x)); x += 12706.205078125; }
+        while (x < 12.706204414367676) { t.atan_table.push_back(atan(x)); x += 0.012706204317510128; }
+        while (x < 12706.205078125) { t.atan_table.push_back(atan(x)); x += 12.706204414367676; }
+        while (x < 12706205.0) { t.atan_table.push_back(atan(x)); x += 12706.205078125; }
         return t;
     }();
     return tables;

@@ -1,0 +1,110 @@
+// web_table_patterns: the tangent and arctangent tables as this build makes
+// them, written out as the C++ header of bit patterns that the browser build
+// compiles in (formats/web/tables/GlibcTables.h), so that WebAssembly, whose
+// C library's tan and atan differ from glibc's in the last bit of some
+// entries, plays the samples Linux x86-64 gives.
+//
+//   web_table_patterns --check FILE   exit 0 when FILE is exactly what this
+//                                     build's tables give, 1 (naming the first
+//                                     entry that differs) when not
+//   web_table_patterns --write FILE   write it (whole, through a file beside
+//                                     it renamed into place)
+//
+// Built and run on Linux x86-64 only: there the tables come from glibc.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "noise/LookupTables.h"
+#include "noise/NoiseBits.h"
+
+namespace {
+
+constexpr int kAtanCount = lookup::kAtanLastIndex + 1;
+
+void WriteArray(std::ostringstream& out, const char* name, const double* table, int count) {
+    out << "constexpr uint64_t " << name << "[" << count << "] = {\n";
+    for (int i = 0; i < count; ++i) {
+        char word[32];
+        std::snprintf(word, sizeof word, "0x%016" PRIx64 "u,", noise::BitsOf(table[i]));
+        out << (i % 4 == 0 ? "    " : " ") << word << (i % 4 == 3 || i == count - 1 ? "\n" : "");
+    }
+    out << "};\n";
+}
+
+std::string Header() {
+    EnsureLookupTables();
+    std::ostringstream out;
+    out << "// The tangent and arctangent tables as Linux x86-64 builds them with glibc's\n"
+           "// tan and atan, entry by entry as bit patterns: the browser build's tables,\n"
+           "// in place of its own C library's. Written by web_table_patterns --write on\n"
+           "// Linux x86-64; the native tests run web_table_patterns --check on it, so it\n"
+           "// cannot drift from what glibc gives.\n"
+           "#ifndef KRAKLE_FORMATS_WEB_TABLES_GLIBCTABLES_H\n"
+           "#define KRAKLE_FORMATS_WEB_TABLES_GLIBCTABLES_H\n\n"
+           "#include <cstdint>\n\n"
+           "namespace glibc_tables {\n\n";
+    out << "constexpr int kTanCount = " << TanTableLast + 1 << ";\n";
+    out << "constexpr int kAtanCount = " << kAtanCount << ";\n\n";
+    WriteArray(out, "kTan", TanTable, TanTableLast + 1);
+    out << "\n";
+    WriteArray(out, "kAtan", AtanTable, kAtanCount);
+    out << "\n}  // namespace glibc_tables\n\n#endif\n";
+    return out.str();
+}
+
+int Check(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "web_table_patterns: cannot read %s\n", path);
+        return 2;
+    }
+    const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string want = Header();
+    if (have == want) {
+        std::printf("%s: every entry is what this build's tan and atan give\n", path);
+        return 0;
+    }
+    size_t at = 0;
+    while (at < have.size() && at < want.size() && have[at] == want[at]) ++at;
+    const size_t line_start = want.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = line_start == std::string::npos ? 0 : line_start + 1;
+    const size_t to = want.find('\n', at);
+    std::fprintf(stderr, "%s differs from this build's tables; first differing line should read:\n%s\n", path,
+                 want.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str());
+    return 1;
+}
+
+int Write(const char* path) {
+    const std::string text = Header();
+    const std::string scratch = std::string(path) + ".new";
+    {
+        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::remove(scratch.c_str());
+            std::fprintf(stderr, "web_table_patterns: cannot write %s\n", scratch.c_str());
+            return 2;
+        }
+    }
+    if (std::rename(scratch.c_str(), path) != 0) {
+        std::remove(scratch.c_str());
+        std::fprintf(stderr, "web_table_patterns: cannot replace %s\n", path);
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return Check(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--write") == 0) return Write(argv[2]);
+    std::fprintf(stderr, "usage: web_table_patterns --check FILE | --write FILE\n");
+    return 2;
+}

@@ -1,0 +1,119 @@
+// The browser build's speed beside the native one, in one run: ns per sample
+// of the WebAssembly noise entry in headless Chromium (plain and SIMD) and of
+// the native entry (web_native_speed: the processor's best path and the
+// SSE2 baseline), for the same inputs in blocks of 128 (an AudioWorklet's
+// render quantum): Gain 0.5, Range 0.5, Sparse 0.4 held, and all three
+// varying per sample. Prints a table with each figure's ratio to native SSE2
+// and to the native best path.
+//
+//   node bench-web.mjs --site build/wasm/site --native build/native
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { delimiter, join, resolve } from 'node:path';
+
+import { chromium as playwright } from 'playwright-core';
+import { serve } from '../serve.mjs';
+
+function option(name, fallback) {
+    const at = process.argv.indexOf(name);
+    return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+}
+const site = resolve(option('--site', 'build/wasm/site'));
+const native = resolve(option('--native', 'build/native'));
+
+function findChromium() {
+    if (process.env.KRAKLE_CHROMIUM) return process.env.KRAKLE_CHROMIUM;
+    for (const folder of (process.env.PATH || '').split(delimiter)) {
+        for (const name of ['chromium', 'chromium-browser']) {
+            if (folder && existsSync(join(folder, name))) return join(folder, name);
+        }
+    }
+    throw new Error('no chromium on PATH (or set KRAKLE_CHROMIUM)');
+}
+
+// In the page: the best of five runs of about 0.3 s each, per flavour and case.
+async function browserFigures(page) {
+    return page.evaluate(async () => {
+        const figures = {};
+        for (const flavour of ['plain', 'simd']) {
+            const module = await WebAssembly.compileStreaming(fetch(`krakle-${flavour}.wasm`));
+            const e = new WebAssembly.Instance(module, {}).exports;
+            e._initialize();
+            const frames = 1 << 16;
+            const block = 128;
+            const uniform = (seed, low, high) => {
+                const values = new Float32Array(frames);
+                let state = seed >>> 0;
+                for (let i = 0; i < frames; ++i) {
+                    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+                    values[i] = Math.fround(low + Math.fround((high - low) * Math.fround(state / 4294967296)));
+                }
+                return values;
+            };
+            const cases = {
+                held: [new Float32Array(frames).fill(0.5), new Float32Array(frames).fill(0.5),
+                    new Float32Array(frames).fill(0.4)],
+                varying: [uniform(1, 0, 1), uniform(2, 0, 1), uniform(3, 0, 1.5)],
+            };
+            const size = e.krakle_block_frames();
+            const views = ['gain', 'range', 'sparse'].map(
+                (n) => new Float32Array(e.memory.buffer, e[`krakle_${n}`](), size));
+            for (const [name, inputs] of Object.entries(cases)) {
+                e.krakle_start(1);
+                let best = Infinity;
+                for (let run = 0; run < 5; ++run) {
+                    let samples = 0;
+                    let elapsed = 0;
+                    const start = performance.now();
+                    do {
+                        for (let at = 0; at < frames; at += block) {
+                            for (let k = 0; k < 3; ++k) views[k].set(inputs[k].subarray(at, at + block));
+                            e.krakle_render(block);
+                        }
+                        samples += frames;
+                        elapsed = performance.now() - start;
+                    } while (elapsed < 300);
+                    best = Math.min(best, (elapsed * 1e6) / samples);
+                }
+                figures[`${name} chromium-${flavour}`] = best;
+            }
+        }
+        return figures;
+    });
+}
+
+const root = process.getuid?.() === 0;
+const browser = await playwright.launch({
+    executablePath: findChromium(),
+    headless: true,
+    chromiumSandbox: !root,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync', ...(root ? ['--no-sandbox'] : [])],
+});
+const { server, url } = await serve(site);
+let figures;
+try {
+    const page = await browser.newPage();
+    await page.goto(url);
+    figures = await browserFigures(page);
+} finally {
+    server.close();
+    await browser.close();
+}
+const nativeOutput = execFileSync(join(native, 'formats/web/native/web_native_speed'), { encoding: 'utf8' });
+for (const line of nativeOutput.trim().split('\n')) {
+    const [name, path, ns] = line.split(' ');
+    figures[`${name} ${path}`] = Number(ns);
+}
+
+console.log('ns per sample, blocks of 128 (the best of five runs of 0.3 s); ratios to native SSE2 and native best');
+console.log('case     path             ns/sample   / sse2   / best');
+for (const name of ['held', 'varying']) {
+    for (const path of ['chromium-plain', 'chromium-simd', 'native-sse2', 'native-best']) {
+        const ns = figures[`${name} ${path}`];
+        const sse2 = ns / figures[`${name} native-sse2`];
+        const best = ns / figures[`${name} native-best`];
+        const figure = (x, width) => x.toFixed(2).padStart(width);
+        console.log(`${name.padEnd(8)} ${path.padEnd(16)} ${figure(ns, 9)}   ${figure(sse2, 6)}   ${figure(best, 6)}`);
+    }
+}
