@@ -9,11 +9,12 @@
 #
 #   scripts/bench.sh [--repetitions N] [--win32 | --no-win32] [--linux32] [--smoke]
 #
-# native: Google Benchmark (krakle_bench), N repetitions (default 9)
-#         interleaved at random, medians;
-# win32:  the plain timing program (krakle_timing.exe) under wine, the same
-#         runs, repetitions interleaved at random, medians (skip: --no-win32);
-# --linux32: also the plain timing program for linux32;
+# native: the timing program (krakle_timing), N repetitions (default 9) of
+#         every run interleaved in a new random order each round, each beside
+#         a run of the floor loop at its block size; medians of the ns and of
+#         the ratios to the floor beside them;
+# win32:  the same program (krakle_timing.exe) under wine (skip: --no-win32);
+# --linux32: also the same program for linux32;
 # --smoke: two repetitions of every run for a moment each, few instances on
 #          short blocks, in the presets' own build folders (build/native,
 #          build/win32), and a check that every figure printed is a number:
@@ -45,14 +46,11 @@ case "$builds" in /*) ;; *) builds=$root/$builds ;; esac
 report=$root/bench/BenchReport.py
 instances_report=$root/bench/InstancesReport.py
 check=$root/bench/CheckFigures.py
-# Per run: Google Benchmark's seconds, the timing program's seconds, and the
-# many-instance benchmark's options.
+# The options of the timing program and of the many-instance benchmark.
 if [ "$smoke" = 1 ]; then
-    gbench_time=0.001
     timing=(--repetitions=2 --min-time=0.0005)
     many=(--repetitions=2 --min-time=0.0005 --instances=1,4 --blocks=16,64)
 else
-    gbench_time=0.1
     timing=(--repetitions="$repetitions")
     many=(--repetitions="$repetitions" --min-time=0.05)
 fi
@@ -84,13 +82,10 @@ echo "machine: ${cpu:-unknown}, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loa
 echo
 
 native=$(build_of native)
-configure_and_build native "$native" "krakle_bench krakle_instances"
-"$native/bench/krakle_bench" --benchmark_repetitions="$repetitions" \
-    --benchmark_report_aggregates_only=true --benchmark_min_time="$gbench_time" \
-    --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$results/native.json" --benchmark_out_format=json >/dev/null
-python3 "$report" --target native --json "$results/native.json" \
-    --title "native x86-64: Google Benchmark, $repetitions repetitions interleaved at random, median ns per sample" |
+configure_and_build native "$native" "krakle_timing krakle_instances"
+"$native/bench/krakle_timing" "${timing[@]}" >"$results/native.tsv"
+python3 "$report" --target native --tsv "$results/native.tsv" \
+    --title "native x86-64: timing program, $repetitions repetitions interleaved at random, each beside the floor, median ns per sample" |
     tee "$results/native.report"
 echo
 "$native/bench/krakle_instances" "${many[@]}" >"$results/native-instances.tsv"
