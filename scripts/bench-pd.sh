@@ -61,7 +61,7 @@ patch() {
         for ((i = 0; i < n; i++)); do
             case "$kind" in
             empty) ;;
-            held) echo "#X obj 10 $((230 + i)) krakle~ $(awk -v i=$i -v n=$n 'BEGIN { printf "%.6f", n > 1 ? 0.5 + 0.5 * i / (n - 1) : 0.5 }') 1 0.4 1;" ;;
+            held) echo "#X obj 10 $((230 + i)) krakle~ $(awk -v i=$i -v n=$n 'BEGIN { printf "%.6f", (n > 1) ? 0.5 + 0.5 * i / (n - 1) : 0.5 }') 1 0.4 1;" ;;
             varying) echo "#X obj 10 $((230 + i)) krakle~ 0.5 1 0.4 1;" ;;
             noise) echo "#X obj 10 $((230 + i)) noise~;" ;;
             esac
