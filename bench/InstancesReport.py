@@ -15,7 +15,7 @@ instance.
 import argparse
 import sys
 
-CASES = ("held", "steps", "all_varying")
+CASES = ("held", "steps", "gain_varying", "all_varying")
 GOAL_BLOCKS = (64, 1024)
 GOAL_INSTANCES = 256
 SINGLE_GOALS = {"held": 1.3, "all_varying": 1.3}

@@ -7,6 +7,8 @@
 //                the instances, Range 1, Sparse 0.4)
 //   steps        each instance's Gain changes on every block (a different one
 //                of at least four settings each time, so no memo holds it)
+//   gain_varying Gain changes on every sample, Range 1 and Sparse 0.4 held
+//                (w read from the held f's table of angle scales per sample)
 //   all_varying  Gain, Range and Sparse all change on every sample
 // For every block size, case and instance count the floor is timed right
 // beside the case (in turn before and after it), the triples in a new random
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: krakle_instances [--module=PATH] [--repetitions=N] [--min-time=SECONDS]\n"
                      "                        [--instances=1,16,64,128,256] [--blocks=64,1024]\n"
-                     "                        [--cases=held,steps,all_varying]\n");
+                     "                        [--cases=held,steps,gain_varying,all_varying]\n");
         return 2;
     }
     bench::Libraries libraries;

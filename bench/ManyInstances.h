@@ -33,13 +33,14 @@ using Factory = std::function<std::unique_ptr<Instance>(int32_t i, int32_t block
 
 using Clock = std::chrono::steady_clock;
 
-enum class Case { kFloor, kHeld, kSteps, kAllVarying };
+enum class Case { kFloor, kHeld, kSteps, kGainVarying, kAllVarying };
 
 inline const char* NameOf(Case c) {
     switch (c) {
     case Case::kFloor: return "floor";
     case Case::kHeld: return "held";
     case Case::kSteps: return "steps";
+    case Case::kGainVarying: return "gain_varying";
     case Case::kAllVarying: return "all_varying";
     }
     return "";
@@ -51,7 +52,7 @@ struct Options {
     double min_time = 0.02;
     std::vector<int32_t> instances = {1, 16, 64, 128, 256};
     std::vector<int32_t> blocks = {64, 1024};
-    std::vector<Case> cases = {Case::kHeld, Case::kSteps, Case::kAllVarying};
+    std::vector<Case> cases = {Case::kHeld, Case::kSteps, Case::kGainVarying, Case::kAllVarying};
 };
 
 inline bool ParseList(const char* text, std::vector<int32_t>& values) {
@@ -73,7 +74,7 @@ inline bool ParseCases(const char* text, std::vector<Case>& cases) {
     std::string item;
     while (std::getline(stream, item, ',')) {
         bool known = false;
-        for (const Case c : {Case::kHeld, Case::kSteps, Case::kAllVarying})
+        for (const Case c : {Case::kHeld, Case::kSteps, Case::kGainVarying, Case::kAllVarying})
             if (item == NameOf(c)) cases.push_back(c), known = true;
         if (!known) return false;
     }
@@ -105,7 +106,7 @@ inline bool Parse(int argc, char** argv, const char* module_flag, Options& optio
 
 // Blocks of inputs for up to `count` instances (at least four), shared by the
 // cases: a block per setting of Gain, one of Range 1 and one of Sparse 0.4;
-// and for all_varying a block per instance of each input, every sample a new
+// and for gain_varying and all_varying a block per instance of each input, every sample a new
 // value. An instance of a patch of n reads only the first max(n, 4) blocks.
 class InputPool {
 public:
@@ -169,7 +170,7 @@ struct Patch {
     std::vector<float> out;
     std::unique_ptr<InputPool> inputs;
     std::unique_ptr<ManyFloor> floor;
-    long round = 0;  // rounds processed so far: steps and all_varying move on with it
+    long round = 0;  // rounds processed so far: steps and the varying cases move on with it
 
     float* Out(int32_t i) { return &out[static_cast<size_t>(i) * static_cast<size_t>(block)]; }
 
@@ -186,6 +187,9 @@ struct Patch {
                 break;
             case Case::kSteps:
                 noise[i]->Process(inputs->HeldGain(p), inputs->Range(), inputs->Sparse(), Out(i), block);
+                break;
+            case Case::kGainVarying:
+                noise[i]->Process(inputs->VaryGain(p), inputs->Range(), inputs->Sparse(), Out(i), block);
                 break;
             case Case::kAllVarying:
                 noise[i]->Process(inputs->VaryGain(p), inputs->VaryRange(p), inputs->VarySparse(p), Out(i), block);

@@ -67,10 +67,14 @@ int main(int argc, char** argv) {
     }
     const bool controls = uri == kControlsUri;
     if (controls)
-        options.cases.erase(std::remove(options.cases.begin(), options.cases.end(), bench::many::Case::kAllVarying),
+        options.cases.erase(std::remove_if(options.cases.begin(), options.cases.end(),
+                                           [](bench::many::Case c) {
+                                               return c == bench::many::Case::kGainVarying ||
+                                                      c == bench::many::Case::kAllVarying;
+                                           }),
                             options.cases.end());
     if (options.cases.empty()) {
-        std::fprintf(stderr, "krakle_lv2_instances: the controls plug-in takes no all_varying case\n");
+        std::fprintf(stderr, "krakle_lv2_instances: the controls plug-in takes no varying case\n");
         return 2;
     }
     void* library = dlopen(options.module_path.c_str(), RTLD_NOW | RTLD_LOCAL);

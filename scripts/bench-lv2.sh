@@ -88,6 +88,6 @@ done
 
 if [ "$smoke" = 1 ]; then
     python3 bench/CheckFigures.py --rows '^\| [0-9]' --count 3 --fields 8 "$work/lv2bench.report"
-    python3 bench/CheckFigures.py --rows '^ *[0-9]+ +[0-9]+ ' --count 2 --fields 12 "$work/krakle.report"
+    python3 bench/CheckFigures.py --rows '^ *[0-9]+ +[0-9]+ ' --count 2 --fields 15 "$work/krakle.report"
     python3 bench/CheckFigures.py --rows '^ *[0-9]+ +[0-9]+ ' --count 2 --fields 9 "$work/krakle-controls.report"
 fi

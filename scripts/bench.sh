@@ -60,7 +60,7 @@ check_report() {  # target
     [ "$smoke" = 1 ] || return 0
     python3 "$check" --rows '^(constant|held_steps|gain_varying|range_varying|all_varying)' --count 30 \
         --fields 6 --labels 1 "$results/$1.report"
-    python3 "$check" --rows '^ *[0-9]+ +[0-9]+ ' --count 4 --fields 12 "$results/$1-instances.report"
+    python3 "$check" --rows '^ *[0-9]+ +[0-9]+ ' --count 4 --fields 15 "$results/$1-instances.report"
 }
 cd "$root"
 
