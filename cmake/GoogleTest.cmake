@@ -3,6 +3,11 @@
 # objects have the same layout and calling convention as the tests.
 include(GoogleTest)
 if(KRAKLE_GTEST_SOURCE)
+    if(EXISTS ${KRAKLE_GTEST_SOURCE}/CMakeLists.txt)
+        set(krakle_gtest_source_found TRUE)
+    endif()
+    krakle_require(krakle_gtest_source_found PART "the tests" NEEDS "GoogleTest's source tree in ${KRAKLE_GTEST_SOURCE}"
+                   PACKAGE googletest OPTION KRAKLE_TESTS)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
@@ -12,7 +17,8 @@ if(KRAKLE_GTEST_SOURCE)
         add_library(GTest::gtest_main ALIAS gtest_main)
     endif()
 else()
-    find_package(GTest REQUIRED)
+    find_package(GTest)
+    krakle_require(GTest_FOUND PART "the tests" NEEDS "GoogleTest" PACKAGE libgtest-dev OPTION KRAKLE_TESTS)
 endif()
 
 # One test binary. Under an emulator (wine) the binary is one CTest test, so

@@ -14,16 +14,20 @@ echo "== valgrind: build native"
 cmake --preset native -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target ztvalidate krakle_module
 
-log="$build/valgrind-ztvalidate.log"
+# ztvalidate runs the library in a child process of its own: valgrind
+# follows it, one log per process.
+rm -f "$build"/valgrind-ztvalidate.*.log
 echo "== valgrind: ztvalidate Module.ztp under memcheck"
 status=0
 (cd "$build" && valgrind --quiet --error-exitcode=99 --leak-check=full \
     --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
-    --soname-synonyms=somalloc=NONE --log-file="valgrind-ztvalidate.log" \
+    --soname-synonyms=somalloc=NONE --trace-children=yes --log-file="valgrind-ztvalidate.%p.log" \
     ./ztvalidate Module.ztp ${KRAKLE_VALIDATE_SEED:+--seed "$KRAKLE_VALIDATE_SEED"}) || status=$?
-if [ -s "$log" ]; then
-    cat "$log"
-fi
+for log in "$build"/valgrind-ztvalidate.*.log; do
+    if [ -s "$log" ]; then
+        cat "$log"
+    fi
+done
 if [ "$status" -ne 0 ]; then
     echo "== valgrind: ztvalidate failed or memcheck found errors (exit $status)"
     exit 1

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what building and testing Krakle needs on Debian 12, as root or
-# through sudo, and skips what is present. Safe to run again.
+# Installs every package that building and testing Krakle needs on Debian 12
+# (the default configure stops, naming the package, when one is missing), as
+# root or through sudo, and skips what is present. Safe to run again, and
+# beside another apt run: it waits up to 10 minutes for dpkg's lock.
 set -euo pipefail
 
 packages=(
@@ -14,7 +16,10 @@ packages=(
     libcairo2-dev nlohmann-json3-dev    # zthost: plots, JSON output
     libsndfile1:i386 libcairo2:i386     # zthost on linux32 (the headers are shared)
     clang libclang-rt-14-dev            # fuzzing (libFuzzer)
-    valgrind                            # memory checks of the validator
+    valgrind                            # memory checks of the validator and the LV2 plug-in
+    lv2-dev puredata-dev                # the LV2 plug-in and the Pd external: their headers
+    lilv-utils lv2file puredata-core    # their tests: lv2info, lv2apply, lv2bench, lv2file, pd
+    python3                             # the exp2 table's generator, the benchmark report
 )
 
 as_root() {
@@ -35,5 +40,12 @@ echo "setup: installing ${missing[*]}"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
     as_root dpkg --add-architecture i386
 fi
-as_root apt-get update -q
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+apt_get() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"; }
+# The package lists' lock is not dpkg's: another update holding it is waited out here.
+for attempt in 1 2 3 4 5 6; do
+    apt_get update -q && break
+    [ "$attempt" -lt 6 ] || exit 1
+    echo "setup: apt-get update failed (another apt run?); trying again in 20 s"
+    sleep 20
+done
+apt_get install -y -q --no-install-recommends "${missing[@]}"

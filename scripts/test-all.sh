@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and tests every target: native (with the
 # tools), linux32 and win32 (tests under wine), followed by the robustness
-# runs (sanitizers, fuzzing, valgrind) and the benchmarks' smoke mode where
-# their scripts are present.
+# runs (sanitizers, fuzzing, valgrind) and short runs of the other scripts
+# and of the benchmarks, where their scripts are present.
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +26,7 @@ for preset in native linux32 win32; do
     ctest --preset "$preset"
 done
 
-for extra in ci-sanitizers ci-fuzz ci-valgrind ci-bench-smoke; do
+for extra in ci-sanitizers ci-fuzz ci-valgrind ci-scripts ci-bench-smoke; do
     if [ -x "scripts/$extra.sh" ]; then
         echo "== $extra"
         "scripts/$extra.sh"

@@ -7,7 +7,8 @@
 // Seed N from 1 to 16777216 starts the sequence at state N (seed 1 gives the
 // ZT module's samples on a fresh thread); seed 0 gives the object a sequence
 // of its own. A seed outside that range is clamped (NaN and values below 1
-// count as 0); a missing or non-numeric creation argument takes its default.
+// count as 0); a missing or non-numeric creation argument takes its default,
+// and arguments beyond the fourth are ignored, each with a message from the object.
 // A number on an inlet holds until a signal is connected to it. Pd runs
 // messages and DSP on one thread, so a seed message never races a block.
 #include <m_pd.h>
@@ -23,7 +24,8 @@ static_assert(sizeof(t_sample) == sizeof(float), "krakle~ needs Pd's 32-bit samp
 
 namespace {
 
-constexpr float kDefaults[4] = {0.5f, 0.5f, 0.4f, 0.0f};  // gain, range, sparse, seed
+constexpr int kArguments = 4;
+constexpr float kDefaults[kArguments] = {0.5f, 0.5f, 0.4f, 0.0f};  // gain, range, sparse, seed
 
 t_class* krakle_tilde_class = nullptr;
 
@@ -54,10 +56,11 @@ void Seed(KrakleTilde* x, t_floatarg value) {
     x->state = noise::StateForSeed(noise::SeedFromControl(static_cast<float>(value)));
 }
 
-float Argument(int argc, const t_atom* argv, int index) {
+// Creation argument INDEX, or its default; x is the object the message names.
+float Argument(KrakleTilde* x, int argc, const t_atom* argv, int index) {
     if (index >= argc) return kDefaults[index];
     if (argv[index].a_type != A_FLOAT) {
-        pd_error(nullptr, "krakle~: argument %d is not a number; it takes its default %g", index + 1,
+        pd_error(x, "krakle~: argument %d is not a number; it takes its default %g", index + 1,
                  static_cast<double>(kDefaults[index]));
         return kDefaults[index];
     }
@@ -65,19 +68,22 @@ float Argument(int argc, const t_atom* argv, int index) {
 }
 
 void* New(t_symbol*, int argc, t_atom* argv) {
-    auto* generator = new (std::nothrow) noise::NoiseGenerator;
-    if (!generator) {
-        pd_error(nullptr, "krakle~: out of memory");
+    auto* x = reinterpret_cast<KrakleTilde*>(pd_new(krakle_tilde_class));
+    x->generator = new (std::nothrow) noise::NoiseGenerator;
+    if (!x->generator) {
+        pd_error(x, "krakle~: out of memory");
+        pd_free(&x->object.ob_pd);
         return nullptr;
     }
-    generator->Start();
-    auto* x = reinterpret_cast<KrakleTilde*>(pd_new(krakle_tilde_class));
-    x->generator = generator;
-    x->gain = Argument(argc, argv, 0);
-    signalinlet_new(&x->object, Argument(argc, argv, 1));
-    signalinlet_new(&x->object, Argument(argc, argv, 2));
+    x->generator->Start();
+    if (argc > kArguments)
+        pd_error(x, "krakle~: %d extra creation argument%s ignored; it takes gain, range, sparse and seed",
+                 argc - kArguments, argc - kArguments == 1 ? "" : "s");
+    x->gain = Argument(x, argc, argv, 0);
+    signalinlet_new(&x->object, Argument(x, argc, argv, 1));
+    signalinlet_new(&x->object, Argument(x, argc, argv, 2));
     outlet_new(&x->object, &s_signal);
-    Seed(x, Argument(argc, argv, 3));
+    Seed(x, Argument(x, argc, argv, 3));
     return x;
 }
 

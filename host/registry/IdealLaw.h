@@ -3,6 +3,7 @@
 #ifndef HOST_REGISTRY_IDEALLAW_H
 #define HOST_REGISTRY_IDEALLAW_H
 
+#include <optional>
 #include <string>
 
 namespace registry {
@@ -16,6 +17,10 @@ public:
     virtual double Density(double y) const = 0;
     // The samples lie within [-Bound(), Bound()].
     virtual double Bound() const = 0;
+    // The largest |sample| the module itself can give at these settings,
+    // where the registry knows it: a module's arithmetic (its lookup tables,
+    // say) can end its samples short of Bound() or past it. Nothing when not known.
+    virtual std::optional<double> ModulePeak() const { return std::nullopt; }
     // What a plot's legend calls it, e.g. "truncated Cauchy (h = 1.23)".
     virtual std::string Name() const = 0;
 };

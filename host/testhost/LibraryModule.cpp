@@ -6,11 +6,16 @@
 
 namespace testhost {
 
-bool DescribeLibraryModule(const PluginLibrary& library, int32_t index, LibraryModule& module, std::string& error) {
+bool DescribeLibraryModule(const PluginLibrary& library, int32_t index, LibraryModule& module, std::string& error,
+                           const DescribeStage& stage) {
+    auto step = [&](const char* name) {
+        if (stage) stage(name);
+    };
     module = LibraryModule();
     module.index = index;
     ModuleProperties properties;
     std::memset(&properties, 0, sizeof properties);
+    step("getModuleProperties");
     if (library.getModuleProperties()(index, &properties) != 1) {
         error = "getModuleProperties(" + std::to_string(index) + ") does not describe a module";
         return false;
@@ -23,12 +28,15 @@ bool DescribeLibraryModule(const PluginLibrary& library, int32_t index, LibraryM
 
     HostedModule::Options options;
     options.index = index;
+    step("makeModule");
     std::unique_ptr<HostedModule> hosted = HostedModule::Create(library, options);
     if (!hosted) {
         error = "makeModule(" + std::to_string(index) + ", 1) gives no object";
         return false;
     }
+    step("the pin query");
     module.pins = hosted->DescribePins();
+    step("MOD_CLOSE");
     hosted->Close();
     return true;
 }

@@ -5,6 +5,7 @@
 #define HOST_TESTHOST_LIBRARYMODULE_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,12 @@ struct LibraryModule {
 
 // Describes module index of library through one object (made, described,
 // closed). False with a reason when getModuleProperties does not describe
-// it or makeModule gives no object.
-bool DescribeLibraryModule(const PluginLibrary& library, int32_t index, LibraryModule& module, std::string& error);
+// it or makeModule gives no object. stage, when given, is told each step
+// before it is taken: "getModuleProperties", "makeModule", "the pin query",
+// "MOD_CLOSE" (so a caller can say where a module that never returned stopped).
+using DescribeStage = std::function<void(const char* step)>;
+bool DescribeLibraryModule(const PluginLibrary& library, int32_t index, LibraryModule& module, std::string& error,
+                           const DescribeStage& stage = DescribeStage());
 
 }  // namespace testhost
 

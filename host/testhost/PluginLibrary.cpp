@@ -14,7 +14,18 @@ namespace {
 #if defined(_WIN32)
 void* OpenLibrary(const std::string& path, std::string& reason) {
     HMODULE handle = LoadLibraryA(path.c_str());
-    if (!handle) reason = "LoadLibrary failed with error " + std::to_string(GetLastError());
+    if (!handle) {
+        const DWORD code = GetLastError();
+        reason = "LoadLibrary failed with error " + std::to_string(code);
+        // The system's words for it, e.g. an exception in the library's start-up.
+        char text[256] = {};
+        DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                      text, sizeof text, nullptr);
+        while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ' ||
+                              text[length - 1] == '.'))
+            text[--length] = 0;
+        if (length > 0) reason += " (" + std::string(text) + ")";
+    }
     return reinterpret_cast<void*>(handle);
 }
 void* FindSymbol(void* handle, const char* name) {

@@ -1,7 +1,6 @@
 #include "host/validate/CheckRunner.h"
 
 #include "host/testhost/FreshThread.h"
-#include "host/validate/CrashReport.h"
 #include "host/validate/StderrCapture.h"
 
 namespace ztvalidate {
@@ -17,14 +16,12 @@ std::string CheckResult::Line(const char* name) const {
 CheckResult RunCheck(const Check& check, const testhost::PluginLibrary& library, const ModuleInfo& info, uint64_t seed,
                      ContractReportCount contract_reports) {
     CheckContext context{library, info, CheckRandom(seed, check.name), Findings(), contract_reports};
-    ReportCrashesAs(check.name);
     CheckResult result;
     {
         StderrCapture capture;
         OnFreshThread([&] { check.run(context); });
         result.stderr_lines = capture.Stop();
     }
-    ReportCrashesAs("(between checks)");
     result.passed = context.findings.ok();
     result.summary = context.findings.Summary();
     if (result.summary.empty()) result.summary = check.summary;

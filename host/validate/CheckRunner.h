@@ -1,4 +1,4 @@
-// Runs one check the way ztvalidate does: on a fresh thread, with its own
+// Runs one check the way ztvalidate's child does: on a fresh thread, with its own
 // generator from the run's seed, the module's stderr collected.
 #ifndef ZTVALIDATE_CHECKRUNNER_H
 #define ZTVALIDATE_CHECKRUNNER_H

@@ -1,74 +1,56 @@
 #include "host/validate/CrashReport.h"
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <initializer_list>
-
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <signal.h>
-#include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace ztvalidate {
+
+#if defined(_WIN32) && !ZTVALIDATE_SANITIZED
 namespace {
 
-std::atomic<const char*> g_check{"(start-up)"};
+const ReportChannel* g_channel = nullptr;
 
-#if !ZTVALIDATE_SANITIZED
-void WriteCrashLine(const char* what) {
-    char line[256];
-    std::snprintf(line, sizeof line, "FAIL %s: the module crashed (%s)\n", g_check.load(), what);
-#if defined(_WIN32)
-    std::fputs(line, stdout);
-    std::fflush(stdout);
-#else
-    // Only async-signal-safe calls from here on.
-    if (::write(1, line, std::strlen(line)) < 0) return;
-#endif
+// "crash " and the description, then the process ends with code. Runs on
+// whatever stack is left (a stack overflow's): no allocation, no formatting
+// library.
+void ReportAndEnd(const char* what, unsigned long code, bool hex) {
+    char line[64] = "crash ";
+    int length = 6;
+    for (const char* c = what; *c && length < 40; ++c) line[length++] = *c;
+    if (hex) {
+        line[length++] = '0';
+        line[length++] = 'x';
+        for (int shift = 28; shift >= 0; shift -= 4) line[length++] = "0123456789ABCDEF"[(code >> shift) & 0xF];
+    }
+    line[length++] = '\n';
+    if (g_channel) g_channel->SendRaw(line, static_cast<unsigned long>(length));
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
 }
 
-#if defined(_WIN32)
 LONG WINAPI OnException(EXCEPTION_POINTERS* info) {
-    char what[64];
-    std::snprintf(what, sizeof what, "exception 0x%08lX", info->ExceptionRecord->ExceptionCode);
-    WriteCrashLine(what);
-    std::_Exit(3);
+    ReportAndEnd("", info->ExceptionRecord->ExceptionCode, true);
+    return EXCEPTION_EXECUTE_HANDLER;
 }
-#else
-void OnSignal(int signal_number) {
-    WriteCrashLine(signal_number == SIGSEGV ? "SIGSEGV"
-                   : signal_number == SIGBUS ? "SIGBUS"
-                   : signal_number == SIGFPE ? "SIGFPE"
-                   : signal_number == SIGILL ? "SIGILL"
-                                             : "SIGABRT");
-    _exit(3);
-}
-#endif
-#endif
 
-void Install() {
-#if !ZTVALIDATE_SANITIZED
-#if defined(_WIN32)
-    SetUnhandledExceptionFilter(&OnException);
-#else
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = &OnSignal;
-    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal_number, &action, nullptr);
-#endif
-#endif
-}
+void OnAbort(int) { ReportAndEnd("SIGABRT", 3, false); }
 
 }  // namespace
 
-void ReportCrashesAs(const char* check_name) {
-    static const bool installed = (Install(), true);
-    (void)installed;
-    g_check.store(check_name);
+void ReportCrashesTo(const ReportChannel& channel) {
+    g_channel = &channel;
+    // No dialog box and no debugger for a crash: the parent reports it.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(&OnException);
+    std::signal(SIGABRT, &OnAbort);
 }
+
+#else
+
+void ReportCrashesTo(const ReportChannel&) {}
+
+#endif
 
 }  // namespace ztvalidate

@@ -1,13 +1,18 @@
-// A crash inside the module ends the run with one line naming the check that
-// was running, instead of a bare signal. Off in sanitizer builds, whose own
-// report says more.
+// In the child that runs the checks: a crash inside the module is told to
+// the parent over the report channel before the process ends. On Windows the
+// parent could otherwise not tell an exception from an exit status (and
+// wine's debugger might hold the child); on POSIX systems the parent reads
+// the signal from the child's exit status and nothing is installed. Off in
+// sanitizer builds, whose own report says more.
 #ifndef ZTVALIDATE_CRASHREPORT_H
 #define ZTVALIDATE_CRASHREPORT_H
 
+#include "host/validate/ChildProcess.h"
+
 namespace ztvalidate {
 
-// Installs the handler once; name must outlive the run.
-void ReportCrashesAs(const char* check_name);
+// Installs the handlers once; channel must outlive the process.
+void ReportCrashesTo(const ReportChannel& channel);
 
 }  // namespace ztvalidate
 

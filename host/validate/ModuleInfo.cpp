@@ -4,9 +4,10 @@
 
 namespace ztvalidate {
 
-bool ModuleInfo::Probe(const testhost::PluginLibrary& library, ModuleInfo& info, std::string& error) {
+bool ModuleInfo::Probe(const testhost::PluginLibrary& library, ModuleInfo& info, std::string& error,
+                       const testhost::DescribeStage& stage) {
     testhost::LibraryModule module;
-    if (!testhost::DescribeLibraryModule(library, 0, module, error)) return false;
+    if (!testhost::DescribeLibraryModule(library, 0, module, error, stage)) return false;
     info.name = module.name;
     info.identifier = module.identifier;
     info.pins = module.pins;

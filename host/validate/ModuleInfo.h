@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/registry/ModuleRegistry.h"
+#include "host/testhost/LibraryModule.h"
 #include "host/testhost/PinInfo.h"
 #include "host/testhost/PluginLibrary.h"
 
@@ -32,7 +33,9 @@ struct ModuleInfo {
 
     // Describes module 0 of library through one object (made, described,
     // closed). False with a reason when the library offers no usable module.
-    static bool Probe(const testhost::PluginLibrary& library, ModuleInfo& info, std::string& error);
+    // stage hears each step of it (see testhost::DescribeLibraryModule).
+    static bool Probe(const testhost::PluginLibrary& library, ModuleInfo& info, std::string& error,
+                      const testhost::DescribeStage& stage = testhost::DescribeStage());
 
     // The model every output is compared with; null when none applies.
     const registry::ModuleModel* model() const { return model_outputs.empty() ? nullptr : known->model; }

@@ -1,6 +1,7 @@
 // ztvalidate LIBRARY: runs the validator's checks against a plug-in library
-// of this format and prints one line per check. Exits 1 when a check fails,
-// 2 on a usage error and when the library cannot be loaded or described.
+// of this format and prints one line per check. The library is loaded only
+// in a child process (see Isolation.h). Exits 1 when a check fails, 2 on a
+// usage error and when the library cannot be loaded or described.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -12,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/testhost/PluginLibrary.h"
-#include "host/validate/CheckRunner.h"
 #include "host/validate/Checks.h"
-#include "host/validate/ModuleInfo.h"
+#include "host/validate/Isolation.h"
 
 using namespace ztvalidate;
 
@@ -36,7 +35,15 @@ bool ParseSeed(const std::string& text, uint64_t& seed) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Validates a plug-in library of this format: lifecycle, output contract, block sizes, buffer "
-                 "wiring, hostile inputs, dispatcher and event abuse, odd hosts, threads, real-time safety."};
+                 "wiring, hostile inputs, dispatcher and event abuse, odd hosts, threads, real-time safety. "
+                 "The library runs in a child process, so a module that crashes, aborts, hangs, exits or "
+                 "prints fails the check it did it in (or the step before the checks: load, "
+                 "getModuleProperties, makeModule, the pin query), and the checks after it still run."};
+    app.footer("Exit status: 0 every check passed; 1 a check or a step before the checks failed (a crash, a "
+               "hang past the time limit and an exit by the module included); 2 a usage error, or the library "
+               "could not be loaded or offers no module 0. The module's own stdout and stderr are shown on "
+               "lines starting \"module stdout: \" and \"module stderr: \"; what it writes to stderr during a "
+               "check is counted on that check's line.");
     std::string path;
     uint64_t seed = 0;
     std::string seed_text;
@@ -47,6 +54,13 @@ int main(int argc, char** argv) {
         "--seed", seed_text, "seed of the random checks, 0 to 18446744073709551615 (printed on every run)");
     app.add_flag("--list", list, "list the checks and exit");
     app.add_option("--only", only, "run only this check (repeatable)");
+    int time_limit = 120;
+    app.add_option("--time-limit", time_limit,
+                   "seconds a check (or a step before the checks) may take before it fails as a hang "
+                   "(default 120)")
+        ->check(CLI::Range(1, 86400));
+    std::string channel;
+    app.add_option(kChildOption, channel)->group("");  // the child half of a run
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -72,36 +86,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ztvalidate: name a library to validate (see --help)\n");
         return 2;
     }
-    if (!seed_option->count()) {
+    if (!seed_option->count() && channel.empty()) {
         std::random_device device;
         seed = (static_cast<uint64_t>(device()) << 32) ^ device() ^
                static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
 
-    std::string error;
-    auto library = testhost::PluginLibrary::Load(path, error);
-    if (!library) {
-        std::printf("FAIL load: %s\n", error.c_str());
-        return 2;
-    }
-    ModuleInfo info;
-    if (!ModuleInfo::Probe(*library, info, error)) {
-        std::printf("FAIL describe: %s: %s\n", path.c_str(), error.c_str());
-        return 2;
-    }
-    std::printf("ztvalidate: %s: %s\n", path.c_str(), info.Headline().c_str());
-    std::printf("ztvalidate: seed %llu (repeat with --seed %llu)\n", static_cast<unsigned long long>(seed),
-                static_cast<unsigned long long>(seed));
-    std::fflush(stdout);
-
-    int passed = 0, failed = 0;
-    for (const Check& check : AllChecks()) {
-        if (!only.empty() && std::find(only.begin(), only.end(), check.name) == only.end()) continue;
-        const CheckResult result = RunCheck(check, *library, info, seed);
-        std::printf("%s\n", result.Line(check.name).c_str());
-        std::fflush(stdout);
-        (result.passed ? passed : failed)++;
-    }
-    std::printf("ztvalidate: %d passed, %d failed\n", passed, failed);
-    return failed ? 1 : 0;
+    ValidationRun run;
+    run.path = path;
+    run.seed = seed;
+    run.time_limit_seconds = time_limit;
+    for (const Check& check : AllChecks())
+        if (only.empty() || std::find(only.begin(), only.end(), check.name) != only.end())
+            run.checks.push_back(check.name);
+    if (!channel.empty()) return RunChecksForParent(channel, run);
+    return SuperviseRun(run);
 }

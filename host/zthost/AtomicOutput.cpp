@@ -28,9 +28,13 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads t
 const int kCleanupSignals[] = {SIGINT, SIGTERM};
 std::atomic<bool> g_handler_installed{false};
 
-extern "C" void RemoveTemporaryFilesAndDie(int signal_number) {
+void RemoveTemporaryFiles() {
     for (int slot = 0; slot < kSlots; ++slot)
-        if (g_active[slot].load()) ::unlink(g_paths[slot]);
+        if (g_active[slot].exchange(0)) ::unlink(g_paths[slot]);
+}
+
+extern "C" void RemoveTemporaryFilesAndDie(int signal_number) {
+    RemoveTemporaryFiles();
     // Then the signal's own effect: the process ends as it would have.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -135,6 +139,8 @@ bool AtomicOutput::WriteAll(const void* data, size_t bytes) {
     }
     return true;
 }
+
+void AtomicOutput::AbandonAll() { RemoveTemporaryFiles(); }
 
 void AtomicOutput::Commit() {
     const std::string failed = m_destination + ": writing the " + m_what + " file failed: ";

@@ -34,6 +34,10 @@ public:
     // the destination; ZthostError when any step fails (nothing renamed).
     void Commit();
 
+    // Removes every temporary file still in progress, from any thread, also
+    // from an exit handler or a signal handler (no allocation, no lock).
+    static void AbandonAll();
+
 private:
     std::string m_destination;  // as given, for messages
     std::string m_target;       // the file replaced: the destination, or a link's target

@@ -2,7 +2,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "AtomicOutput.h"
@@ -44,16 +46,24 @@ std::string DescribeFormat(int format) {
 
 }  // namespace
 
+bool IsAudioFile(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) return false;
+    sf_close(file);
+    return true;
+}
+
 AudioReader::AudioReader(const std::string& path) : m_path(path) {
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) throw ZthostError(path + ": cannot read it as audio: " + sf_strerror(nullptr));
     m_file = file;
-    m_rate = info.samplerate;
-    m_channels = info.channels;
-    m_frames = info.frames;
-    m_format_name = DescribeFormat(info.format);
-    if (const char* comment = sf_get_string(file, SF_STR_COMMENT)) m_comment = comment;
+    m_info.rate = info.samplerate;
+    m_info.channels = info.channels;
+    m_info.frames = info.frames;
+    m_info.format_name = DescribeFormat(info.format);
+    if (const char* comment = sf_get_string(file, SF_STR_COMMENT)) m_info.comment = comment;
 }
 
 AudioReader::~AudioReader() { sf_close(static_cast<SNDFILE*>(m_file)); }
@@ -63,17 +73,33 @@ int64_t AudioReader::Read(float* interleaved, int64_t frames) {
     return got < 0 ? 0 : got;
 }
 
+int64_t AudioReader::Read(double* interleaved, int64_t frames) {
+    const sf_count_t got = sf_readf_double(static_cast<SNDFILE*>(m_file), interleaved, frames);
+    return got < 0 ? 0 : got;
+}
+
+void AudioReader::Seek(int64_t frame) {
+    if (sf_seek(static_cast<SNDFILE*>(m_file), frame, SEEK_SET) != frame)
+        throw ZthostError(m_path + ": cannot seek to frame " + std::to_string(frame) + ": " +
+                          sf_strerror(static_cast<SNDFILE*>(m_file)));
+}
+
+int64_t AudioReader::RunFrames() const { return std::max<int64_t>(1, kRunSamples / std::max(1, channels())); }
+
 AudioData ReadAudioFile(const std::string& path) {
     AudioReader reader(path);
     AudioData data;
-    data.rate = reader.rate();
-    data.channels = reader.channels();
-    data.format_name = reader.format_name();
-    data.comment = reader.comment();
+    static_cast<AudioFileInfo&>(data) = reader.info();
+    // Counted in 64 bits: on a 32-bit machine frames times channels can pass
+    // 2^32, where a size_t product would wrap to a small buffer.
+    const uint64_t samples = static_cast<uint64_t>(std::max<int64_t>(reader.frames(), 0)) *
+                             static_cast<uint64_t>(std::max(reader.channels(), 0));
+    if (samples > std::min<uint64_t>(data.samples.max_size(), SIZE_MAX / sizeof(float)))
+        throw ZthostError(path + ": too large to read into memory (" + std::to_string(samples) + " samples)");
     try {
-        data.samples.resize(static_cast<size_t>(reader.frames()) * static_cast<size_t>(reader.channels()));
+        data.samples.resize(static_cast<size_t>(samples));
     } catch (const std::exception&) {
-        throw ZthostError(path + ": too large to read into memory");
+        throw ZthostError(path + ": too large to read into memory (" + std::to_string(samples) + " samples)");
     }
     data.frames = reader.Read(data.samples.data(), reader.frames());
     data.samples.resize(static_cast<size_t>(data.frames) * static_cast<size_t>(data.channels));

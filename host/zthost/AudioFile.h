@@ -15,25 +15,33 @@ enum class SampleFormat { Float, Pcm24, Pcm16 };
 // "float", "pcm24", "pcm16".
 const char* SampleFormatName(SampleFormat format);
 
-// A whole file in memory: samples interleaved, as floats. Float files give
-// their stored values unchanged; PCM files give values scaled to [-1, 1).
-struct AudioData {
+// What an audio file's header says about it.
+struct AudioFileInfo {
     int rate = 0;
     int channels = 0;
     int64_t frames = 0;
-    std::vector<float> samples;
     std::string comment;      // the file's comment metadata, if any
     std::string format_name;  // e.g. "WAV, 32-bit float"
+};
+
+// A whole file in memory: samples interleaved, as floats. Float files give
+// their stored values unchanged; PCM files give values scaled to [-1, 1).
+struct AudioData : AudioFileInfo {
+    std::vector<float> samples;
 
     std::vector<float> Channel(int channel) const;
 };
 
 // Reads path; ZthostError naming the file and libsndfile's reason when it
-// cannot be read.
+// cannot be read, or when its samples do not fit in memory (the tools that
+// take files of any length read them with AudioReader instead).
 AudioData ReadAudioFile(const std::string& path);
 
+// True when libsndfile reads path as audio, whatever its name.
+bool IsAudioFile(const std::string& path);
+
 // Reads an audio file a run of frames at a time, so that files of any length
-// are measured in bounded memory. ZthostError as ReadAudioFile.
+// are read in bounded memory. ZthostError as ReadAudioFile.
 class AudioReader {
 public:
     explicit AudioReader(const std::string& path);
@@ -41,24 +49,29 @@ public:
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;
 
-    int rate() const { return m_rate; }
-    int channels() const { return m_channels; }
-    int64_t frames() const { return m_frames; }  // as the header says
-    const std::string& format_name() const { return m_format_name; }
-    const std::string& comment() const { return m_comment; }
+    const AudioFileInfo& info() const { return m_info; }
+    int rate() const { return m_info.rate; }
+    int channels() const { return m_info.channels; }
+    int64_t frames() const { return m_info.frames; }  // as the header says
+    const std::string& format_name() const { return m_info.format_name; }
+    const std::string& comment() const { return m_info.comment; }
 
-    // Up to frames frames into interleaved (frames * channels floats); the
-    // count read, 0 at the end.
+    // Up to frames frames into interleaved (frames * channels values); the
+    // count read, 0 at the end. Doubles give a 64-bit float file's values
+    // unrounded (1e39 stays 1e39 where a float would be infinite).
     int64_t Read(float* interleaved, int64_t frames);
+    int64_t Read(double* interleaved, int64_t frames);
+    // The next Read starts at frame; ZthostError when the file cannot seek.
+    void Seek(int64_t frame);
+
+    // Frames per run that keep a run of every channel near kRunSamples values.
+    int64_t RunFrames() const;
+    static constexpr int64_t kRunSamples = int64_t(1) << 16;
 
 private:
     std::string m_path;
     void* m_file = nullptr;  // SNDFILE*
-    int m_rate = 0;
-    int m_channels = 0;
-    int64_t m_frames = 0;
-    std::string m_format_name;
-    std::string m_comment;
+    AudioFileInfo m_info;
 };
 
 // Metadata stored with a render so that it can be repeated.

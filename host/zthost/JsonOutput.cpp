@@ -47,7 +47,7 @@ nlohmann::ordered_json StatsJson(const SampleStats& stats, const Histogram& hist
             {"histogram", {{"low", histogram.low}, {"high", histogram.high}, {"counts", histogram.counts}}}};
 }
 
-nlohmann::ordered_json AudioFileJson(const std::string& path, const AudioData& audio,
+nlohmann::ordered_json AudioFileJson(const std::string& path, const AudioFileInfo& audio,
                              const std::vector<SampleStats>& stats, const std::vector<Histogram>& histograms) {
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();
     for (size_t c = 0; c < stats.size(); ++c) channels.push_back(StatsJson(stats[c], histograms[c]));

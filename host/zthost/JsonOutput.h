@@ -21,7 +21,7 @@ nlohmann::ordered_json ModuleJson(const ModuleDescription& module);
 nlohmann::ordered_json StatsJson(const SampleStats& stats, const Histogram& histogram);
 
 // {"file", "rate", "channels", "frames", "format", "comment", "channel_stats": [...]}
-nlohmann::ordered_json AudioFileJson(const std::string& path, const AudioData& audio,
+nlohmann::ordered_json AudioFileJson(const std::string& path, const AudioFileInfo& audio,
                              const std::vector<SampleStats>& stats, const std::vector<Histogram>& histograms);
 
 }  // namespace zthost

@@ -1,6 +1,6 @@
 #include "ModuleDescription.h"
 
-#include "LibraryFormat.h"
+#include "host/testhost/LibraryFormat.h"
 #include "ZthostError.h"
 
 namespace zthost {
@@ -20,11 +20,8 @@ std::unique_ptr<testhost::PluginLibrary> LoadPluginLibrary(const std::string& pa
     if (library) return library;
     // The loader's own reason ("invalid ELF header") misleads for a library
     // built for another platform: name what the file is.
-    const std::string foreign = ForeignLibraryKind(path);
-    if (!foreign.empty())
-        throw ZthostError(path + ": not a loadable plug-in library: it is " + foreign + ", and this zthost loads " +
-                          NativeLibraryKind() + " (build the plug-in for this platform, e.g. with the native "
-                          "preset)");
+    const std::string foreign = testhost::ForeignLibraryExplanation(path, "zthost");
+    if (!foreign.empty()) throw ZthostError(foreign);
     throw ZthostError(error);
     return library;
 }

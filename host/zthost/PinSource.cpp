@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +14,44 @@
 #include "ZthostError.h"
 
 namespace zthost {
+
+// An envelope's first channel, read from its file a window at a time. A
+// render asks for frames in order, so each window is read once.
+class EnvelopeFile {
+public:
+    explicit EnvelopeFile(const std::string& path) : m_path(path), m_reader(path) {}
+
+    AudioReader& reader() { return m_reader; }
+    int64_t frames = 0;  // as counted when the file was checked
+
+    float At(int64_t frame) {
+        if (frame < m_start || frame >= m_start + static_cast<int64_t>(m_window.size())) Load(frame);
+        return m_window[static_cast<size_t>(frame - m_start)];
+    }
+
+private:
+    void Load(int64_t frame) {
+        if (frame != m_position) m_reader.Seek(frame);
+        const int channels = m_reader.channels();
+        m_run.resize(static_cast<size_t>(m_reader.RunFrames()) * static_cast<size_t>(channels));
+        const int64_t got = m_reader.Read(m_run.data(), m_reader.RunFrames());
+        if (got <= 0)
+            throw ZthostError(m_path + ": the envelope file ends at frame " + std::to_string(frame) +
+                              ", before the " + std::to_string(frames) + " frames it had when it was checked");
+        m_window.resize(static_cast<size_t>(got));
+        for (int64_t i = 0; i < got; ++i) m_window[static_cast<size_t>(i)] = m_run[static_cast<size_t>(i * channels)];
+        m_start = frame;
+        m_position = frame + got;
+    }
+
+    std::string m_path;
+    AudioReader m_reader;
+    std::vector<float> m_run;     // interleaved, every channel
+    std::vector<float> m_window;  // the first channel from frame m_start on
+    int64_t m_start = 0;
+    int64_t m_position = 0;  // the frame the next read gives
+};
+
 namespace {
 
 bool IsFile(const std::string& path) {
@@ -20,31 +59,26 @@ bool IsFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
-bool LooksLikePath(const std::string& text) {
-    if (text.find('/') != std::string::npos || text.find('\\') != std::string::npos) return true;
-    const size_t dot = text.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string extension = text.substr(dot + 1);
+std::string Extension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return std::string();
+    std::string extension = path.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == "wav" || extension == "csv" || extension == "txt" || extension == "flac" ||
-           extension == "aif" || extension == "aiff";
-}
-
-// True when libsndfile recognises the file as audio.
-bool IsAudioFile(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) return false;
-    sf_close(file);
-    return true;
+    return extension;
 }
 
 bool HasAudioExtension(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == "wav" || extension == "flac" || extension == "aif" || extension == "aiff";
+    const std::string extension = Extension(path);
+    for (const char* audio : {"wav", "flac", "aif", "aiff", "aifc", "ogg", "oga", "opus", "mp3", "w64", "rf64",
+                              "caf", "au", "snd"})
+        if (extension == audio) return true;
+    return false;
+}
+
+bool LooksLikePath(const std::string& text) {
+    if (text.find('/') != std::string::npos || text.find('\\') != std::string::npos) return true;
+    const std::string extension = Extension(text);
+    return HasAudioExtension(text) || extension == "csv" || extension == "txt";
 }
 
 // A value the pin can take as the float it is: finite, and not so large that
@@ -54,10 +88,65 @@ bool IsFiniteFloat(double value) { return std::isfinite(value) && std::fabs(valu
 std::string NonFinite(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return "infinite";
-    return NumberText(value) + ", beyond a float's range";
+    return DoubleText(value) + ", beyond a float's range";
 }
 
 const char* const kAllowHint = " (--allow-nonfinite lets such values through, to test hostile inputs)";
+
+// text as it may go to a terminal: printable ASCII as it is, any other byte
+// as \xNN, and no more than max_bytes of it.
+std::string Escaped(const std::string& text, size_t max_bytes = 60) {
+    std::string shown;
+    for (size_t i = 0; i < text.size() && i < max_bytes; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+        }
+    }
+    if (text.size() > max_bytes) shown += "...";
+    return shown;
+}
+
+// Why path is no text file (a control byte, or UTF-16), or nothing when
+// every byte could be text.
+std::string NotTextReason(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char buffer[65536];
+    int64_t offset = 0;
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        const std::streamsize got = in.gcount();
+        if (offset == 0 && got >= 2 &&
+            ((buffer[0] == '\xFF' && buffer[1] == '\xFE') || (buffer[0] == '\xFE' && buffer[1] == '\xFF')))
+            return "it is UTF-16 text; save it as UTF-8";
+        for (std::streamsize i = 0; i < got; ++i) {
+            const unsigned char c = static_cast<unsigned char>(buffer[i]);
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+                char text[80];
+                std::snprintf(text, sizeof text, "it holds the byte 0x%02X at offset %lld, which no text has", c,
+                              static_cast<long long>(offset + i));
+                return text;
+            }
+        }
+        offset += got;
+    }
+    return std::string();
+}
+
+// The fields of a CSV row, split at commas.
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t begin = 0;
+    for (;;) {
+        const size_t comma = line.find(',', begin);
+        fields.push_back(line.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin));
+        if (comma == std::string::npos) return fields;
+        begin = comma + 1;
+    }
+}
 
 }  // namespace
 
@@ -85,48 +174,81 @@ PinSource PinSource::Keyframes(std::vector<Keyframe> keyframes, std::string path
     return source;
 }
 
-PinSource PinSource::Envelope(std::vector<float> samples, std::string path, int rate, int channels) {
-    if (samples.empty()) throw ZthostError(path + ": the envelope file has no samples");
+PinSource PinSource::Envelope(const std::string& path, bool allow_nonfinite) {
+    auto file = std::make_shared<EnvelopeFile>(path);
+    AudioReader& reader = file->reader();
+    // Every sample of the first channel is checked once, a run at a time, as
+    // doubles: a 64-bit float file's 1e39 is beyond a float's range, not the
+    // infinity it would become as a float.
+    const int channels = reader.channels();
+    std::vector<double> run(static_cast<size_t>(reader.RunFrames()) * static_cast<size_t>(channels));
+    int64_t frames = 0;
+    for (;;) {
+        const int64_t got = reader.Read(run.data(), reader.RunFrames());
+        if (got <= 0) break;
+        for (int64_t i = 0; i < got && !allow_nonfinite; ++i) {
+            const double sample = run[static_cast<size_t>(i * channels)];
+            if (!IsFiniteFloat(sample))
+                throw ZthostError(path + ": envelope frame " + std::to_string(frames + i) + " is " +
+                                  NonFinite(sample) + kAllowHint);
+        }
+        frames += got;
+    }
+    if (frames == 0) throw ZthostError(path + ": the envelope file has no samples");
+    reader.Seek(0);
+    file->frames = frames;
     PinSource source;
     source.m_kind = Kind::Envelope;
-    source.m_samples = std::move(samples);
-    source.m_path = std::move(path);
-    source.m_file_rate = rate;
-    source.m_file_channels = channels;
+    source.m_envelope = std::move(file);
+    source.m_path = path;
     return source;
 }
 
-std::vector<Keyframe> PinSource::ReadKeyframes(const std::string& path, bool allow_nonfinite) {
-    std::ifstream in(path);
+int PinSource::envelope_rate() const { return m_envelope ? m_envelope->reader().rate() : 0; }
+int PinSource::envelope_channels() const { return m_envelope ? m_envelope->reader().channels() : 0; }
+int64_t PinSource::envelope_frames() const { return m_envelope ? m_envelope->frames : 0; }
+
+std::vector<Keyframe> PinSource::ReadKeyframes(const std::string& path, bool allow_nonfinite,
+                                               SkippedHeader* header) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) throw ZthostError(path + ": cannot read the keyframe file");
+    const std::string not_text = NotTextReason(path);
+    if (!not_text.empty()) throw ZthostError(path + ": not a keyframe CSV: " + not_text);
     std::vector<Keyframe> keyframes;
     std::string line;
     int number = 0;
-    bool header_allowed = true;  // until the first row that is not blank or a comment
+    bool first_row = true;  // until the first row that is not blank or a comment
     while (std::getline(in, line)) {
         ++number;
+        // The byte-order mark that spreadsheets write before "CSV UTF-8".
+        if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         const size_t hash = line.find('#');
         if (hash != std::string::npos) line.erase(hash);
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        const size_t comma = line.find(',');
-        const auto seconds = comma == std::string::npos ? std::nullopt : ParseNumber(line.substr(0, comma));
-        const auto value = comma == std::string::npos ? std::nullopt : ParseNumber(line.substr(comma + 1));
-        const bool may_be_header = header_allowed;
-        header_allowed = false;
-        if (!seconds || !value) {
-            if (may_be_header) continue;
-            throw ZthostError(path + ":" + std::to_string(number) +
-                              ": expected a row 'seconds,value', got '" + line + "'");
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const std::vector<std::string> fields = Fields(line);
+        if (first_row) {
+            first_row = false;
+            // A header holds no number, not even a digit: a row with one is
+            // meant as data ("0;0.5" with the wrong separator too) and must parse.
+            if (line.find_first_of("0123456789") == std::string::npos &&
+                std::none_of(fields.begin(), fields.end(), [](const std::string& f) { return ParseNumber(f); })) {
+                if (header) *header = {number, line.substr(0, line.find_last_not_of(" \t\r") + 1)};
+                continue;
+            }
         }
+        const auto seconds = fields.size() == 2 ? ParseNumber(fields[0]) : std::nullopt;
+        const auto value = fields.size() == 2 ? ParseNumber(fields[1]) : std::nullopt;
+        if (!seconds || !value)
+            throw ZthostError(where + "expected a row 'seconds,value', got '" +
+                              Escaped(line.substr(0, line.find_last_not_of(" \t\r") + 1)) + "'");
         if (!allow_nonfinite && !IsFiniteFloat(*seconds))
-            throw ZthostError(path + ":" + std::to_string(number) + ": the time is " + NonFinite(*seconds) +
-                              kAllowHint);
+            throw ZthostError(where + "the time is " + NonFinite(*seconds) + kAllowHint);
         if (!allow_nonfinite && !IsFiniteFloat(*value))
-            throw ZthostError(path + ":" + std::to_string(number) + ": the value is " + NonFinite(*value) +
-                              kAllowHint);
+            throw ZthostError(where + "the value is " + NonFinite(*value) + kAllowHint);
         if (!keyframes.empty() && *seconds < keyframes.back().seconds)
-            throw ZthostError(path + ":" + std::to_string(number) + ": time " + NumberText(*seconds) +
-                              " is before the previous row's " + NumberText(keyframes.back().seconds));
+            throw ZthostError(where + "time " + DoubleText(*seconds) + " is before the previous row's " +
+                              DoubleText(keyframes.back().seconds));
         keyframes.push_back({*seconds, *value});
     }
     if (in.bad()) throw ZthostError(path + ": reading the keyframe file failed");
@@ -140,37 +262,50 @@ PinSource PinSource::Parse(const std::string& text, bool allow_nonfinite) {
         if (!allow_nonfinite && !IsFiniteFloat(value))
             throw ZthostError(what + " is " + NonFinite(value) + kAllowHint);
     };
-    // A number stays a number even where a file of that name exists.
+    // A number or a ramp stays one where a file of that name exists (a
+    // mistyped -o can leave such a file behind); the user hears of the file.
+    auto warn_of_file = [&](PinSource& source, const char* what) {
+        if (IsFile(text))
+            source.m_remarks.push_back({PinRemark::Level::Warning,
+                                        "read as " + std::string(what) + "; the file '" + text +
+                                            "' is not used (name it ./" + text + " to use it)"});
+        return source;
+    };
     if (const auto value = ParseNumber(text)) {
         check(*value, "the value");
-        return Constant(*value);
-    }
-    if (IsFile(text)) {
-        if (IsAudioFile(text)) {
-            AudioData audio = ReadAudioFile(text);
-            std::vector<float> samples = audio.Channel(0);
-            for (size_t i = 0; i < samples.size(); ++i)
-                if (!allow_nonfinite && !std::isfinite(samples[i]))
-                    throw ZthostError(text + ": envelope frame " + std::to_string(i) + " is " +
-                                      NonFinite(samples[i]) + kAllowHint);
-            return Envelope(std::move(samples), text, audio.rate, audio.channels);
-        }
-        if (HasAudioExtension(text))
-            throw ZthostError(text + ": cannot read the envelope file: " + sf_strerror(nullptr));
-        return Keyframes(ReadKeyframes(text, allow_nonfinite), text);
+        PinSource source = Constant(*value);
+        return warn_of_file(source, "a number");
     }
     // A ramp: the colon after the first character, so "-1:1" is one too.
     const size_t colon = text.find(':', 1);
-    if (colon != std::string::npos && !LooksLikePath(text)) {
-        const auto first = ParseNumber(text.substr(0, colon));
-        const auto last = ParseNumber(text.substr(colon + 1));
-        if (first && last) {
-            check(*first, "the ramp's start");
-            check(*last, "the ramp's end");
-            return Ramp(*first, *last);
-        }
-        throw ZthostError("'" + text + "' is not a ramp A:B of two numbers");
+    const auto first = colon == std::string::npos ? std::nullopt : ParseNumber(text.substr(0, colon));
+    const auto last = colon == std::string::npos ? std::nullopt : ParseNumber(text.substr(colon + 1));
+    if (first && last) {
+        check(*first, "the ramp's start");
+        check(*last, "the ramp's end");
+        PinSource source = Ramp(*first, *last);
+        return warn_of_file(source, "a ramp");
     }
+    if (IsFile(text)) {
+        // By content: libsndfile first, whatever the name says.
+        if (IsAudioFile(text)) return Envelope(text, allow_nonfinite);
+        const std::string audio_error = sf_strerror(nullptr);
+        if (HasAudioExtension(text))
+            throw ZthostError(text + ": cannot read the envelope file: " + audio_error);
+        const std::string not_text = NotTextReason(text);
+        if (!not_text.empty())
+            throw ZthostError(text + ": neither audio that libsndfile reads (" + audio_error +
+                              ") nor a keyframe CSV: " + not_text);
+        SkippedHeader header;
+        PinSource source = Keyframes(ReadKeyframes(text, allow_nonfinite, &header), text);
+        if (header.line > 0)
+            source.m_remarks.push_back({PinRemark::Level::Note, "line " + std::to_string(header.line) + " '" +
+                                                                    Escaped(header.text) +
+                                                                    "' holds no number: skipped as a header"});
+        return source;
+    }
+    if (colon != std::string::npos && !LooksLikePath(text))
+        throw ZthostError("'" + text + "' is not a ramp A:B of two numbers");
     if (LooksLikePath(text)) throw ZthostError(text + ": cannot read the file: it does not exist or is not a file");
     throw ZthostError("'" + text + "' is not a number, a ramp A:B or a readable keyframe or envelope file");
 }
@@ -196,10 +331,8 @@ float PinSource::ValueAt(int64_t frame, int64_t total_frames, double rate) const
         return static_cast<float>(a.value + (b.value - a.value) * t);
     }
     case Kind::Envelope:
-    default: {
-        const size_t i = std::min(static_cast<size_t>(frame < 0 ? 0 : frame), m_samples.size() - 1);
-        return m_samples[i];
-    }
+    default:
+        return m_envelope->At(std::min(std::max<int64_t>(frame, 0), m_envelope->frames - 1));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "AtomicOutput.h"
 #include "Histogram.h"
@@ -41,6 +42,7 @@ const Colour kGrid{0.88, 0.88, 0.9};
 const Colour kWave{0.13, 0.36, 0.62};
 const Colour kBars{0.42, 0.58, 0.78};
 const Colour kIdeal{0.82, 0.18, 0.12};
+const Colour kPeak{0.45, 0.16, 0.55};
 
 void SetColour(cairo_t* cr, Colour c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
@@ -284,6 +286,32 @@ void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
     cairo_stroke(cr);
     SetColour(cr, kInk);
     Text(cr, "ideal " + request.ideal->Name(), legend_x + 34, legend_y, 13, 0.0, 0.5);
+
+    // Where the module's own samples end, which need not be where the law does.
+    const std::optional<double> peak = request.ideal->ModulePeak();
+    if (!peak) return;
+    const double dashes[] = {6.0, 4.0};
+    cairo_set_dash(cr, dashes, 2, 0.0);
+    cairo_set_line_width(cr, 1.5);
+    SetColour(cr, kPeak);
+    cairo_save(cr);
+    cairo_rectangle(cr, p.x, p.y, p.w, p.h);
+    cairo_clip(cr);
+    for (double edge : {-*peak, *peak}) {
+        cairo_move_to(cr, std::round(p.X(edge)) + 0.5, p.y);
+        cairo_line_to(cr, std::round(p.X(edge)) + 0.5, p.y + p.h);
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    legend_y += 22;
+    cairo_move_to(cr, legend_x, legend_y);
+    cairo_line_to(cr, legend_x + 26, legend_y);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    char text[96];
+    std::snprintf(text, sizeof text, "largest the module gives: \xC2\xB1%.6g", *peak);
+    SetColour(cr, kInk);
+    Text(cr, text, legend_x + 34, legend_y, 13, 0.0, 0.5);
 }
 
 // cairo's PNG writer hands the bytes to this, a run at a time.

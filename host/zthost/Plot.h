@@ -1,7 +1,8 @@
 // One PNG picture of a render for a sound designer: the first part of the
 // waveform, an overview of the whole render, and the histogram of the samples
 // on a log count scale, with the ideal law of the module's settings drawn over
-// it when there is one. Drawn with cairo.
+// it when there is one, and beside it the largest magnitude the module itself
+// gives there, where the registry knows it. Drawn with cairo.
 #ifndef ZTHOST_PLOT_H
 #define ZTHOST_PLOT_H
 

@@ -103,6 +103,15 @@ void CheckPathsApart(const RenderOptions& options, const std::vector<PinFeed>& f
     }
 }
 
+// What reading the --set values noticed: a skipped header, a file that a
+// number's text also names.
+void SayHowValuesWereRead(const RenderRequest& request, std::ostream& err) {
+    for (const PinFeed& feed : request.inputs)
+        for (const PinRemark& remark : feed.source.remarks())
+            err << "zthost: " << (remark.level == PinRemark::Level::Warning ? "warning" : "note") << ": --set "
+                << feed.name << "=" << feed.source.Text() << ": " << remark.text << "\n";
+}
+
 // One warning line for each way an envelope does not fit the render.
 void WarnAboutEnvelopes(const RenderRequest& request, std::ostream& err) {
     for (const PinFeed& feed : request.inputs) {
@@ -148,6 +157,7 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
                        " (" + module.identifier + ")";
     CheckWavSize(request.frames, channels, options.format, metadata);
     CheckPathsApart(options, request.inputs);
+    SayHowValuesWereRead(request, err);
     WarnAboutEnvelopes(request, err);
 
     // Both outputs go to temporary files that are renamed into place only

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "NumberText.h"
+
 namespace zthost {
 
 void SampleStats::Add(float sample) {
@@ -44,8 +46,10 @@ std::string SampleStats::Summary() const {
                       static_cast<long long>(m_infinities));
         return text;
     }
-    std::snprintf(text, sizeof text, "frames %lld  peak %.6g  RMS %.6g  zeros %.4g%%",
-                  static_cast<long long>(m_count), m_peak, rms(), 100.0 * zero_fraction());
+    // The peak is a sample: all the digits that tell it from its neighbours.
+    std::snprintf(text, sizeof text, "frames %lld  peak %s  RMS %.6g  zeros %.4g%%",
+                  static_cast<long long>(m_count), FloatText(static_cast<float>(m_peak)).c_str(), rms(),
+                  100.0 * zero_fraction());
     std::string summary = text;
     if (m_nans + m_infinities > 0) {
         std::snprintf(text, sizeof text, "  NaN %lld  infinite %lld (peak and RMS of the finite samples)",

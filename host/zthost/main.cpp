@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ProgramOutput.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
-    return zthost::RunZthost(args, std::cout, std::cerr);
+    zthost::ProgramOutput output;
+    const int status = zthost::RunZthost(args, output.stream(), std::cerr);
+    output.Finished();
+    return status;
 }

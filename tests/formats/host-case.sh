@@ -285,21 +285,39 @@ pd_help_patch)
     if grep -qi "couldn't create\|error" pd.log; then cat pd.log; fail "the help patch does not load"; fi
     ;;
 pd_bad_input)
-    # A non-numeric argument takes its default (with a message); seeds beyond
-    # the range clamp: X [krakle~ foo] given "seed 1e+12" equals Y at seed 16777216.
+    # A non-numeric argument takes its default and arguments past the fourth
+    # are ignored, each with a message Pd can trace to the object (pd
+    # finderror finds it); seeds beyond the range clamp: X [krakle~ foo]
+    # given "seed 1e+12" equals Y at seed 16777216, and so does Z, Y with two
+    # arguments more.
+    while IFS='|' read -r arguments message; do
+        printf '#N canvas 0 50 450 300 12;\n#X obj 10 10 krakle~ %s;\n' "$arguments" >traced.pd
+        timeout 60 pd -nogui -noaudio -batch -path "$PD_DIR" -open traced.pd -send "pd finderror; pd quit" \
+            >traced.log 2>&1 || { cat traced.log; fail "pd failed"; }
+        grep -qx "error: krakle~: $message" traced.log || { cat traced.log; fail "no message for [krakle~ $arguments]"; }
+        grep -A1 -x 'last trackable error:' traced.log | grep -qx "krakle~: $message" ||
+            { cat traced.log; fail "the message of [krakle~ $arguments] names no object"; }
+    done <<'TABLE'
+foo|argument 1 is not a number; it takes its default 0.5
+0.5 0.5 bar|argument 3 is not a number; it takes its default 0.4
+0.5 0.5 0.4 1 7|1 extra creation argument ignored; it takes gain, range, sparse and seed
+0.5 0.5 0.4 1 7 x|2 extra creation arguments ignored; it takes gain, range, sparse and seed
+TABLE
     pd_patch_start
     pd_object "obj 200 160 krakle~ foo"
     x=$pd_last
     pd_object "obj 350 160 krakle~ 0.5 0.5 0.4 16777216"
     y=$pd_last
+    pd_object "obj 500 160 krakle~ 0.5 0.5 0.4 16777216 7 8"
+    z=$pd_last
     pd_object "msg 200 70 seed 1e+12"
     seed=$pd_last
     pd_connect "$load" 0 "$seed" 0
     pd_connect "$seed" 0 "$x" 0
-    pd_record "$x" "$y"
+    pd_record "$x" "$y" "$z"
     pd_run
-    grep -q 'krakle~: argument 1 is not a number' pd.log || { cat pd.log; fail "no message for the argument"; }
     same 1.wav 2.wav
+    same 3.wav 2.wav
     if "$ZTHOST" stats 1.wav | grep -q ' peak 0 '; then fail "krakle~ foo was silent"; fi
     ;;
 *)

@@ -1,5 +1,6 @@
 // The plot: a PNG with its three panels drawn, the ideal law over the
-// histogram only for a constant setting that has one.
+// histogram only for a constant setting that has one, and beside it the
+// largest magnitude the module gives there.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -7,7 +8,9 @@
 #include <sstream>
 
 #include "Commands.h"
+#include "Plot.h"
 #include "TempFiles.h"
+#include "host/registry/ModuleRegistry.h"
 
 namespace {
 
@@ -61,6 +64,7 @@ int Render(const std::vector<std::string>& settings, const std::string& wav, con
 const uint32_t kWave = 0x215c9e;   // waveform panels
 const uint32_t kBars = 0x6b94c7;   // histogram bars
 const uint32_t kIdeal = 0xd12e1f;  // the ideal law
+const uint32_t kPeak = 0x73298c;   // the module's largest magnitude
 
 TEST(ZthostPlot, ThreePanelsAndTheIdealLawForAConstantSetting) {
     TempFiles files;
@@ -72,12 +76,14 @@ TEST(ZthostPlot, ThreePanelsAndTheIdealLawForAConstantSetting) {
     EXPECT_GT(picture.Count(kWave, 460, 710), 20000);  // the overview
     EXPECT_GT(picture.Count(kBars, 800, 1090), 20000); // the histogram
     EXPECT_GT(picture.Count(kIdeal, 800, 1090), 1000);
+    EXPECT_GT(picture.Count(kPeak, 800, 1090), 300);  // two dashed lines across the panel
 }
 
 TEST(ZthostPlot, NoIdealLawForARampOrForSilence) {
     TempFiles files;
     ASSERT_EQ(Render({"Sparse=0.1:1"}, files.Path("ramp.wav"), files.Path("ramp.png")), 0);
     EXPECT_EQ(Load(files.Path("ramp.png")).Count(kIdeal, 800, 1090), 0);
+    EXPECT_EQ(Load(files.Path("ramp.png")).Count(kPeak, 800, 1090), 0);
     ASSERT_EQ(Render({"Gain=0"}, files.Path("silent.wav"), files.Path("silent.png")), 0);
     const Picture silent = Load(files.Path("silent.png"));
     EXPECT_EQ(silent.width, 1400);
@@ -94,6 +100,42 @@ TEST(ZthostPlot, SamplesThatAreNotFiniteAreNotDrawnAsSilence) {
     EXPECT_GT(picture.Count(kBars, 800, 1090), 0);  // the legend's swatch only
     EXPECT_LT(picture.Count(kBars, 800, 1090), 1000);
     for (int top : {120, 460, 800}) EXPECT_GT(picture.Count(kIdeal, top, top + 250), 200) << top;
+}
+
+// The marked peak is where the module's samples end: the largest |sample| of
+// a render long enough to hold both extreme draws (a fresh sequence gives
+// them within its first 40000). It can fall short of Range, hold still while
+// Range grows, and pass Range.
+TEST(ZthostPlot, MarkedPeakIsTheLargestMagnitudeOfTheRender) {
+    struct Setting {
+        double gain, range, sparse;
+    };
+    const Setting settings[] = {
+        {0.5, 0.75, 0.4}, {0.5, 1.0, 0.4}, {0.5, 0.5, 0.4}, {0.5, 2.0, 0.4},
+        {10.0, 10.0, 1.0}, {10.0, 10.0, 7.0}, {10.0, 10.0, 0.05}, {1.0, 1.0, 1.5},
+    };
+    TempFiles files;
+    for (const Setting& s : settings) {
+        const std::string wav = files.Path("peak.wav");
+        std::ostringstream out, err;
+        ASSERT_EQ(zthost::RunZthost({"zthost", "render", KRAKLE_MODULE_FILE, "-o", wav, "--frames", "100000",
+                                     "--set", "Gain=" + std::to_string(s.gain), "--set",
+                                     "Range=" + std::to_string(s.range), "--set", "Sparse=" + std::to_string(s.sparse)},
+                                    out, err),
+                  0)
+            << err.str();
+        const auto law = registry::IdealLawFor("REG Krakle", {{"Gain", s.gain}, {"Range", s.range}, {"Sparse", s.sparse}});
+        ASSERT_TRUE(law && law->ModulePeak());
+        EXPECT_EQ(*law->ModulePeak(), zthost::PlotSamples::FromFile(wav, 0, 0.0).magnitude)
+            << "Gain " << s.gain << ", Range " << s.range << ", Sparse " << s.sparse;
+    }
+    const auto at = [](double range) {
+        return *registry::IdealLawFor("REG Krakle", {{"Gain", 0.5}, {"Range", range}, {"Sparse", 0.4}})->ModulePeak();
+    };
+    EXPECT_LT(at(0.75), 0.75);
+    EXPECT_EQ(at(0.75), at(1.0));
+    EXPECT_GT(*registry::IdealLawFor("REG Krakle", {{"Gain", 10.0}, {"Range", 10.0}, {"Sparse", 1.0}})->ModulePeak(),
+              10.0);
 }
 
 }  // namespace

@@ -1,0 +1,287 @@
+// The parent's half of a validation run: starts children, reads their three
+// streams on threads of its own, and turns what it hears (or does not hear
+// in time) into the report.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "host/validate/ChildProcess.h"
+#include "host/validate/Isolation.h"
+
+namespace ztvalidate {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a child that reported a crash, or finished, may take to end
+// before it is ended.
+constexpr int kGraceMilliseconds = 2000;
+// Lines of the module's own output shown per run; the rest are counted.
+constexpr int kModuleLinesShown = 40;
+
+struct Line {
+    ChildProcess::Stream stream;
+    bool closed;  // the stream ended; text holds nothing
+    std::string text;
+};
+
+// The child's three streams as one queue of lines.
+class ChildStreams {
+public:
+    explicit ChildStreams(ChildProcess& child) : m_child(child) {
+        for (int stream = 0; stream < 3; ++stream)
+            m_readers[stream] = std::thread([this, stream] { Read(static_cast<ChildProcess::Stream>(stream)); });
+    }
+    ~ChildStreams() {
+        for (std::thread& reader : m_readers) reader.join();
+    }
+    ChildStreams(const ChildStreams&) = delete;
+    ChildStreams& operator=(const ChildStreams&) = delete;
+
+    // The next line, waiting until deadline; false when none came by then.
+    bool Next(Line& line, Clock::time_point deadline) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_ready.wait_until(lock, deadline, [this] { return !m_lines.empty(); })) return false;
+        line = std::move(m_lines.front());
+        m_lines.pop_front();
+        return true;
+    }
+
+private:
+    void Read(ChildProcess::Stream stream) {
+        std::string pending;
+        char buffer[4096];
+        for (long got; (got = m_child.Read(stream, buffer, sizeof buffer)) > 0;) {
+            pending.append(buffer, static_cast<size_t>(got));
+            for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                std::string text = pending.substr(0, end);
+                if (!text.empty() && text.back() == '\r') text.pop_back();
+                Push({stream, false, std::move(text)});
+                pending.erase(0, end + 1);
+            }
+        }
+        if (!pending.empty()) Push({stream, false, pending});
+        Push({stream, true, std::string()});
+    }
+    void Push(Line line) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lines.push_back(std::move(line));
+        }
+        m_ready.notify_one();
+    }
+
+    ChildProcess& m_child;
+    std::thread m_readers[3];
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<Line> m_lines;
+};
+
+bool StartsWith(const std::string& text, const char* prefix, std::string* rest = nullptr) {
+    const std::string head(prefix);
+    if (text.compare(0, head.size(), head) != 0) return false;
+    if (rest) *rest = text.substr(head.size());
+    return true;
+}
+
+class Supervisor {
+public:
+    explicit Supervisor(const ValidationRun& run) : m_run(run) {}
+
+    int Run() {
+        size_t next = 0;  // the first check not yet reported
+        bool go_on = true;
+        while (go_on) go_on = RunChild(next);
+        if (m_module_lines > kModuleLinesShown)
+            Print("ztvalidate: the module wrote " + std::to_string(m_module_lines - kModuleLinesShown) +
+                  " more lines to stdout or stderr (not shown)");
+        Print("ztvalidate: " + std::to_string(m_passed) + " passed, " + std::to_string(m_failed) + " failed");
+        if (m_refused) return 2;
+        return m_failed ? 1 : 0;
+    }
+
+private:
+    static void Print(const std::string& line) {
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+    void Result(bool passed, const std::string& line) {
+        Print(line);
+        (passed ? m_passed : m_failed)++;
+    }
+
+    // One child for the checks from next on; false when the run is over.
+    bool RunChild(size_t& next) {
+        std::vector<std::string> arguments = {kChildOption, ChildProcess::kChannelPlaceholder, m_run.path,
+                                              "--seed", std::to_string(m_run.seed)};
+        for (size_t i = next; i < m_run.checks.size(); ++i) {
+            arguments.push_back("--only");
+            arguments.push_back(m_run.checks[i]);
+        }
+        std::string error;
+        std::unique_ptr<ChildProcess> child = ChildProcess::Start(arguments, error);
+        if (!child) {
+            Result(false, "FAIL load: " + error);
+            m_refused = true;
+            return false;
+        }
+
+        std::string step = "load";   // what the child is doing: a step or a check
+        bool in_check = false;
+        bool have_pending = false;   // a check that ended; printed when the child goes on
+        std::string pending_name, pending_line;
+        bool done = false, refused = false, hung = false, heard = false;
+        std::string crash;           // what the child said of its crash
+        auto flush_pending = [&] {
+            if (!have_pending) return;
+            Result(StartsWith(pending_line, "PASS "), pending_line);
+            have_pending = false;
+            ++next;
+        };
+
+        const auto limit = std::chrono::seconds(m_run.time_limit_seconds);
+        Clock::time_point deadline = Clock::now() + limit;
+        {
+            ChildStreams streams(*child);
+            int open = 3;
+            while (open > 0) {
+                Line line;
+                if (!streams.Next(line, deadline)) {
+                    // No word in time: a hang, or a child that will not end.
+                    if (crash.empty()) hung = true;
+                    child->Kill();
+                    deadline = Clock::now() + std::chrono::hours(1);
+                    continue;
+                }
+                if (line.closed) {
+                    --open;
+                    continue;
+                }
+                if (line.stream != ChildProcess::kReport) {
+                    ShowModuleLine(line);
+                    continue;
+                }
+                heard = true;
+                std::string rest;
+                if (StartsWith(line.text, "stage ", &rest)) {
+                    flush_pending();
+                    step = rest;
+                    in_check = false;
+                    deadline = Clock::now() + limit;
+                } else if (StartsWith(line.text, "info ", &rest)) {
+                    if (!m_headline_shown) {
+                        Print("ztvalidate: " + rest);
+                        Print("ztvalidate: seed " + std::to_string(m_run.seed) + " (repeat with --seed " +
+                              std::to_string(m_run.seed) + ")");
+                        m_headline_shown = true;
+                    }
+                } else if (StartsWith(line.text, "begin ", &rest)) {
+                    flush_pending();
+                    step = rest;
+                    in_check = true;
+                    deadline = Clock::now() + limit;
+                } else if (StartsWith(line.text, "end ", &rest)) {
+                    have_pending = true;
+                    pending_name = step;
+                    pending_line = rest;
+                    in_check = false;
+                    deadline = Clock::now() + limit;
+                } else if (StartsWith(line.text, "refused ", &rest)) {
+                    const size_t space = rest.find(' ');
+                    Result(false, "FAIL " + rest.substr(0, space) + ": " + rest.substr(space + 1));
+                    refused = true;
+                } else if (StartsWith(line.text, "crash ", &rest)) {
+                    crash = rest;
+                    deadline = Clock::now() + std::chrono::milliseconds(kGraceMilliseconds);
+                } else if (line.text == "done") {
+                    flush_pending();
+                    done = true;
+                    // A tool it runs under (valgrind, a leak check) may take a while to end it.
+                    deadline = Clock::now() + limit;
+                }
+            }
+            // Every stream is closed: the child ended, or closed them and goes on.
+            ChildEnd end;
+            if (!child->Wait(kGraceMilliseconds, end)) {
+                child->Kill();
+                child->Wait(kGraceMilliseconds, end);
+            }
+            if (done) {
+                // It ends with status 0 of its own accord; anything else is a
+                // finding of what it ran under (e.g. memcheck's errors).
+                if (hung)
+                    Result(false, "FAIL exit: after the checks, the process did not end within " +
+                                      std::to_string(m_run.time_limit_seconds) + " s");
+                else if (end.by_signal || end.code != 0)
+                    Result(false, "FAIL exit: after the checks, the process ended with " + end.Describe());
+                return false;
+            }
+            if (refused) {
+                m_refused = true;
+                return false;
+            }
+            if (!heard && !hung) {
+                // Not even the first step was announced: the program itself did not start.
+                Result(false, "FAIL load: the validator's child process ended before it began (" + end.Describe() +
+                                  ")");
+                m_refused = true;
+                return false;
+            }
+            const std::string why = hung ? "no answer after " + std::to_string(m_run.time_limit_seconds) + " s"
+                                         : Why(crash, end);
+            if (have_pending) {
+                // It ended between a check and the next: that check is not over.
+                const bool passed = StartsWith(pending_line, "PASS ");
+                Result(false, passed ? "FAIL " + pending_name + ": " + why + ", after the check's work was done"
+                                     : pending_line + "; then " + why);
+                ++next;
+                have_pending = false;
+            } else if (in_check) {
+                Result(false, "FAIL " + step + ": " + why);
+                ++next;
+            } else {
+                // Before the first check or after the last: nothing more can run.
+                Result(false, "FAIL " + step + ": " + why);
+                return false;
+            }
+        }
+        return next < m_run.checks.size();
+    }
+
+    // Why a child ended early, in words.
+    static std::string Why(const std::string& crash, const ChildEnd& end) {
+        if (!crash.empty()) {
+            if (StartsWith(crash, "0x")) {
+                ChildEnd reported;
+                reported.code = std::strtoul(crash.c_str() + 2, nullptr, 16);
+                return "the module crashed (" + reported.Describe() + ")";
+            }
+            return "the module crashed (" + crash + ")";
+        }
+        if (end.Crashed()) return "the module crashed (" + end.Describe() + ")";
+        return "the module ended the process (" + end.Describe() + ")";
+    }
+
+    void ShowModuleLine(const Line& line) {
+        if (++m_module_lines > kModuleLinesShown) return;
+        Print(std::string(line.stream == ChildProcess::kStdout ? "module stdout: " : "module stderr: ") + line.text);
+    }
+
+    const ValidationRun& m_run;
+    int m_passed = 0, m_failed = 0;
+    int m_module_lines = 0;
+    bool m_refused = false;
+    bool m_headline_shown = false;
+};
+
+}  // namespace
+
+int SuperviseRun(const ValidationRun& run) { return Supervisor(run).Run(); }
+
+}  // namespace ztvalidate

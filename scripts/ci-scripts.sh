@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Short runs of the scripts that CI does not run in full, so that a script
+# which no longer works breaks CI: the exp2 table's generator prints the table
+# noise/Exp2Table.h holds; demo.sh renders short takes into a scratch folder
+# (a WAV file and a plot each); prove-power.sh proves a sample of the Sparse
+# patterns on every target. Run after the native, linux32 and win32 builds
+# (scripts/test-all.sh); exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "ci-scripts: $*" >&2; exit 1; }
+
+echo "== gen-exp2-table.py reprints noise/Exp2Table.h"
+python3 scripts/gen-exp2-table.py >"$scratch/exp2.txt"
+sed -n '/kExp2Table\[1024\] = {/,/^};/p' noise/Exp2Table.h | sed '1d;$d' >"$scratch/exp2-checked-in.txt"
+[ -s "$scratch/exp2.txt" ] || fail "gen-exp2-table.py printed nothing"
+diff -u "$scratch/exp2-checked-in.txt" "$scratch/exp2.txt" || fail "gen-exp2-table.py no longer prints noise/Exp2Table.h"
+
+echo "== demo.sh, 0.2 s takes"
+DEMO_OUT="$scratch/demo" SECONDS_PER_RENDER=0.2 scripts/demo.sh >"$scratch/demo.log" 2>&1 ||
+    { cat "$scratch/demo.log"; fail "demo.sh failed"; }
+for sparse in 0.1 0.4 1.5; do
+    take="$scratch/demo/krakle-sparse-$sparse"
+    build/native/zthost stats "$take.wav" | grep -q '9600 frames' ||
+        { cat "$scratch/demo.log"; fail "demo.sh wrote no 0.2 s take at Sparse $sparse"; }
+    [ "$(head -c 8 "$take.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+        { cat "$scratch/demo.log"; fail "demo.sh drew no plot at Sparse $sparse"; }
+    grep -qF "$(realpath "$take.wav")" "$scratch/demo.log" || fail "demo.sh does not say where the Sparse $sparse take is"
+done
+
+echo "== prove-power.sh, every 65536th pattern"
+PROVE_THREADS=2 scripts/prove-power.sh --step 65536 >"$scratch/prove.log" 2>&1 ||
+    { cat "$scratch/prove.log"; fail "prove-power.sh failed"; }
+[ "$(grep -c ': 0 differences, ' "$scratch/prove.log")" -eq 4 ] ||
+    { cat "$scratch/prove.log"; fail "prove-power.sh did not report four clean runs"; }
+
+echo "== every script ran"
