@@ -101,7 +101,9 @@ public:
         if (m_module_lines > kModuleLinesShown)
             Print("ztvalidate: the module wrote " + std::to_string(m_module_lines - kModuleLinesShown) +
                   " more lines to stdout or stderr (not shown)");
-        Print("ztvalidate: " + std::to_string(m_passed) + " passed, " + std::to_string(m_failed) + " failed");
+        // Warnings are counted apart and leave the exit status alone: the module may mean them.
+        Print("ztvalidate: " + std::to_string(m_passed) + " passed, " + std::to_string(m_failed) + " failed" +
+              (m_warned ? ", " + std::to_string(m_warned) + " warned" : std::string()));
         if (m_refused) return 2;
         return m_failed ? 1 : 0;
     }
@@ -113,8 +115,10 @@ private:
     }
     void Result(bool passed, const std::string& line) {
         Print(line);
-        (passed ? m_passed : m_failed)++;
+        (!passed ? m_failed : StartsWith(line, "WARN ") ? m_warned : m_passed)++;
     }
+    // A check's own verdict: PASS and WARN pass.
+    static bool Passed(const std::string& line) { return StartsWith(line, "PASS ") || StartsWith(line, "WARN "); }
 
     // One child for the checks from next on; false when the run is over.
     bool RunChild(size_t& next) {
@@ -140,7 +144,7 @@ private:
         std::string crash;           // what the child said of its crash
         auto flush_pending = [&] {
             if (!have_pending) return;
-            Result(StartsWith(pending_line, "PASS "), pending_line);
+            Result(Passed(pending_line), pending_line);
             have_pending = false;
             ++next;
         };
@@ -237,7 +241,7 @@ private:
                                          : Why(crash, end);
             if (have_pending) {
                 // It ended between a check and the next: that check is not over.
-                const bool passed = StartsWith(pending_line, "PASS ");
+                const bool passed = Passed(pending_line);
                 Result(false, passed ? "FAIL " + pending_name + ": " + why + ", after the check's work was done"
                                      : pending_line + "; then " + why);
                 ++next;
@@ -274,7 +278,7 @@ private:
     }
 
     const ValidationRun& m_run;
-    int m_passed = 0, m_failed = 0;
+    int m_passed = 0, m_warned = 0, m_failed = 0;
     int m_module_lines = 0;
     bool m_refused = false;
     bool m_headline_shown = false;
