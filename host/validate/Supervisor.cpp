@@ -1,10 +1,12 @@
 // The parent's half of a validation run: starts children, reads their three
 // streams on threads of its own, and turns what it hears (or does not hear
 // in time) into the report.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -21,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 // How long a child that reported a crash, or finished, may take to end
 // before it is ended.
 constexpr int kGraceMilliseconds = 2000;
+// How long the parent waits for the marks that end a check's output on the
+// module's streams before it goes on without them.
+constexpr int kMarkWaitMilliseconds = 2000;
 // Lines of the module's own output shown per run; the rest are counted.
 constexpr int kModuleLinesShown = 40;
 
@@ -154,21 +159,63 @@ private:
         {
             ChildStreams streams(*child);
             int open = 3;
-            while (open > 0) {
+            // After a check's end, what the module wrote during it is shown
+            // before its verdict: lines that come after a stream's mark, and
+            // the report's next lines, wait until both streams have passed
+            // their marks (or closed, or a moment has gone by: a module may
+            // have closed or redirected its stdout).
+            bool awaiting_marks = false;
+            bool marked[3] = {true, false, false};
+            bool closed[3] = {false, false, false};
+            Clock::time_point marks_deadline;
+            std::deque<Line> held, ready;
+            auto release = [&] {
+                awaiting_marks = false;
+                ready.insert(ready.end(), held.begin(), held.end());
+                held.clear();
+            };
+            while (open > 0 || !ready.empty()) {
                 Line line;
-                if (!streams.Next(line, deadline)) {
+                if (!ready.empty()) {
+                    line = std::move(ready.front());
+                    ready.pop_front();
+                } else if (!streams.Next(line, awaiting_marks ? std::min(deadline, marks_deadline) : deadline)) {
+                    if (awaiting_marks && Clock::now() < deadline) {
+                        release();
+                        continue;
+                    }
                     // No word in time: a hang, or a child that will not end.
                     if (crash.empty()) hung = true;
                     child->Kill();
                     deadline = Clock::now() + std::chrono::hours(1);
                     continue;
                 }
-                if (line.closed) {
-                    --open;
+                if (line.stream != ChildProcess::kReport) {
+                    const size_t mark_size = std::strlen(kStreamMark);
+                    const bool is_mark = !line.closed && line.text.size() >= mark_size &&
+                                         line.text.compare(line.text.size() - mark_size, mark_size, kStreamMark) == 0;
+                    if (is_mark) line.text.resize(line.text.size() - mark_size);
+                    if (line.closed) {
+                        --open;
+                        closed[line.stream] = true;
+                    } else if (!(is_mark && line.text.empty())) {
+                        if (awaiting_marks && marked[line.stream])
+                            held.push_back(line);
+                        else
+                            ShowModuleLine(line);
+                    }
+                    if (awaiting_marks && (is_mark || line.closed)) {
+                        marked[line.stream] = true;
+                        if (marked[ChildProcess::kStdout] && marked[ChildProcess::kStderr]) release();
+                    }
                     continue;
                 }
-                if (line.stream != ChildProcess::kReport) {
-                    ShowModuleLine(line);
+                if (awaiting_marks) {
+                    held.push_back(std::move(line));
+                    continue;
+                }
+                if (line.closed) {
+                    --open;
                     continue;
                 }
                 heard = true;
@@ -196,6 +243,10 @@ private:
                     pending_line = rest;
                     in_check = false;
                     deadline = Clock::now() + limit;
+                    awaiting_marks = !(closed[ChildProcess::kStdout] && closed[ChildProcess::kStderr]);
+                    marked[ChildProcess::kStdout] = closed[ChildProcess::kStdout];
+                    marked[ChildProcess::kStderr] = closed[ChildProcess::kStderr];
+                    marks_deadline = Clock::now() + std::chrono::milliseconds(kMarkWaitMilliseconds);
                 } else if (StartsWith(line.text, "refused ", &rest)) {
                     const size_t space = rest.find(' ');
                     Result(false, "FAIL " + rest.substr(0, space) + ": " + rest.substr(space + 1));
