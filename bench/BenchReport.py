@@ -3,8 +3,9 @@
 the floor loop, the shipped module loaded through its exports (dll) and the
 same code linked in, their ratios to the floor from the same run, and the
 goals, each marked met or MISSED. Reads Google Benchmark's JSON (--json) or
-krakle_timing's tab-separated lines (--tsv). Always exits 0 on a readable
-input: it reports, it does not judge the build.
+krakle_timing's tab-separated lines (--tsv), whose ratios to the floor are
+the medians of each measurement's ratio to the floor timed beside it. Always
+exits 0 on a readable input: it reports, it does not judge the build.
 
   BenchReport.py --title TEXT --target native|32bit (--json FILE | --tsv FILE)
 
@@ -42,13 +43,15 @@ def read_json(path):
 
 
 def read_tsv(path):
-    medians = {}
+    medians, ratios = {}, {}
     for line in open(path):
         if line.startswith("#") or "\t" not in line:
             continue
-        name, value = line.rstrip("\n").split("\t")
-        medians[name] = float(value)
-    return medians
+        fields = line.rstrip("\n").split("\t")
+        medians[fields[0]] = float(fields[1])
+        if len(fields) > 2:
+            ratios[fields[0]] = float(fields[2])
+    return medians, ratios
 
 
 def main():
@@ -59,7 +62,12 @@ def main():
     source.add_argument("--json")
     source.add_argument("--tsv")
     args = parser.parse_args()
-    medians = read_json(args.json) if args.json else read_tsv(args.tsv)
+    medians, ratios = (read_json(args.json), {}) if args.json else read_tsv(args.tsv)
+
+    def over_floor(name, floor):
+        """The median of the ratios to the floor timed beside the run, else
+        the ratio of the medians."""
+        return ratios.get(name, medians[name] / floor)
 
     met, missed = 0, []
     print(f"== {args.title}")
@@ -73,17 +81,24 @@ def main():
             model = medians.get(f"model/{kind}/{block}")
             if floor is None or dll is None:
                 continue
-            cells = f"{kind:<19} {block:>5} {floor:>7.2f} {dll:>8.2f} {dll / floor:>7.2f}x"
-            cells += f" {linked:>8.2f} {linked / floor:>7.2f}x" if linked is not None else f" {'':>8} {'':>8}"
-            cells += f" {model:>8.2f} {model / floor:>7.1f}x" if model is not None else f" {'':>8} {'':>8}"
+            dll_ratio = over_floor(f"dll/{kind}/{block}", floor)
+            cells = f"{kind:<19} {block:>5} {floor:>7.2f} {dll:>8.2f} {dll_ratio:>7.2f}x"
+            if linked is not None:
+                cells += f" {linked:>8.2f} {over_floor(f'linked/{kind}/{block}', floor):>7.2f}x"
+            else:
+                cells += f" {'':>8} {'':>8}"
+            if model is not None:
+                cells += f" {model:>8.2f} {over_floor(f'model/{kind}/{block}', floor):>7.1f}x"
+            else:
+                cells += f" {'':>8} {'':>8}"
             if block in GOAL_BLOCKS:
                 goal = goal_of(kind, args.target)
-                ok = dll / floor <= goal
+                ok = dll_ratio <= goal
                 cells += f" {goal:>5.1f}x  {'met' if ok else 'MISSED'}"
                 if ok:
                     met += 1
                 else:
-                    missed.append(f"{kind}/{block}: {dll / floor:.2f}x > {goal:.1f}x")
+                    missed.append(f"{kind}/{block}: {dll_ratio:.2f}x > {goal:.1f}x")
             print(cells)
 
     print(f"block 16 against block 1024, dll ns per sample (goal: at most 2x):")

@@ -55,11 +55,16 @@ public:
 
     // Processes one block of the ring: what a host does per block.
     void Process(BlockRing& ring, int32_t block) {
-        *m_members[0] = ring.Gain(block);
-        *m_members[1] = ring.Range(block);
-        *m_members[2] = ring.Sparse(block);
-        *m_members[3] = ring.Out(block);
-        m_record->process(m_record->object, 0, ring.size());
+        Process(ring.Gain(block), ring.Range(block), ring.Sparse(block), ring.Out(block), ring.size());
+    }
+
+    // One block of count samples from these buffers.
+    void Process(float* gain, float* range, float* sparse, float* out, int32_t count) {
+        *m_members[0] = gain;
+        *m_members[1] = range;
+        *m_members[2] = sparse;
+        *m_members[3] = out;
+        m_record->process(m_record->object, 0, count);
     }
 
 private:

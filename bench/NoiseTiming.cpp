@@ -1,9 +1,12 @@
-// A plain timing program for the targets without Google Benchmark (win32
-// under wine, linux32): the runs of BenchRuns.h, each timed for about
-// --min-time seconds per repetition, the repetitions of all runs interleaved
-// in a new random order each round. Prints one line per run, its name and
-// its median nanoseconds per sample, tab-separated (scripts/bench.sh turns
-// them into the table with the ratios and goals).
+// A plain timing program, on every target (scripts/bench.sh takes its
+// verdicts from it): the runs of BenchRuns.h, each timed for about
+// --min-time seconds per repetition after one pass round its ring, the
+// repetitions of all runs interleaved in a new random order each round, and
+// every measurement of the module or the model beside one of the floor loop
+// at its block size (in turn before and after it). Prints one line per run,
+// tab-separated: its name, its median nanoseconds per sample and, but for
+// the floor, the median of its ratios to the floor beside it
+// (bench/BenchReport.py turns them into the table with the goals).
 //   krakle_timing [--module=PATH] [--repetitions=N] [--min-time=SECONDS] [--filter=PREFIX]
 // Exits 1, before timing anything, when the module cannot be loaded or does
 // not give the model's samples.
@@ -101,6 +104,24 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The floor of each block size, timed beside every other run of that size.
+    std::vector<size_t> floor_of(runs.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i)
+        for (size_t f = 0; f < runs.size(); ++f)
+            if (runs[f].bench_run.subject == bench::Subject::kFloor && runs[f].bench_run.size == runs[i].bench_run.size)
+                floor_of[i] = f;
+    std::vector<std::vector<double>> ratios(runs.size());
+    const auto time = [&](Run& run) {
+        const int32_t ring_blocks = bench::BlockRing::BlocksFor(run.bench_run.size);
+        double ns = 0.0;
+        bench::WithRunner(run.bench_run, libraries, error, [&](auto& runner) {
+            const double seconds = Seconds(runner, run.blocks, ring_blocks);
+            ns = seconds * 1e9 / (static_cast<double>(run.blocks) * run.bench_run.size);
+        });
+        run.ns_per_sample.push_back(ns);
+        return ns;
+    };
+
     std::mt19937 order_random(static_cast<unsigned>(Clock::now().time_since_epoch().count()));
     std::vector<size_t> order(runs.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -108,15 +129,27 @@ int main(int argc, char** argv) {
         std::shuffle(order.begin(), order.end(), order_random);
         for (const size_t i : order) {
             Run& run = runs[i];
-            const int32_t ring_blocks = bench::BlockRing::BlocksFor(run.bench_run.size);
-            bench::WithRunner(run.bench_run, libraries, error, [&](auto& runner) {
-                const double seconds = Seconds(runner, run.blocks, ring_blocks);
-                run.ns_per_sample.push_back(seconds * 1e9 / (static_cast<double>(run.blocks) * run.bench_run.size));
-            });
+            if (run.bench_run.subject == bench::Subject::kFloor) continue;
+            if (floor_of[i] == runs.size()) {  // filtered out: no floor beside it
+                time(run);
+                continue;
+            }
+            Run& floor = runs[floor_of[i]];
+            double ns = 0.0, floor_ns = 0.0;
+            if (r % 2) ns = time(run), floor_ns = time(floor);
+            else floor_ns = time(floor), ns = time(run);
+            ratios[i].push_back(ns / floor_ns);
         }
     }
 
-    std::printf("# median ns per sample, %d repetitions interleaved at random\n", options.repetitions);
-    for (const Run& run : runs) std::printf("%s\t%.4f\n", run.bench_run.Name().c_str(), Median(run.ns_per_sample));
+    std::printf("# median ns per sample and median ratio to the floor beside it, %d repetitions interleaved at random\n",
+                options.repetitions);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Run& run = runs[i];
+        if (run.ns_per_sample.empty()) continue;
+        std::printf("%s\t%.4f", run.bench_run.Name().c_str(), Median(run.ns_per_sample));
+        if (!ratios[i].empty()) std::printf("\t%.4f", Median(ratios[i]));
+        std::printf("\n");
+    }
     return 0;
 }

@@ -1,6 +1,9 @@
-# Building a plug-in module (a .ztp file) with the framework.
+# Building a plug-in module (a .ztp file) with the framework, from our own
+# tree, from an author's project that adds our checkout with
+# add_subdirectory, or from the installed package (find_package(ZtModule)).
 #
-#   zt_add_module(<target> SOURCES <file>... [LINK <library>...] [OUTPUT_NAME <stem>])
+#   zt_add_module(<target> SOURCES <file>... [LINK <library>...] [OUTPUT_NAME <stem>]
+#                 [VALIDATE] [RENDER <zthost render option>...] [RENDER_OUTPUT <regex>])
 #
 # makes <stem>.ztp (default: <target>.ztp) in the top of the build tree: a
 # shared library exporting exactly getModuleProperties and makeModule,
@@ -11,18 +14,55 @@
 # define the two exports (boundary/Exports.h declares them;
 # ZT_MODULE_EXPORTS of framework/ModuleExports.h defines them for one module
 # class). LINK names the libraries the module is made of, e.g.
-# krakle_framework; OBJECT libraries put their objects straight into the
+# ZtModule::framework; OBJECT libraries put their objects straight into the
 # module.
 #
-# With tests enabled, CTest checks the built file as a host sees it:
-# <target>_exports (cmake/CheckExports.cmake).
+# Tests, registered with CTest (enable_testing() first):
+#   <target>_exports     the built file as a host sees it: its two exports,
+#                        and on Windows the file name in its export directory
+#                        (cmake/CheckExports.cmake); with our own tests on,
+#                        or with VALIDATE or RENDER
+#   <target>_ztvalidate  VALIDATE: every check of ztvalidate on the built file
+#                        (under the cross-compiling emulator, wine, on win32)
+#   <target>_render      RENDER: zthost render of the built file with the
+#                        options given (e.g. --frames 4096 --set Gain=0.5);
+#                        exit status 0, and the output matching RENDER_OUTPUT
+#                        when given. Only where zthost is built (not on win32).
 #
 #   zt_module_code(<target>)
 #
 # gives a library whose code goes into a module the same compile settings.
 
-set(ZT_PLUGIN_DIR ${CMAKE_CURRENT_LIST_DIR}/../plugin)
-set(ZT_CHECK_EXPORTS ${CMAKE_CURRENT_LIST_DIR}/CheckExports.cmake)
+# Everything the functions need is found from this file's own folder, never
+# from variables of the directory that included it.
+if(NOT COMMAND zt_warnings)
+    include(${CMAKE_CURRENT_LIST_DIR}/Warnings.cmake)
+endif()
+
+# The plug-in assembly (load notification, .def template, version script):
+# plugin/ beside this file when installed, ../plugin in our tree.
+function(_zt_plugin_dir out)
+    set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/plugin)
+    if(NOT EXISTS ${dir}/exports.map)
+        set(dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../plugin)
+    endif()
+    get_filename_component(dir ${dir} ABSOLUTE)
+    set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+# A tool of the kit as a command line: the installed package's imported
+# executable or our tree's target, behind the cross-compiling emulator.
+function(_zt_tool out name)
+    if(TARGET ZtModule::${name})
+        set(command $<TARGET_FILE:ZtModule::${name}>)
+    else()
+        set(command $<TARGET_FILE:${name}>)
+    endif()
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+        set(command ${CMAKE_CROSSCOMPILING_EMULATOR} ${command})
+    endif()
+    set(${out} ${command} PARENT_SCOPE)
+endfunction()
 
 # The optimisation level travels with the targets, after the cache's
 # CMAKE_CXX_FLAGS_<CONFIG> on the command line: a cache left empty by an
@@ -42,7 +82,7 @@ function(zt_module_code target)
 endfunction()
 
 function(zt_add_module target)
-    cmake_parse_arguments(PARSE_ARGV 1 ZT "" "OUTPUT_NAME" "SOURCES;LINK")
+    cmake_parse_arguments(PARSE_ARGV 1 ZT "VALIDATE" "OUTPUT_NAME;RENDER_OUTPUT" "SOURCES;LINK;RENDER")
     if(NOT ZT_SOURCES)
         message(FATAL_ERROR "zt_add_module(${target}): no SOURCES")
     endif()
@@ -58,9 +98,15 @@ function(zt_add_module target)
     if(EMSCRIPTEN)
         return()
     endif()
+    _zt_plugin_dir(plugin_dir)
+    set(cmake_dir ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
 
     add_library(${target} SHARED ${ZT_SOURCES})
     target_link_libraries(${target} PRIVATE ${ZT_LINK} ${CMAKE_DL_LIBS})
+    target_compile_features(${target} PRIVATE cxx_std_17)
+    if(MSVC)
+        set_target_properties(${target} PROPERTIES MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+    endif()
     zt_module_code(${target})
     zt_warnings(${target})
     set_target_properties(${target} PROPERTIES
@@ -72,18 +118,19 @@ function(zt_add_module target)
         # The export directory carries the file's own name.
         set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
         set(ZT_MODULE_FILE_NAME ${file_name})
-        configure_file(${ZT_PLUGIN_DIR}/Module.def.in ${def} @ONLY)
-        target_sources(${target} PRIVATE ${ZT_PLUGIN_DIR}/DllMain.cpp ${def})
+        configure_file(${plugin_dir}/Module.def.in ${def} @ONLY)
+        target_sources(${target} PRIVATE ${plugin_dir}/DllMain.cpp ${def})
         if(MINGW)
-            target_link_options(${target} PRIVATE -Wl,--kill-at -Wl,--no-undefined)
+            target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
+                                -Wl,--kill-at -Wl,--no-undefined)
         endif()
     else()
         target_link_options(${target} PRIVATE
-            -Wl,--version-script=${ZT_PLUGIN_DIR}/exports.map -Wl,--no-undefined)
-        set_target_properties(${target} PROPERTIES LINK_DEPENDS ${ZT_PLUGIN_DIR}/exports.map)
+            -Wl,--version-script=${plugin_dir}/exports.map -Wl,--no-undefined)
+        set_target_properties(${target} PROPERTIES LINK_DEPENDS ${plugin_dir}/exports.map)
     endif()
 
-    if(KRAKLE_TESTS)
+    if(KRAKLE_TESTS OR ZT_VALIDATE OR DEFINED ZT_RENDER)
         if(WIN32)
             find_program(KRAKLE_OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
         else()
@@ -91,6 +138,26 @@ function(zt_add_module target)
         endif()
         add_test(NAME ${target}_exports
             COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DFILE_NAME=${file_name}
-                    -DOBJDUMP=${KRAKLE_OBJDUMP} -DWINDOWS=${WIN32} -P ${ZT_CHECK_EXPORTS})
+                    -DOBJDUMP=${KRAKLE_OBJDUMP} -DWINDOWS=${WIN32}
+                    -P ${cmake_dir}/CheckExports.cmake)
+    endif()
+    if(ZT_VALIDATE)
+        _zt_tool(validator ztvalidate)
+        # By its name, from its folder: on Windows an absolute Unix path
+        # reads as a /option.
+        add_test(NAME ${target}_ztvalidate COMMAND ${validator} $<TARGET_FILE_NAME:${target}>
+                 WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
+        set_tests_properties(${target}_ztvalidate PROPERTIES TIMEOUT 600)
+    endif()
+    if(DEFINED ZT_RENDER AND (TARGET ZtModule::zthost OR TARGET zthost OR KRAKLE_TOOLS) AND NOT WIN32)
+        _zt_tool(host zthost)
+        if(NOT DEFINED ZT_RENDER_OUTPUT)
+            set(ZT_RENDER_OUTPUT ".")
+        endif()
+        add_test(NAME ${target}_render
+            COMMAND ${CMAKE_COMMAND}
+                    "-DCOMMAND=${host};render;$<TARGET_FILE_NAME:${target}>;-o;${target}-render.wav;${ZT_RENDER}"
+                    -DSTATUS=0 "-DOUTPUT=${ZT_RENDER_OUTPUT}" -P ${cmake_dir}/ExpectRun.cmake
+            WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
     endif()
 endfunction()

@@ -11,8 +11,17 @@ namespace zt {
 using ContractHandler = void (*)(const char* expression, const char* source, int line);
 
 // Installs a handler (null restores the default) and returns the previous one.
-// The default writes one line to stderr, and to the debugger on Windows.
+// The default writes one line to stderr, and to the debugger on Windows:
+// NAME: contract check failed: "EXPRESSION" in SOURCE, line LINE.
 ContractHandler SetContractHandler(ContractHandler handler) noexcept;
+
+// Names the module whose reports the default handler writes: the display
+// name getModuleProperties gives (ZT_MODULE_EXPORTS sets it when the library
+// loads). Name must live as long as the library; null or empty leaves the
+// reports unnamed.
+void SetContractModuleName(const char* name) noexcept;
+// The name set last; "" when none was.
+const char* ContractModuleName() noexcept;
 
 // Reports one failed check through the installed handler.
 void ReportContractFailure(const char* expression, const char* source, int line) noexcept;

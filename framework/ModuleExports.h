@@ -17,6 +17,7 @@
 #include <new>
 
 #include "boundary/Exports.h"
+#include "framework/ContractCheck.h"
 
 template <class Module>
 struct ZTModuleExports {
@@ -44,8 +45,14 @@ struct ZTModuleExports {
     }
 };
 
-// Defines getModuleProperties and makeModule for ModuleClass.
+// Defines getModuleProperties and makeModule for ModuleClass, and names the
+// library's contract reports after it when the library loads.
 #define ZT_MODULE_EXPORTS(ModuleClass)                                                                  \
+    namespace {                                                                                         \
+    struct ZTContractNaming {                                                                           \
+        ZTContractNaming() noexcept { ::zt::SetContractModuleName(ModuleClass::kName); }                \
+    } g_zt_contract_naming;                                                                             \
+    }                                                                                                   \
     extern "C" ZT_EXPORT int32_t ZT_CDECL getModuleProperties(int32_t index,                           \
                                                               ModuleProperties* properties) ZT_NOEXCEPT { \
         return ZTModuleExports<ModuleClass>::Describe(index, properties);                               \

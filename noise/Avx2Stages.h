@@ -193,25 +193,6 @@ static inline void RenderChunkStages4(ChunkJob& job) noexcept {
     return RenderStages4<false, false, false>(job);
 }
 
-// samples[first + j] for the draws first + j of a held setting.
-static inline void FillHeldStages4(double h, double w, bool silent, int32_t first, int32_t count,
-                                   float* samples) noexcept {
-    alignas(32) double x[kChunkLanes];
-    alignas(32) int32_t index[kChunkLanes];
-    const __m256d core = _mm256_set1_pd(silent ? 0.0 : 1.0), held_h = _mm256_set1_pd(h), held_w = _mm256_set1_pd(w);
-    for (int32_t start = 0; start < count; start += kChunkLanes) {
-        const int32_t lanes = count - start < kChunkLanes ? count - start : kChunkLanes;
-        const int32_t draw = first + start;
-        for (int32_t j = 0; j < lanes; j += 4) {
-            const __m128i k = _mm_add_epi32(_mm_set1_epi32(draw + j), _mm_setr_epi32(0, 1, 2, 3));
-            _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(k), held_w));
-        }
-        TanIndices(kTanRegions[0], lanes, x, index);
-        for (int32_t j = 0; j < lanes; j += 4)
-            _mm_storeu_ps(samples + draw + j, Sample4(core, held_h, TanOfIndex4(index + j, _mm256_load_pd(x + j))));
-    }
-}
-
 static inline void FillAngleScalesStages4(double f, double* w) noexcept {
     const __m256d held_f = _mm256_set1_pd(f);
     for (int32_t i = 0; i < kAngleScaleEntries; i += 4)

@@ -1,7 +1,8 @@
 // One instance's noise: the entry every host of the noise arithmetic calls,
 // the ZT module and the wrappers for other plug-in formats alike. It owns
 // what an instance keeps between blocks (the memo of stage outputs and the
-// table of held samples, both caches that change no sample; about 152 KB) and renders count samples
+// held f's table of w, both caches that change no sample; about 24 KB, none
+// of it growing with the time a setting is held) and renders count samples
 // from three input arrays into an output array. The random state is the
 // caller's: CauchyNoise passes the thread's, a wrapper its instance's own.
 #ifndef KRAKLE_NOISE_NOISEGENERATOR_H

@@ -68,10 +68,6 @@ struct NoiseKernels {
     // block takes this path on every block.
     uint32_t(KRAKLE_REGISTER_ARGS* render_held)(double core, double h, double w, uint32_t state, float* out,
                                                 int32_t count) noexcept;
-    // samples[k] for draws k = first to first + count - 1 (count a multiple of
-    // kLaneGroup) of a held setting with these h and w, +0 if silent.
-    void(KRAKLE_REGISTER_ARGS* fill_held)(double h, double w, bool silent, int32_t first, int32_t count,
-                                          float* samples) noexcept;
     // w[i] for every arctangent entry i below kAngleScaleEntries, with this f.
     void(KRAKLE_REGISTER_ARGS* fill_angle_scales)(double f, double* w) noexcept;
     // The lookups over n arguments (n a multiple of kLaneGroup), for the tests

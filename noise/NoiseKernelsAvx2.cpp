@@ -22,10 +22,6 @@ KRAKLE_REALIGN_STACK uint32_t KRAKLE_REGISTER_ARGS RenderHeld(double core, doubl
                                                               float* out, int32_t count) noexcept {
     return RenderHeldStages4(core, h, w, state, out, count);
 }
-KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS FillHeld(double h, double w, bool silent, int32_t first, int32_t count,
-                                                        float* samples) noexcept {
-    FillHeldStages4(h, w, silent, first, count, samples);
-}
 KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS FillAngleScales(double f, double* w) noexcept {
     FillAngleScalesStages4(f, w);
 }
@@ -39,7 +35,7 @@ KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS CurveArray(const double* s, doubl
     detail::SparseCurveArrayOf<Double4>(s, f, n, BaselineSparseCurve);
 }
 
-constexpr NoiseKernels kKernels = {"avx2",          HeldInputs, RenderChunk, RenderHeld, FillHeld,
+constexpr NoiseKernels kKernels = {"avx2",          HeldInputs, RenderChunk, RenderHeld,
                                    FillAngleScales, TanArray,   AtanArray,   CurveArray};
 
 }  // namespace

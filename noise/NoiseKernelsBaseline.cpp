@@ -17,10 +17,6 @@ uint32_t KRAKLE_REGISTER_ARGS RenderHeld(double core, double h, double w, uint32
                                          int32_t count) noexcept {
     return RenderHeldStages(core, h, w, state, out, count);
 }
-void KRAKLE_REGISTER_ARGS FillHeld(double h, double w, bool silent, int32_t first, int32_t count,
-                                   float* samples) noexcept {
-    FillHeldStages(h, w, silent, first, count, samples);
-}
 void KRAKLE_REGISTER_ARGS FillAngleScales(double f, double* w) noexcept { FillAngleScalesStages(f, w); }
 void KRAKLE_REGISTER_ARGS TanArray(const double* x, double* result, int32_t n) noexcept { TanArrayStage(x, result, n); }
 void KRAKLE_REGISTER_ARGS AtanArray(const double* x, double* result, int32_t n) noexcept {
@@ -28,7 +24,7 @@ void KRAKLE_REGISTER_ARGS AtanArray(const double* x, double* result, int32_t n) 
 }
 void KRAKLE_REGISTER_ARGS CurveArray(const double* s, double* f, int32_t n) noexcept { SparseCurveArray(s, f, n); }
 
-constexpr NoiseKernels kKernels = {"baseline", HeldInputs, RenderChunk, RenderHeld, FillHeld,
+constexpr NoiseKernels kKernels = {"baseline", HeldInputs, RenderChunk, RenderHeld,
                                    FillAngleScales, TanArray,    AtanArray,  CurveArray};
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "LookupForms.h"
 #include "NoiseConstants.h"
 #include "NoiseStages.h"
-#include "RandomSource.h"
 #include "SparseCurve.h"
 
 namespace noise {
@@ -73,18 +72,12 @@ void SparseStage(const NoiseKernels& kernels, const StageMemo& memo, const float
 
 // A chunk of count samples over which every input keeps its bits: one
 // setting, each of its stages computed once (or found in the memo), then
-// only the draws' stages per sample, or a table read per sample once the
-// setting's samples are in its table. Returns the state after count draws.
+// only the draws' stages per sample. Returns the state after count draws.
 uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, PipelineCaches& caches, float gain,
                                               float range, float sparse, float* out, int32_t count,
                                               uint32_t state) noexcept {
     StageMemo& memo = caches.memo;
     const uint32_t sparse_bits = BitsOf(sparse), gain_bits = BitsOf(gain), range_bits = BitsOf(range);
-    const HeldSamples::Setting setting = {gain_bits, range_bits, sparse_bits};
-    if (const float* samples = caches.held.SamplesOf(setting)) {
-        for (int32_t j = 0; j < count; ++j) out[j] = samples[NextDraw(state)];
-        return state;
-    }
     memo.Recall(sparse_bits, gain_bits, range_bits);
     if (!memo.HoldsSparse(sparse_bits)) {
         const double f = SparseCurve(SparseTimesScale(sparse));
@@ -99,11 +92,10 @@ uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, Pipel
         memo.SetRange(range_bits, angle_scales ? angle_scales[AtanIndex(x)] : AngleScale(AtanForm(x), f));
     }
     const double core = memo.core(), h = memo.h(), w = memo.w();
-    // The tables' bookkeeping before the samples, so that the kernel is the
+    // The table's bookkeeping before the samples, so that the kernel is the
     // chunk's last call: nothing to keep across it (a jump, where the
     // platform's register arguments leave a register for its address).
     if (!angle_scales) caches.scales.Held(f, count, kernels);
-    caches.held.Held(setting, h, w, core == 0.0, count, kernels);
     return kernels.render_held(core, h, w, state, out, count);
 }
 

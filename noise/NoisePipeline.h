@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "AngleScaleTable.h"
-#include "HeldSamples.h"
 #include "IsaPlatform.h"
 #include "NoiseKernels.h"
 #include "StageMemo.h"
@@ -19,18 +18,15 @@
 namespace noise {
 
 // What the pipeline keeps between blocks, all of it caches that change no
-// sample: the memo of stage outputs, the held f's table of w and the held
-// setting's table of samples.
+// sample: the memo of stage outputs and the held f's table of w.
 struct PipelineCaches {
     StageMemo memo;
     AngleScaleTable scales;
-    HeldSamples held;
 
     // Forget every cached value, as when the lookup tables change.
     void Invalidate() noexcept {
         memo.Invalidate();
         scales.Invalidate();
-        held.Invalidate();
     }
 };
 

@@ -219,18 +219,6 @@ static inline void RenderChunkStages(ChunkJob& job) noexcept {
     job.last_w = c.w[last];
 }
 
-// samples[first + j] for the draws first + j of a held setting.
-static inline void FillHeldStages(double h, double w, bool silent, int32_t first, int32_t count,
-                                  float* samples) noexcept {
-    ChunkLanes c;
-    for (int32_t start = 0; start < count; start += kChunkLanes) {
-        const int32_t lanes = count - start < kChunkLanes ? count - start : kChunkLanes;
-        ForLanes(lanes, [&](int32_t j) { c.draw[j] = first + start + j; });
-        HeldSampleStage(lanes, c, silent ? 0.0 : 1.0, h, w);
-        WriteSamples(c, samples + first + start, lanes);
-    }
-}
-
 static inline void FillAngleScalesStages(double f, double* w) noexcept {
     ForLanes(kAngleScaleEntries, [&](int32_t i) { w[i] = AngleScale(AtanTable[i], f); });
 }

@@ -2,7 +2,7 @@
 # Sets up the machine, then builds and tests every target: native (with the
 # tools), linux32 and win32 (tests under wine), followed by the robustness
 # runs (sanitizers, fuzzing, valgrind), short runs of the other scripts and
-# the browser build (wasm), where their scripts are present.
+# of the benchmarks, and the browser build (wasm).
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,11 +26,9 @@ for preset in native linux32 win32; do
     ctest --preset "$preset"
 done
 
-for extra in ci-sanitizers ci-fuzz ci-valgrind ci-scripts ci-web ci-deb; do
-    if [ -x "scripts/$extra.sh" ]; then
-        echo "== $extra"
-        "scripts/$extra.sh"
-    fi
+for extra in ci-sanitizers ci-fuzz ci-valgrind ci-scripts ci-bench-smoke ci-web ci-deb; do
+    echo "== $extra"
+    "scripts/$extra.sh"
 done
 
 echo "== every target built and passed its tests"

@@ -16,6 +16,27 @@ int32_t Dispatch(ZTModule_base* module, int32_t opcode, int32_t index = 0, int32
     return record->dispatcher(record, opcode, index, value, pointer, opt);
 }
 
+// Process routines with the host's argument types are taken; one whose
+// parameters the host's int32_t would silently convert to is refused at
+// compile time.
+struct Signatures {
+    void Exact(int32_t, int32_t) noexcept {}
+    void ByConstReference(const int32_t&, const int32_t&) {}
+    void Unsigned(uint32_t, uint32_t) noexcept {}
+    void Wide(int64_t, int32_t) noexcept {}
+    void Floating(int32_t, float) noexcept {}
+    void OneArgument(int32_t) noexcept {}
+    int32_t Answers(int32_t, int32_t) noexcept { return 0; }
+};
+static_assert(zt::IsProcessRoutine<&Signatures::Exact>, "");
+static_assert(zt::IsProcessRoutine<&Signatures::ByConstReference>, "");
+static_assert(zt::IsProcessRoutine<&CauchyNoise::ProcessNoise>, "");
+static_assert(!zt::IsProcessRoutine<&Signatures::Unsigned>, "");
+static_assert(!zt::IsProcessRoutine<&Signatures::Wide>, "");
+static_assert(!zt::IsProcessRoutine<&Signatures::Floating>, "");
+static_assert(!zt::IsProcessRoutine<&Signatures::OneArgument>, "");
+static_assert(!zt::IsProcessRoutine<&Signatures::Answers>, "");
+
 }  // namespace
 
 TEST(ModuleBase, StartsWithTheDefaultSettingsAndKeepsWhatTheHostSends) {

@@ -22,7 +22,9 @@ bool RingModulator::Open() noexcept {
 }
 
 bool RingModulator::GetPinProperties(int32_t index, PinProperties* properties) noexcept {
-    switch (index) {
+    if (index < 0 || index >= kPins) return false;
+    // Over the pin enum, without a default: -Wswitch names a pin without a case.
+    switch (static_cast<Pin>(index)) {
     case kCarrier:
         properties->name = "Carrier";
         properties->direction = PIN_INPUT;
@@ -40,8 +42,6 @@ bool RingModulator::GetPinProperties(int32_t index, PinProperties* properties) n
         properties->direction = PIN_OUTPUT;
         properties->value_address = &m_out;
         break;
-    default:
-        return false;
     }
     properties->datatype = DT_FSAMPLE;
     return true;

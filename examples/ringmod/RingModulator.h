@@ -11,6 +11,7 @@
 class RingModulator : public ZTModule_base {
 public:
     enum Pin : int32_t { kCarrier = 0, kModulator = 1, kOut = 2 };
+    static constexpr int32_t kPins = 3;
     static constexpr int32_t kFadeSamples = 256;
 
     static const char* const kName;

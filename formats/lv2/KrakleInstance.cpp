@@ -22,18 +22,20 @@ uint32_t PortCountOf(InputKind kind) noexcept {
 
 }  // namespace
 
-void KrakleInstance::ConstantInput::Fill(float value) noexcept {
+void KrakleInstance::ConstantInput::Fill(float value, int32_t count) noexcept {
     const uint32_t value_bits = noise::BitsOf(value);
-    if (value_bits == bits) return;
-    for (float& sample : samples) sample = value;
-    bits = value_bits;
+    if (value_bits != bits) {
+        bits = value_bits;
+        filled = 0;
+    }
+    for (; filled < count; ++filled) samples[filled] = value;
 }
 
 KrakleInstance::KrakleInstance(InputKind kind) noexcept : m_kind(kind), m_port_count(PortCountOf(kind)) {
     m_generator.Start();
     for (int i = 0; i < 3; ++i) {
-        m_constants[i].bits = ~noise::BitsOf(kInputDefaults[i]);
-        m_constants[i].Fill(kInputDefaults[i]);
+        m_constants[i].bits = noise::BitsOf(kInputDefaults[i]);
+        m_constants[i].filled = 0;
     }
     Activate();
 }
@@ -65,11 +67,11 @@ float KrakleInstance::ControlValue(uint32_t port, float fallback) const noexcept
     return data && *data == *data ? *data : fallback;  // a NaN control counts as its default
 }
 
-const float* KrakleInstance::InputAt(uint32_t port, float fallback, ConstantInput& constant,
-                                     uint32_t offset) noexcept {
+const float* KrakleInstance::InputAt(uint32_t port, float fallback, ConstantInput& constant, uint32_t offset,
+                                     int32_t count) noexcept {
     const float* data = m_ports[port];
     if (data && m_kind == InputKind::PER_SAMPLE) return data + offset;
-    constant.Fill(ControlValue(port, fallback));
+    constant.Fill(ControlValue(port, fallback), count);
     return constant.samples;
 }
 
@@ -99,9 +101,9 @@ void KrakleInstance::Run(uint32_t sample_count) noexcept {
     for (uint32_t done = 0; done < sample_count;) {
         const uint32_t left = sample_count - done;
         const int32_t count = left < static_cast<uint32_t>(kChunk) ? static_cast<int32_t>(left) : kChunk;
-        const float* gain = InputAt(PORT_GAIN, kDefaultGain, m_constants[0], done);
-        const float* range = InputAt(PORT_RANGE, kDefaultRange, m_constants[1], done);
-        const float* sparse = InputAt(PORT_SPARSE, kDefaultSparse, m_constants[2], done);
+        const float* gain = InputAt(PORT_GAIN, kDefaultGain, m_constants[0], done, count);
+        const float* range = InputAt(PORT_RANGE, kDefaultRange, m_constants[1], done, count);
+        const float* sparse = InputAt(PORT_SPARSE, kDefaultSparse, m_constants[2], done, count);
         if (out) {
             m_generator.Render(gain, range, sparse, out + done, count, m_state);
             if (shaped) Shape(out + done, count, m_level_factor, limit);

@@ -53,17 +53,21 @@ private:
     // Samples rendered per call of the generator when an input is a constant.
     static constexpr int32_t kChunk = 256;
 
+    // A control's value spread over the samples a chunk reads: only as many
+    // as the chunk takes are written, so a control that changes on every
+    // short run costs its run's samples, not kChunk.
     struct ConstantInput {
         float samples[kChunk];
-        uint32_t bits;  // the value filling samples, as a bit pattern
-        void Fill(float value) noexcept;
+        uint32_t bits;   // the value in samples[0..filled), as a bit pattern
+        int32_t filled;  // 0 to kChunk
+        void Fill(float value, int32_t count) noexcept;
     };
 
     void TakeSeed() noexcept;
     // The input for samples [offset, offset + count): the port's own samples
-    // or constant's, filled with the value that applies.
-    const float* InputAt(uint32_t port, float fallback, ConstantInput& constant,
-                         uint32_t offset) noexcept;
+    // or constant's, its first count filled with the value that applies.
+    const float* InputAt(uint32_t port, float fallback, ConstantInput& constant, uint32_t offset,
+                         int32_t count) noexcept;
     float ControlValue(uint32_t port, float fallback) const noexcept;
     // Level and limit on out[0..count).
     void Shape(float* out, int32_t count, double factor, bool limit) const noexcept;

@@ -6,7 +6,7 @@
 namespace ztvalidate {
 
 std::string CheckResult::Line(const char* name) const {
-    std::string line = std::string(passed ? "PASS " : "FAIL ") + name + ": " + summary;
+    std::string line = std::string(!passed ? "FAIL " : warnings ? "WARN " : "PASS ") + name + ": " + summary;
     if (!stderr_lines.empty())
         line += " [the module wrote " + std::to_string(stderr_lines.size()) + " lines to stderr, the first: \"" +
                 stderr_lines.front() + "\"]";
@@ -23,6 +23,7 @@ CheckResult RunCheck(const Check& check, const testhost::PluginLibrary& library,
         result.stderr_lines = capture.Stop();
     }
     result.passed = context.findings.ok();
+    result.warnings = context.findings.warnings();
     result.summary = context.findings.Summary();
     if (result.summary.empty()) result.summary = check.summary;
     return result;

@@ -13,9 +13,11 @@ namespace ztvalidate {
 
 struct CheckResult {
     bool passed = false;
+    int warnings = 0;                       // a passed check with warnings says WARN
     std::string summary;                    // why it failed, or what it did
     std::vector<std::string> stderr_lines;  // what the module wrote meanwhile
-    // "PASS name: summary" or "FAIL name: summary", with the stderr count.
+    // "PASS name: summary", "WARN name: summary" or "FAIL name: summary",
+    // with the stderr count.
     std::string Line(const char* name) const;
 };
 

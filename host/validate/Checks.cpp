@@ -8,6 +8,9 @@ const std::vector<Check>& AllChecks() {
          &CheckExports},
         // Second, so its first measured call is the first process call of the run.
         {"realtime", "no allocation, lock or system call inside process", &CheckRealtime},
+        {"pin-descriptions", "pins numbered 0..N-1, every needed field written; sample pins, number defaults, an output",
+         &CheckPinDescriptions},
+        {"open", "MOD_OPEN selects a process routine and tells the host", &CheckOpen},
         {"lifecycle", "500 rounds of make, describe, open, one block, close; 8 objects alive at once",
          &CheckLifecycle},
         {"output-contract", "each call writes exactly its run of the outputs and nothing else",
@@ -18,6 +21,8 @@ const std::vector<Check>& AllChecks() {
          &CheckBufferWiring},
         {"hostile-inputs", "NaN, infinities, huge values, subnormals, -0 and DC on every input",
          &CheckHostileInputs},
+        {"sample-rate", "48 kHz, 96 kHz, 44.1 kHz on a live object: output flows, stays finite, matches a fresh one",
+         &CheckSampleRate},
         {"dispatcher", "every opcode from -1 to 100 and random ones; pin queries out of range",
          &CheckDispatcher},
         {"events", "every event type, early, late and on time, naming pins in and out of range",

@@ -43,6 +43,9 @@ SeededRandom CheckRandom(uint64_t seed, const char* check_name);
 
 // The checks, one file each.
 void CheckExports(CheckContext& context);
+void CheckPinDescriptions(CheckContext& context);
+void CheckOpen(CheckContext& context);
+void CheckSampleRate(CheckContext& context);
 void CheckLifecycle(CheckContext& context);
 void CheckOutputContract(CheckContext& context);
 void CheckBlockSizes(CheckContext& context);

@@ -167,6 +167,15 @@ void ReportChannel::SendRaw(const char* text, unsigned long size) const {
     WriteFile(reinterpret_cast<HANDLE>(m_handle), text, size, &written, nullptr);
 }
 
+void ReportChannel::MarkStreams() {
+    std::fflush(nullptr);
+    const std::string mark = std::string(kStreamMark) + "\n";
+    for (DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        DWORD written = 0;
+        WriteFile(GetStdHandle(which), mark.data(), static_cast<DWORD>(mark.size()), &written, nullptr);
+    }
+}
+
 bool ReportChannel::Send(const std::string& line) const {
     const std::string text = line + "\n";
     DWORD written = 0;
@@ -302,6 +311,13 @@ bool ReportChannel::Open(const std::string& token) {
 
 void ReportChannel::SendRaw(const char* text, unsigned long size) const {
     if (write(static_cast<int>(m_handle), text, size) < 0) return;
+}
+
+void ReportChannel::MarkStreams() {
+    std::fflush(nullptr);
+    const std::string mark = std::string(kStreamMark) + "\n";
+    for (int fd : {1, 2})
+        if (write(fd, mark.data(), mark.size()) < 0) continue;  // a stream the module closed has no mark
 }
 
 bool ReportChannel::Send(const std::string& line) const {

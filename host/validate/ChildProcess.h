@@ -51,6 +51,10 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// Ends the module's output of one check on stdout and stderr, each stream
+// being read apart from the report.
+constexpr const char* kStreamMark = "\x1eztvalidate: end of a check\x1e";
+
 // The child's side of the report channel: whole lines to the parent.
 class ReportChannel {
 public:
@@ -60,6 +64,9 @@ public:
     bool Send(const std::string& line) const;
     // The same, from a crash handler: no allocation, no locks.
     void SendRaw(const char* text, unsigned long size) const;
+    // Flushes stdio and writes kStreamMark to stdout and stderr: what the
+    // module wrote before it reaches the parent before the mark.
+    static void MarkStreams();
 
 private:
     intptr_t m_handle = -1;

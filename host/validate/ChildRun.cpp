@@ -55,6 +55,7 @@ int RunChecksForParent(const std::string& token, const ValidationRun& run) {
         if (!check) continue;
         send("begin " + name);
         const CheckResult result = RunCheck(*check, *library, info, run.seed);
+        ReportChannel::MarkStreams();
         send("end " + result.Line(check->name));
     }
     // Unloading is the module's last chance to misbehave: still before "done".

@@ -100,9 +100,17 @@ void CheckDispatcher(CheckContext& context) {
             continue;
         }
         const testhost::PinInfo& pin = described[static_cast<std::size_t>(index)];
-        if (record.value_address != pin.value_address || record.direction != pin.direction ||
-            record.datatype != pin.datatype || !record.name || pin.name != record.name)
-            findings.Fail("pin " + std::to_string(index) + ": described differently on a filled record");
+        std::string differs;
+        auto differ = [&](bool differ_here, const char* field) {
+            if (differ_here) differs += std::string(differs.empty() ? "" : ", ") + field;
+        };
+        differ(record.value_address != pin.value_address, "value_address");
+        differ(record.direction != pin.direction, "direction");
+        differ(record.datatype != pin.datatype, "datatype");
+        differ(!record.name || pin.name != record.name, "name");
+        if (!differs.empty())
+            findings.Fail("pin " + std::to_string(index) + ": described differently on a filled record (" + differs +
+                          ": not written by GetPinProperties?)");
         // A framework module writes neither flags nor reserved, nor the texts a pin lacks.
         if (info.framework()) {
             int32_t pattern;

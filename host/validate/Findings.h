@@ -13,12 +13,17 @@ class Findings {
 public:
     void Fail(const std::string& what);
     void Note(const std::string& what) { m_notes.push_back(what); }
+    // Something the module may intend but a host's user would not expect: the
+    // check still passes, and its line says WARN.
+    void Warn(const std::string& what) { m_warnings.push_back(what); }
     // Takes over another collector's failures and notes (e.g. one per thread).
     void Merge(const Findings& other);
 
     bool ok() const { return m_failures == 0; }
     int failures() const { return m_failures; }
-    // The kept failures, then "(and N more)"; the notes when there is no failure.
+    int warnings() const { return static_cast<int>(m_warnings.size()); }
+    // The kept failures, then "(and N more)"; without a failure the warnings,
+    // then the notes.
     std::string Summary() const;
 
 private:
@@ -26,6 +31,7 @@ private:
     int m_failures = 0;
     std::vector<std::string> m_kept;
     std::vector<std::string> m_notes;
+    std::vector<std::string> m_warnings;
 };
 
 }  // namespace ztvalidate

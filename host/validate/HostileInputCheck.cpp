@@ -1,6 +1,8 @@
 // Values no patch should send, on each input in turn and on all at once,
 // followed by normal blocks: the module must go on, give exactly what its
-// arithmetic gives (checked against the model where the registry has one), and recover.
+// arithmetic gives (checked against the model where the registry has one), and recover:
+// where normal input gives finite output, it does so again on the normal
+// blocks after a hostile one.
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -39,6 +41,15 @@ const Hostile kHostile[] = {
 
 constexpr int kBlock = 64;
 
+// Non-finite samples in the outputs of the last call, a block from 0.
+int NonFiniteOutputs(ModuleRig& rig) {
+    int count = 0;
+    for (int pin : rig.info().outputs)
+        if (GuardedBuffer* buffer = rig.BufferOf(pin))
+            for (int i = 0; i < kBlock; ++i) count += std::isfinite(buffer->data()[i]) ? 0 : 1;
+    return count;
+}
+
 }  // namespace
 
 void CheckHostileInputs(CheckContext& context) {
@@ -53,6 +64,10 @@ void CheckHostileInputs(CheckContext& context) {
             if (!rig) return findings.Fail("makeModule refused");
             rig->Allocate(kBlock);
             rig->Open();
+            // A normal block first: what normal input gives before anything hostile.
+            rig->FillNormalInputs(context.random);
+            rig->Process(0, kBlock, findings, "normal block before any hostile value on " + info.PinName(pin));
+            const bool finite_normally = NonFiniteOutputs(*rig) == 0;
             for (const Hostile& hostile : kHostile) {
                 const std::string where = info.PinName(pin) + " = " + hostile.name;
                 // The value throughout, the others at their defaults.
@@ -66,7 +81,13 @@ void CheckHostileInputs(CheckContext& context) {
                 // Then normal blocks.
                 for (int normal = 0; normal < 2; ++normal) {
                     rig->FillNormalInputs(context.random);
-                    rig->Process(0, kBlock, findings, "normal block after " + where);
+                    const std::string block = "normal block " + std::to_string(normal + 1) + " after " + where;
+                    rig->Process(0, kBlock, findings, block);
+                    const int latched = finite_normally ? NonFiniteOutputs(*rig) : 0;
+                    if (latched)
+                        findings.Fail(block + ": " + std::to_string(latched) +
+                                      " non-finite output samples from finite input (the hostile value latched "
+                                      "in the module's state)");
                 }
                 blocks += 4;
             }

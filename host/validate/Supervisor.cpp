@@ -1,10 +1,12 @@
 // The parent's half of a validation run: starts children, reads their three
 // streams on threads of its own, and turns what it hears (or does not hear
 // in time) into the report.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -21,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 // How long a child that reported a crash, or finished, may take to end
 // before it is ended.
 constexpr int kGraceMilliseconds = 2000;
+// How long the parent waits for the marks that end a check's output on the
+// module's streams before it goes on without them.
+constexpr int kMarkWaitMilliseconds = 2000;
 // Lines of the module's own output shown per run; the rest are counted.
 constexpr int kModuleLinesShown = 40;
 
@@ -101,7 +106,9 @@ public:
         if (m_module_lines > kModuleLinesShown)
             Print("ztvalidate: the module wrote " + std::to_string(m_module_lines - kModuleLinesShown) +
                   " more lines to stdout or stderr (not shown)");
-        Print("ztvalidate: " + std::to_string(m_passed) + " passed, " + std::to_string(m_failed) + " failed");
+        // Warnings are counted apart and leave the exit status alone: the module may mean them.
+        Print("ztvalidate: " + std::to_string(m_passed) + " passed, " + std::to_string(m_failed) + " failed" +
+              (m_warned ? ", " + std::to_string(m_warned) + " warned" : std::string()));
         if (m_refused) return 2;
         return m_failed ? 1 : 0;
     }
@@ -113,8 +120,10 @@ private:
     }
     void Result(bool passed, const std::string& line) {
         Print(line);
-        (passed ? m_passed : m_failed)++;
+        (!passed ? m_failed : StartsWith(line, "WARN ") ? m_warned : m_passed)++;
     }
+    // A check's own verdict: PASS and WARN pass.
+    static bool Passed(const std::string& line) { return StartsWith(line, "PASS ") || StartsWith(line, "WARN "); }
 
     // One child for the checks from next on; false when the run is over.
     bool RunChild(size_t& next) {
@@ -140,7 +149,7 @@ private:
         std::string crash;           // what the child said of its crash
         auto flush_pending = [&] {
             if (!have_pending) return;
-            Result(StartsWith(pending_line, "PASS "), pending_line);
+            Result(Passed(pending_line), pending_line);
             have_pending = false;
             ++next;
         };
@@ -150,21 +159,63 @@ private:
         {
             ChildStreams streams(*child);
             int open = 3;
-            while (open > 0) {
+            // After a check's end, what the module wrote during it is shown
+            // before its verdict: lines that come after a stream's mark, and
+            // the report's next lines, wait until both streams have passed
+            // their marks (or closed, or a moment has gone by: a module may
+            // have closed or redirected its stdout).
+            bool awaiting_marks = false;
+            bool marked[3] = {true, false, false};
+            bool closed[3] = {false, false, false};
+            Clock::time_point marks_deadline;
+            std::deque<Line> held, ready;
+            auto release = [&] {
+                awaiting_marks = false;
+                ready.insert(ready.end(), held.begin(), held.end());
+                held.clear();
+            };
+            while (open > 0 || !ready.empty()) {
                 Line line;
-                if (!streams.Next(line, deadline)) {
+                if (!ready.empty()) {
+                    line = std::move(ready.front());
+                    ready.pop_front();
+                } else if (!streams.Next(line, awaiting_marks ? std::min(deadline, marks_deadline) : deadline)) {
+                    if (awaiting_marks && Clock::now() < deadline) {
+                        release();
+                        continue;
+                    }
                     // No word in time: a hang, or a child that will not end.
                     if (crash.empty()) hung = true;
                     child->Kill();
                     deadline = Clock::now() + std::chrono::hours(1);
                     continue;
                 }
-                if (line.closed) {
-                    --open;
+                if (line.stream != ChildProcess::kReport) {
+                    const size_t mark_size = std::strlen(kStreamMark);
+                    const bool is_mark = !line.closed && line.text.size() >= mark_size &&
+                                         line.text.compare(line.text.size() - mark_size, mark_size, kStreamMark) == 0;
+                    if (is_mark) line.text.resize(line.text.size() - mark_size);
+                    if (line.closed) {
+                        --open;
+                        closed[line.stream] = true;
+                    } else if (!(is_mark && line.text.empty())) {
+                        if (awaiting_marks && marked[line.stream])
+                            held.push_back(line);
+                        else
+                            ShowModuleLine(line);
+                    }
+                    if (awaiting_marks && (is_mark || line.closed)) {
+                        marked[line.stream] = true;
+                        if (marked[ChildProcess::kStdout] && marked[ChildProcess::kStderr]) release();
+                    }
                     continue;
                 }
-                if (line.stream != ChildProcess::kReport) {
-                    ShowModuleLine(line);
+                if (awaiting_marks) {
+                    held.push_back(std::move(line));
+                    continue;
+                }
+                if (line.closed) {
+                    --open;
                     continue;
                 }
                 heard = true;
@@ -192,6 +243,10 @@ private:
                     pending_line = rest;
                     in_check = false;
                     deadline = Clock::now() + limit;
+                    awaiting_marks = !(closed[ChildProcess::kStdout] && closed[ChildProcess::kStderr]);
+                    marked[ChildProcess::kStdout] = closed[ChildProcess::kStdout];
+                    marked[ChildProcess::kStderr] = closed[ChildProcess::kStderr];
+                    marks_deadline = Clock::now() + std::chrono::milliseconds(kMarkWaitMilliseconds);
                 } else if (StartsWith(line.text, "refused ", &rest)) {
                     const size_t space = rest.find(' ');
                     Result(false, "FAIL " + rest.substr(0, space) + ": " + rest.substr(space + 1));
@@ -237,7 +292,7 @@ private:
                                          : Why(crash, end);
             if (have_pending) {
                 // It ended between a check and the next: that check is not over.
-                const bool passed = StartsWith(pending_line, "PASS ");
+                const bool passed = Passed(pending_line);
                 Result(false, passed ? "FAIL " + pending_name + ": " + why + ", after the check's work was done"
                                      : pending_line + "; then " + why);
                 ++next;
@@ -274,7 +329,7 @@ private:
     }
 
     const ValidationRun& m_run;
-    int m_passed = 0, m_failed = 0;
+    int m_passed = 0, m_warned = 0, m_failed = 0;
     int m_module_lines = 0;
     bool m_refused = false;
     bool m_headline_shown = false;

@@ -174,11 +174,11 @@ TEST(FastPath, ConstantInputsOfEveryKind) {
             }
 }
 
-TEST(FastPath, LongHeldSettingsAsTheirTableOfSamples) {
-    // Each setting held long enough for the samples of all 32768 draws to be
-    // kept and read back; settings that differ only in the signs of Gain and
-    // Range, and a return to the first setting, which is filled again; last a
-    // silent setting (Sparse 0: the core tangent is 0), whose table holds +0.
+TEST(FastPath, LongHeldSettings) {
+    // Each setting held for more than all 32768 draws, long enough for every
+    // cache of a held setting to fill; settings that differ only in the signs
+    // of Gain and Range, and a return to the first setting; last a silent
+    // setting (Sparse 0: the core tangent is 0), whose samples are +0.
     const float settings[][3] = {{10.0f, 10.0f, 7.0f}, {10.0f, 0.98f, 7.0f}, {-10.0f, -10.0f, 7.0f},
                                  {10.0f, 10.0f, 7.0f}, {2.5f, 10.0f, 1.0f},   {10.0f, 10.0f, 0.0f}};
     Inputs in;

@@ -1,8 +1,8 @@
 // Each instruction set's kernels, stage by stage, against the plain routine,
 // bit for bit: the held-input test, chunks of every length with each
 // combination of held inputs (their stage values broadcast) and with or
-// without the held f's table of w, the fill of that table, and the fill of a
-// held setting's samples.
+// without the held f's table of w, the fill of that table, and a held
+// setting's sample for every draw.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -175,16 +175,26 @@ TEST_F(KernelStages, TheTableOfWIsTheWStage) {
         }
 }
 
-TEST_F(KernelStages, TheHeldSamplesAreThePlainSamplesOfEveryDraw) {
+// render_held for one sample from a state whose next draw is k, for every
+// draw k: the state before a given state is (state - c) times the inverse
+// of the multiplier, modulo 2^32.
+TEST_F(KernelStages, TheHeldKernelGivesThePlainSampleOfEveryDraw) {
     const float settings[][3] = {{10.0f, 10.0f, 7.0f}, {10.0f, 0.98f, 7.0f}, {-10.0f, -10.0f, 1.0f},
                                  {2.5f, 10.0f, 0.05f}, {10.0f, 10.0f, 0.0f}, {0.0f, 10.0f, 0.3f}};
-    std::vector<float> samples(32768);
+    uint32_t inverse = 1;  // Newton's iteration for 214013^-1 mod 2^32
+    for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
+    ASSERT_EQ(214013u * inverse, 1u);
     for (const noise::NoiseKernels* kernels : EveryKernels())
         for (const auto& s : settings) {
             const Setting setting(s[0], s[1], s[2]);
-            kernels->fill_held(setting.h, setting.w, setting.core == 0.0, 0, 32768, samples.data());
-            for (int32_t k = 0; k < 32768; ++k)
-                ASSERT_EQ(BitsOf(samples[k]), BitsOf(noise::PlainSample(s[0], s[1], s[2], k)))
+            for (int32_t k = 0; k < 32768; ++k) {
+                const uint32_t after = (static_cast<uint32_t>(k) << 16) | 0x8000F00Du;
+                uint32_t before = (after - 2531011u) * inverse, check = before;
+                ASSERT_EQ(noise::NextDraw(check), k);
+                float sample = 0.0f;
+                ASSERT_EQ(kernels->render_held(setting.core, setting.h, setting.w, before, &sample, 1), after);
+                ASSERT_EQ(BitsOf(sample), BitsOf(noise::PlainSample(s[0], s[1], s[2], k)))
                     << kernels->name << " gain " << s[0] << " range " << s[1] << " sparse " << s[2] << " draw " << k;
+            }
         }
 }

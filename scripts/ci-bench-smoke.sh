@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The benchmark scripts in their smoke mode, after the presets are built and
+# tested (scripts/test-all.sh): every run of every benchmark for a moment,
+# through the native and win32 builds, the LV2 plug-ins and Pd, and a check
+# that every figure they print is a number, so that a renamed or broken
+# benchmark fails CI. About a minute on 2 cores. The figures themselves
+# mean nothing here: too short, and CI machines are busy.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-krakle}"
+
+echo "== bench.sh --smoke (native, win32)"
+scripts/bench.sh --smoke
+echo "== bench-lv2.sh --smoke"
+scripts/bench-lv2.sh --smoke
+echo "== bench-pd.sh --smoke"
+scripts/bench-pd.sh --smoke
+echo "== every benchmark ran and printed numbers"
