@@ -75,11 +75,25 @@ const float* KrakleInstance::InputAt(uint32_t port, float fallback, ConstantInpu
     return constant.samples;
 }
 
+namespace {
+
+// Within +-1, NaN as 0; branch-free, so that the loops below vectorize.
+inline float Limited(float y) noexcept {
+    y = y > 1.0f ? 1.0f : y;
+    y = y < -1.0f ? -1.0f : y;
+    return y == y ? y : 0.0f;
+}
+
+}  // namespace
+
 void KrakleInstance::Shape(float* out, int32_t count, double factor, bool limit) const noexcept {
+    if (factor == 1.0) {
+        for (int32_t i = 0; i < count; ++i) out[i] = Limited(out[i]);  // only called with the limit on
+        return;
+    }
     for (int32_t i = 0; i < count; ++i) {
-        float y = static_cast<float>(static_cast<double>(out[i]) * factor);
-        if (limit) y = y > 1.0f ? 1.0f : y < -1.0f ? -1.0f : y == y ? y : 0.0f;
-        out[i] = y;
+        const float y = static_cast<float>(static_cast<double>(out[i]) * factor);
+        out[i] = limit ? Limited(y) : y;
     }
 }
 
