@@ -247,6 +247,15 @@ lv2apply_valgrind)
     [ ! -s valgrind.log ] || { cat valgrind.log; fail "valgrind reported"; }
     zthost_render zthost.wav "$n" "$inputs/gain.wav" "$inputs/range.wav" "$inputs/sparse.wav"
     same valgrind.wav zthost.wav
+    # The stereo plug-in, level and limit at work (blocks of 37: chunks and
+    # remainders). Memory errors only: lv2file leaks blocks of its own, and
+    # the run above checks the plug-in's instances for leaks.
+    valgrind -q --error-exitcode=99 --leak-check=no --log-file=valgrind-stereo.log \
+        lv2file -i "$inputs/silence.wav" -o valgrind-stereo.wav -b 37 --ignore-clipping -p seed:1 \
+        -p gain:10 -p range:10 -p sparse:7 -p level:-3 "$STEREO" >/dev/null ||
+        { cat valgrind-stereo.log; fail "valgrind found errors in the stereo plug-in"; }
+    [ ! -s valgrind-stereo.log ] || { cat valgrind-stereo.log; fail "valgrind reported on the stereo plug-in"; }
+    "$ZTHOST" stats valgrind-stereo.wav | grep -q '2 channels\|channel 2' || fail "no stereo file: $("$ZTHOST" stats valgrind-stereo.wav)"
     ;;
 lv2_install)
     # cmake --install of the lv2 component, into DESTDIR: the whole bundle, and
