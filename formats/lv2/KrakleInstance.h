@@ -7,6 +7,9 @@
 #ifndef KRAKLE_FORMATS_LV2_KRAKLEINSTANCE_H
 #define KRAKLE_FORMATS_LV2_KRAKLEINSTANCE_H
 
+#include <lv2/atom/atom.h>
+#include <lv2/urid/urid.h>
+
 #include <cstdint>
 
 #include "PortLayout.h"
@@ -22,7 +25,9 @@ enum class InputKind {
 
 class KrakleInstance {
 public:
-    explicit KrakleInstance(InputKind kind) noexcept;
+    // map (the host's urid:map, may be null) gives the URIDs of the
+    // transport's messages; without it the position port is ignored.
+    KrakleInstance(InputKind kind, const LV2_URID_Map* map) noexcept;
     KrakleInstance(const KrakleInstance&) = delete;
     KrakleInstance& operator=(const KrakleInstance&) = delete;
 
@@ -46,7 +51,14 @@ public:
     // - controls and stereo: the samples are scaled by the level (dB); with
     //   the limit on (any value above 0.5) a sample beyond +-1 leaves as +-1
     //   and a NaN one as 0. At 0 dB with the limit off the samples are the
-    //   per-sample plug-in's, bit for bit.
+    //   per-sample plug-in's, bit for bit;
+    // - controls and stereo, with a seed of 1 or more and follow on: a
+    //   time:Position in the position port that carries time:frame F (and a
+    //   time:speed other than 0, or none) moves the sequence, from that
+    //   event's sample on, to the seed's state advanced by F draws (the right
+    //   channel: its partner state advanced by F), so the sample for timeline
+    //   frame F is the same in playback, a bounce, a loop and after a locate.
+    //   Between such events, and without them, the sequence runs on as usual.
     void Run(uint32_t sample_count) noexcept;
 
 private:
@@ -69,12 +81,23 @@ private:
     const float* InputAt(uint32_t port, float fallback, ConstantInput& constant, uint32_t offset,
                          int32_t count) noexcept;
     float ControlValue(uint32_t port, float fallback) const noexcept;
+    // Samples [from, to) of the block into the connected outputs.
+    void RenderSpan(uint32_t from, uint32_t to, bool shaped, bool limit) noexcept;
+    // A transport message: the timeline frame it places the sequence at, if any.
+    bool FrameOf(const LV2_Atom* message, int64_t& frame) const noexcept;
     // Level and limit on out[0..count).
     void Shape(float* out, int32_t count, double factor, bool limit) const noexcept;
 
+    struct Urids {
+        LV2_URID atom_blank = 0, atom_object = 0, atom_long = 0, atom_int = 0, atom_float = 0,
+                 atom_double = 0, time_position = 0, time_frame = 0, time_speed = 0;
+    };
+
     InputKind m_kind;
     uint32_t m_port_count;
+    Urids m_urids;
     float* m_ports[PORT_COUNT] = {};
+    const LV2_Atom_Sequence* m_position = nullptr;
     noise::NoiseGenerator m_generator;
     uint32_t m_state = 1;
     uint32_t m_right_state = 1;

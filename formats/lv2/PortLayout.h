@@ -1,7 +1,10 @@
-// The ports of the Krakle LV2 plug-ins, by index, and the values an input
-// takes when the host leaves it unconnected. krakle.ttl describes the same
-// indices, symbols and defaults. The per-sample plug-in has ports 0 to 4,
-// the controls plug-in 0 to 6, the stereo plug-in all 8.
+// The ports of the Krakle LV2 plug-ins, and the values an input takes when
+// the host leaves it unconnected. krakle.ttl describes the same indices,
+// symbols and defaults. PortIndex names an instance's slot; it is the
+// plug-in's port index too, except that the controls plug-in, which has no
+// out_r, numbers position and follow 7 and 8 (PortSlot maps them). The
+// per-sample plug-in has ports 0 to 4, the controls plug-in 0 to 8, the
+// stereo plug-in 0 to 9.
 #ifndef KRAKLE_FORMATS_LV2_PORTLAYOUT_H
 #define KRAKLE_FORMATS_LV2_PORTLAYOUT_H
 
@@ -18,12 +21,14 @@ enum PortIndex : uint32_t {
     PORT_LEVEL = 5,      // "level": control input, output level in dB
     PORT_LIMIT = 6,      // "limit": toggle, samples held within +-1 when on
     PORT_OUT_RIGHT = 7,  // "out_r": the stereo plug-in's right output
-    PORT_COUNT = 8
+    PORT_POSITION = 8,   // "position": atom input, the host's time:Position
+    PORT_FOLLOW = 9,     // "follow": toggle, the sequence follows the timeline when on
+    PORT_COUNT = 10
 };
 
 constexpr uint32_t kPerSamplePortCount = 5;
-constexpr uint32_t kControlsPortCount = 7;
-constexpr uint32_t kStereoPortCount = 8;
+constexpr uint32_t kControlsPortCount = 9;
+constexpr uint32_t kStereoPortCount = 10;
 
 // Full scale 1: the ZT module's defaults (10, 10, 7) suit a modular host's
 // levels of 10, not a DAW's.
@@ -33,6 +38,7 @@ constexpr float kDefaultSparse = 0.4f;
 constexpr float kDefaultSeed = 0.0f;
 constexpr float kDefaultLevel = 0.0f;  // dB: the samples as the arithmetic gives them
 constexpr float kDefaultLimit = 1.0f;  // on
+constexpr float kDefaultFollow = 1.0f; // on
 
 }  // namespace krakle_lv2
 

@@ -1,10 +1,13 @@
 // The LV2 shared object driven through its one export, as a host drives it:
 // seeds, unconnected ports, NaN controls, empty blocks, in-place buffers,
-// level and limit, the stereo pair.
+// level and limit, the stereo pair, the timeline.
 // The expected samples come from NoiseGenerator itself.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
+#include <lv2/time/time.h>
+#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +23,8 @@
 namespace {
 
 constexpr uint32_t kGain = 0, kRange = 1, kSparse = 2, kOut = 3, kSeed = 4, kLevel = 5, kLimit = 6, kOutRight = 7;
+// The transport's ports: the controls plug-in has no out_r before them.
+constexpr uint32_t kControlsPosition = 7, kControlsFollow = 8, kStereoPosition = 8, kStereoFollow = 9;
 constexpr const char* kPerSample = "urn:krakle:lv2:krakle";
 constexpr const char* kControls = "urn:krakle:lv2:krakle-controls";
 constexpr const char* kStereo = "urn:krakle:lv2:krakle-stereo";
@@ -34,12 +39,27 @@ const LV2_Descriptor* Find(const char* uri) {
     return nullptr;
 }
 
+// A host's urid:map: URIs numbered from 1 in the order first asked for.
+LV2_URID MapUri(LV2_URID_Map_Handle handle, const char* uri) {
+    auto* uris = static_cast<std::vector<std::string>*>(handle);
+    for (size_t i = 0; i < uris->size(); ++i) {
+        if ((*uris)[i] == uri) return static_cast<LV2_URID>(i + 1);
+    }
+    uris->push_back(uri);
+    return static_cast<LV2_URID>(uris->size());
+}
+
+std::vector<std::string> g_uris;
+LV2_URID_Map g_map = {&g_uris, MapUri};
+const LV2_Feature g_map_feature = {LV2_URID__map, &g_map};
+const LV2_Feature* const g_features[] = {&g_map_feature, nullptr};
+
 // One instance with its own port storage; ports start unconnected.
 class Plugin {
 public:
-    explicit Plugin(const char* uri) : m_descriptor(Find(uri)) {
+    explicit Plugin(const char* uri, const LV2_Feature* const* features = nullptr) : m_descriptor(Find(uri)) {
         EXPECT_NE(m_descriptor, nullptr) << uri;
-        if (m_descriptor) m_handle = m_descriptor->instantiate(m_descriptor, 48000.0, "", nullptr);
+        if (m_descriptor) m_handle = m_descriptor->instantiate(m_descriptor, 48000.0, "", features);
         EXPECT_NE(m_handle, nullptr);
     }
     ~Plugin() {
@@ -399,6 +419,152 @@ TEST(Lv2Library, PerSampleOddConnections) {
         plugin.Activate();
         plugin.Run(n);
         EXPECT_EQ(PatternsOf(out), PatternsOf(Expected(0.5f, 0.5f, 0.4f, n, 1)));
+    }
+}
+
+// A transport message as a host writes it into the position port: a
+// sequence of time:Position objects, each at a sample of the block.
+class Transport {
+public:
+    struct Position {
+        int64_t offset;  // sample of the block
+        int64_t frame;
+        float speed;
+    };
+    Transport() { Write({}); }
+    void Write(const std::vector<Position>& positions) {
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, &g_map);
+        lv2_atom_forge_set_buffer(&forge, m_buffer, sizeof m_buffer);
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+        const LV2_URID position = g_map.map(g_map.handle, LV2_TIME__Position);
+        for (const Position& p : positions) {
+            lv2_atom_forge_frame_time(&forge, p.offset);
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_object(&forge, &object, 0, position);
+            lv2_atom_forge_key(&forge, g_map.map(g_map.handle, LV2_TIME__frame));
+            lv2_atom_forge_long(&forge, p.frame);
+            lv2_atom_forge_key(&forge, g_map.map(g_map.handle, LV2_TIME__speed));
+            lv2_atom_forge_float(&forge, p.speed);
+            lv2_atom_forge_pop(&forge, &object);
+        }
+        lv2_atom_forge_pop(&forge, &sequence);
+    }
+    void* data() { return m_buffer; }
+
+private:
+    alignas(8) uint8_t m_buffer[4096];
+};
+
+// A controls or stereo instance on the transport: seed, follow and the
+// position port connected; Block renders one block after writing positions.
+class Timeline {
+public:
+    Timeline(const char* uri, float seed, float follow = 1.0f,
+             const LV2_Feature* const* features = g_features)
+        : m_plugin(uri, features), m_stereo(std::strcmp(uri, kStereo) == 0), m_seed(seed), m_follow(follow) {
+        m_plugin.Connect(kGain, &m_gain);
+        m_plugin.Connect(kRange, &m_range);
+        m_plugin.Connect(kSparse, &m_sparse);
+        m_plugin.Connect(kSeed, &m_seed);
+        m_plugin.Connect(kLevel, &m_level);
+        m_plugin.Connect(kLimit, &m_limit);
+        m_plugin.Connect(m_stereo ? kStereoPosition : kControlsPosition, m_transport.data());
+        m_plugin.Connect(m_stereo ? kStereoFollow : kControlsFollow, &m_follow);
+        m_plugin.Activate();
+    }
+    // Appends n samples to left (and right, stereo).
+    void Block(uint32_t n, const std::vector<Transport::Position>& positions = {}) {
+        m_transport.Write(positions);
+        std::vector<float> l(n), r(n);
+        m_plugin.Connect(kOut, l.data());
+        if (m_stereo) m_plugin.Connect(kOutRight, r.data());
+        m_plugin.Run(n);
+        left.insert(left.end(), l.begin(), l.end());
+        right.insert(right.end(), r.begin(), r.end());
+    }
+    std::vector<float> left, right;
+
+private:
+    Plugin m_plugin;
+    bool m_stereo;
+    float m_gain = 0.5f, m_range = 0.5f, m_sparse = 0.1f, m_seed, m_level = 0.0f, m_limit = 0.0f, m_follow;
+    Transport m_transport;
+};
+
+std::vector<uint32_t> Span(const std::vector<float>& samples, size_t from, size_t count) {
+    return PatternsOf(std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                         samples.begin() + static_cast<std::ptrdiff_t>(from + count)));
+}
+
+// With a seed and follow on, the sample at timeline frame F is the same
+// whenever the host's transport places it there: a render from frame 0, one
+// that idled first and then located into the middle (mid-block, and far
+// into the sequence), and a loop back all agree from the locate on, bit for
+// bit, in both DAW plug-ins and both stereo channels.
+TEST(Lv2Library, TimelineFramesGiveTheSameSamples) {
+    for (const char* uri : {kControls, kStereo}) {
+        SCOPED_TRACE(uri);
+        const bool stereo = std::strcmp(uri, kStereo) == 0;
+        Timeline reference(uri, 3.0f);
+        reference.Block(512, {{0, 0, 1.0f}});
+        for (int i = 0; i < 9; ++i) reference.Block(512);
+        EXPECT_EQ(Span(reference.left, 0, 5120), PatternsOf(Expected(0.5f, 0.5f, 0.1f, 5120, 3)));
+
+        Timeline located(uri, 3.0f);
+        for (int i = 0; i < 3; ++i) located.Block(512);  // idling before the transport starts
+        located.Block(512, {{100, 2000, 1.0f}});
+        located.Block(512);
+        EXPECT_NE(Span(located.left, 1536, 100), Span(reference.left, 1900, 100));
+        EXPECT_EQ(Span(located.left, 1536 + 100, 924), Span(reference.left, 2000, 924));
+        if (stereo) {
+            EXPECT_EQ(Span(located.right, 1536 + 100, 924), Span(reference.right, 2000, 924));
+        }
+
+        Timeline looped(uri, 3.0f);
+        looped.Block(512, {{0, 0, 1.0f}});
+        looped.Block(512, {{0, 1000, 1.0f}, {256, 200, 1.0f}});  // two events in one block
+        EXPECT_EQ(Span(looped.left, 512, 256), Span(reference.left, 1000, 256));
+        EXPECT_EQ(Span(looped.left, 768, 256), Span(reference.left, 200, 256));
+        if (stereo) {
+            EXPECT_EQ(Span(looped.right, 768, 256), Span(reference.right, 200, 256));
+        }
+    }
+    // Far into the sequence: the jump equals drawing every sample before it.
+    Timeline far(kControls, 3.0f);
+    far.Block(64, {{0, 1000003, 1.0f}});
+    EXPECT_EQ(Span(far.left, 0, 64), Span(Expected(0.5f, 0.5f, 0.1f, 1000003 + 64, 3), 1000003, 64));
+}
+
+// Where the timeline does not act: a stopped transport repeating its frame
+// (the noise must not loop one block), follow off, seed 0, a host without
+// urid:map. Each runs on as if no position had come.
+TEST(Lv2Library, TimelineIgnoredWhenItMustBe) {
+    const auto free_run = PatternsOf(Expected(0.5f, 0.5f, 0.1f, 1024, 3));
+    {
+        Timeline stopped(kControls, 3.0f);
+        stopped.Block(512, {{0, 700, 0.0f}});
+        stopped.Block(512, {{0, 700, 0.0f}});
+        EXPECT_EQ(PatternsOf(stopped.left), free_run);
+    }
+    {
+        Timeline off(kControls, 3.0f, 0.0f);
+        off.Block(512, {{0, 700, 1.0f}});
+        off.Block(512, {{10, 0, 1.0f}});
+        EXPECT_EQ(PatternsOf(off.left), free_run);
+    }
+    {
+        Timeline no_map(kStereo, 3.0f, 1.0f, nullptr);
+        no_map.Block(512, {{0, 700, 1.0f}});
+        no_map.Block(512, {{10, 0, 1.0f}});
+        EXPECT_EQ(PatternsOf(no_map.left), free_run);
+    }
+    {
+        Timeline own(kControls, 0.0f);
+        own.Block(512, {{0, 0, 1.0f}});
+        own.Block(512, {{0, 0, 1.0f}});
+        EXPECT_NE(Span(own.left, 0, 512), Span(own.left, 512, 512));
     }
 }
 

@@ -144,12 +144,16 @@ $seed_line"
     expected_controls="$controls_lines
 3 out Out - - -
 $seed_line
-$shaping_lines"
+$shaping_lines
+7 position Position - - -
+8 follow Follow 0.000000 1.000000 1.000000"
     expected_stereo="$controls_lines
 3 out_l Out - - -
 $seed_line
 $shaping_lines
-7 out_r Out - - -"
+7 out_r Out - - -
+8 position Position - - -
+9 follow Follow 0.000000 1.000000 1.000000"
     [ "$(port_table "$PER_SAMPLE")" = "$expected_per_sample" ] ||
         fail "per-sample ports: $(port_table "$PER_SAMPLE")"
     [ "$(port_table "$CONTROLS")" = "$expected_controls" ] ||
@@ -271,8 +275,8 @@ lv2_install)
     ;;
 ecasound_matches_zthost)
     # ecasound 2.9 sets every control it is not given to 0 (the plug-in's
-    # defaults do not count), so every line lists all six controls: gain,
-    # range, sparse, seed, level, limit. Its output writer clips to +-1 (NaN
+    # defaults do not count), so every line lists all seven controls: gain,
+    # range, sparse, seed, level, limit, follow (it passes no transport). Its output writer clips to +-1 (NaN
     # to +1) and flushes subnormals; zthost's samples get the same rule.
     # From frame 0 on, bit for bit.
     eca() { ecasound -q -z:nodb -f:f32_le,"$1",48000 "${@:2}" >eca.log 2>&1 || { cat eca.log; fail "ecasound $*"; }; }
@@ -285,17 +289,17 @@ ecasound_matches_zthost)
         "$SIGNALS" ecasound "zthost-$name.wav" "zthost-$name-written.wav"
         same "eca-$name.wav" "zthost-$name-written.wav"
     done <<'TABLE'
-0.3,0.8,0.9,1,0,0|0.3 0.8 0.9
-0.5,0.5,0.4,1,0,1|0.5 0.5 0.4
-10,10,7,1,0,1|10 10 7
+0.3,0.8,0.9,1,0,0,0|0.3 0.8 0.9
+0.5,0.5,0.4,1,0,1,1|0.5 0.5 0.4
+10,10,7,1,0,1,0|10 10 7
 TABLE
     # The bare plug-in: every control 0, so Gain 0 and silence.
     eca 1 -i null -o:bare.wav -elv2:"$CONTROLS" -t:0.1
     "$ZTHOST" stats bare.wav | grep -q 'peak 0 ' || fail "the bare line is not silent: $("$ZTHOST" stats bare.wav)"
     # Stereo: Out L is the mono sequence at the same seed, Out R another.
-    eca 2 -i null -o:stereo.wav -elv2:"$STEREO,0.3,0.8,0.9,1,0,0" -t:0.5
+    eca 2 -i null -o:stereo.wav -elv2:"$STEREO,0.3,0.8,0.9,1,0,0,0" -t:0.5
     mkdir stereo && "$SIGNALS" split stereo.wav stereo
-    same stereo/1.wav eca-0.3_0.8_0.9_1_0_0.wav
+    same stereo/1.wav eca-0.3_0.8_0.9_1_0_0_0.wav
     differ stereo/2.wav stereo/1.wav
     # Per-sample: the three channels feed Gain, Range and Sparse; channel 1 is Out.
     eca 3 -i:"$inputs/inputs3.wav" -o:per-sample.wav -elv2:"$PER_SAMPLE,1"
