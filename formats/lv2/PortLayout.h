@@ -2,7 +2,7 @@
 // the host leaves it unconnected. krakle.ttl describes the same indices,
 // symbols and defaults. PortIndex names an instance's slot; it is the
 // plug-in's port index too, except that the controls plug-in, which has no
-// out_r, numbers position and follow 7 and 8 (PortSlot maps them). The
+// out_r, numbers position and follow 7 and 8 (ConnectPort maps them). The
 // per-sample plug-in has ports 0 to 4, the controls plug-in 0 to 8, the
 // stereo plug-in 0 to 9.
 #ifndef KRAKLE_FORMATS_LV2_PORTLAYOUT_H
