@@ -45,6 +45,24 @@ uint32_t StateForSeed(uint32_t seed) noexcept {
     return seed == 0 ? UniqueState() : seed;
 }
 
+uint32_t AdvanceState(uint32_t state, uint64_t draws) noexcept {
+    uint32_t multiplier = 1, increment = 0;           // the steps taken so far
+    uint32_t step_multiplier = 214013u, step_increment = 2531011u;  // 2^k steps
+    for (; draws != 0; draws >>= 1) {
+        if (draws & 1) {
+            multiplier *= step_multiplier;
+            increment = increment * step_multiplier + step_increment;
+        }
+        step_increment = (step_multiplier + 1u) * step_increment;
+        step_multiplier *= step_multiplier;
+    }
+    return multiplier * state + increment;
+}
+
+uint32_t PartnerState(uint32_t state) noexcept {
+    return Mix(state ^ 0xA5A5A5A5u);
+}
+
 uint32_t UniqueState() noexcept {
     static std::atomic<uint32_t> counter{0};
     const uint32_t n = counter.fetch_add(1, std::memory_order_relaxed);

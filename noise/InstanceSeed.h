@@ -21,6 +21,18 @@ uint32_t SeedFromControl(float value) noexcept;
 // for 0. Not for the audio thread when the seed is 0 (see UniqueState).
 uint32_t StateForSeed(uint32_t seed) noexcept;
 
+// The state after draws draws from state, in O(log draws): each draw is the
+// affine step x -> 214013 x + 2531011 (mod 2^32), and the steps compose by
+// squaring. AdvanceState(s, 1) is one draw; AdvanceState(s, 0) is s.
+uint32_t AdvanceState(uint32_t state, uint64_t draws) noexcept;
+
+// The state of a second sequence that goes with the one starting at state:
+// a bijection of state that lands far from it on the generator's cycle, so
+// that a stereo pair from one seed is two independent streams. (Offsets of a
+// power of two would not do: the draws keep bits 16 to 30 of the state, and
+// a jump of 2^31 draws changes bit 31 alone.)
+uint32_t PartnerState(uint32_t state) noexcept;
+
 // A state no other call in this process returned (for the first 2^32 calls):
 // a process-wide atomic counter, mixed with a value drawn once per process
 // from std::random_device (or the clock where that fails), so that two

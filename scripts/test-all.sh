@@ -26,7 +26,7 @@ for preset in native linux32 win32; do
     ctest --preset "$preset"
 done
 
-for extra in ci-sanitizers ci-fuzz ci-valgrind ci-scripts ci-bench-smoke ci-web; do
+for extra in ci-sanitizers ci-fuzz ci-valgrind ci-scripts ci-bench-smoke ci-web ci-deb; do
     echo "== $extra"
     "scripts/$extra.sh"
 done

@@ -1,11 +1,14 @@
-// One instance of either Krakle LV2 plug-in: the noise generator, its own
-// random state and the host's port buffers.
+// One instance of a Krakle LV2 plug-in: the noise generator, its own random
+// state (two for the stereo plug-in) and the host's port buffers.
 //
 // Threading as LV2 defines it: the constructor and Activate run in the
 // instantiation class (never concurrently with Run), Run in the audio class.
 // Run allocates nothing and locks nothing.
 #ifndef KRAKLE_FORMATS_LV2_KRAKLEINSTANCE_H
 #define KRAKLE_FORMATS_LV2_KRAKLEINSTANCE_H
+
+#include <lv2/atom/atom.h>
+#include <lv2/urid/urid.h>
 
 #include <cstdint>
 
@@ -15,29 +18,47 @@
 namespace krakle_lv2 {
 
 enum class InputKind {
-    PER_SAMPLE,  // gain, range and sparse are audio ports
-    CONTROLS     // gain, range and sparse are control ports, one value a run
+    PER_SAMPLE,  // gain, range and sparse are audio ports; raw output
+    CONTROLS,    // gain, range and sparse are control ports; level and limit
+    STEREO       // CONTROLS with a second output from a second sequence
 };
 
 class KrakleInstance {
 public:
-    explicit KrakleInstance(InputKind kind) noexcept;
+    // map (the host's urid:map, may be null) gives the URIDs of the
+    // transport's messages; without it the position port is ignored.
+    KrakleInstance(InputKind kind, const LV2_URID_Map* map) noexcept;
     KrakleInstance(const KrakleInstance&) = delete;
     KrakleInstance& operator=(const KrakleInstance&) = delete;
 
-    // An index past the last port is ignored; null disconnects the port.
+    // An index past the plug-in's last port is ignored; null disconnects the port.
     void ConnectPort(uint32_t port, void* data) noexcept;
 
     // Restarts the sequence: the seed control's value at the next Run picks
     // the state (N for seed N, or a state drawn here for seed 0).
     void Activate() noexcept;
 
-    // Renders sample_count samples into the out port.
-    // - out unconnected, or a count of 0: writes nothing, draws nothing;
+    // Renders sample_count samples into the out ports.
+    // - every out unconnected, or a count of 0: writes nothing, draws nothing;
+    //   a stereo output left unconnected draws nothing for its channel;
+    // - the seed is read at the start of every Run: a value that differs
+    //   from the one in use restarts the sequence from that seed's state
+    //   (seed 0: a state of the instance's own, drawn afresh);
     // - an input unconnected: its default value (PortLayout.h) on every sample;
     // - per-sample inputs reach the arithmetic as they are, NaN included;
     // - a control that is NaN counts as its default; other values, out of the
-    //   declared range too, reach the arithmetic as they are.
+    //   declared range too, reach the arithmetic as they are;
+    // - controls and stereo: the samples are scaled by the level (dB); with
+    //   the limit on (any value above 0.5) a sample beyond +-1 leaves as +-1
+    //   and a NaN one as 0. At 0 dB with the limit off the samples are the
+    //   per-sample plug-in's, bit for bit;
+    // - controls and stereo, with a seed of 1 or more and follow on: a
+    //   time:Position in the position port that carries time:frame F (and a
+    //   time:speed other than 0, or none) moves the sequence, from that
+    //   event's sample on, to the seed's state advanced by F draws (the right
+    //   channel: its partner state advanced by F), so the sample for timeline
+    //   frame F is the same in playback, a bounce, a loop and after a locate.
+    //   Between such events, and without them, the sequence runs on as usual.
     void Run(uint32_t sample_count) noexcept;
 
 private:
@@ -59,13 +80,32 @@ private:
     // or constant's, its first count filled with the value that applies.
     const float* InputAt(uint32_t port, float fallback, ConstantInput& constant, uint32_t offset,
                          int32_t count) noexcept;
+    float ControlValue(uint32_t port, float fallback) const noexcept;
+    // Samples [from, to) of the block into the connected outputs.
+    void RenderSpan(uint32_t from, uint32_t to, bool shaped, bool limit) noexcept;
+    // A transport message: the timeline frame it places the sequence at, if any.
+    bool FrameOf(const LV2_Atom* message, int64_t& frame) const noexcept;
+    // Level and limit on out[0..count).
+    void Shape(float* out, int32_t count, double factor, bool limit) const noexcept;
+
+    struct Urids {
+        LV2_URID atom_blank = 0, atom_object = 0, atom_long = 0, atom_int = 0, atom_float = 0,
+                 atom_double = 0, time_position = 0, time_frame = 0, time_speed = 0;
+    };
 
     InputKind m_kind;
+    uint32_t m_port_count;
+    Urids m_urids;
     float* m_ports[PORT_COUNT] = {};
+    const LV2_Atom_Sequence* m_position = nullptr;
     noise::NoiseGenerator m_generator;
     uint32_t m_state = 1;
+    uint32_t m_right_state = 1;
     uint32_t m_unique_state = 1;  // for seed 0, drawn at activation
+    uint32_t m_seed = 0;          // the seed the sequence started from
     bool m_seed_pending = true;
+    float m_level_db = kDefaultLevel;
+    double m_level_factor = 1.0;
     ConstantInput m_constants[3];
 };
 

@@ -1,8 +1,11 @@
 // The shared object's one export, lv2_descriptor, and the C entries of the
-// two plug-ins. Nothing throws out of them: instantiate returns null when an
+// three plug-ins. Nothing throws out of them: instantiate returns null when an
 // instance cannot be allocated.
 #include <lv2/core/lv2.h>
 
+#include <lv2/urid/urid.h>
+
+#include <cstring>
 #include <new>
 
 #include "KrakleInstance.h"
@@ -17,8 +20,14 @@ KrakleInstance* AsInstance(LV2_Handle handle) noexcept {
 }
 
 template <InputKind kKind>
-LV2_Handle Instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const*) {
-    return new (std::nothrow) KrakleInstance(kKind);
+LV2_Handle Instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const* features) {
+    const LV2_URID_Map* map = nullptr;
+    for (int i = 0; features && features[i]; ++i) {
+        if (std::strcmp(features[i]->URI, LV2_URID__map) == 0) {
+            map = static_cast<const LV2_URID_Map*>(features[i]->data);
+        }
+    }
+    return new (std::nothrow) KrakleInstance(kKind, map);
 }
 
 void ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
@@ -40,6 +49,8 @@ const LV2_Descriptor kDescriptors[] = {
      Cleanup, ExtensionData},
     {kControlsUri, Instantiate<InputKind::CONTROLS>, ConnectPort, Activate, Run, Deactivate,
      Cleanup, ExtensionData},
+    {kStereoUri, Instantiate<InputKind::STEREO>, ConnectPort, Activate, Run, Deactivate, Cleanup,
+     ExtensionData},
 };
 
 }  // namespace

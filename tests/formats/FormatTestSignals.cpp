@@ -5,6 +5,9 @@
 //   format_test_signals join OUT IN...   the channels of every IN, in order, as one file
 //   format_test_signals pd-record IN OUT IN as Pd's tabwrite~ records it: -0,
 //                                        subnormals, huge values, infinities and NaN as +0
+//   format_test_signals ecasound IN OUT  IN as ecasound writes it: samples beyond +-1
+//                                        and NaN as +-1 (NaN as +1), subnormals as 0
+//                                        of their sign
 //   format_test_signals frames FILE      prints the file's frame count
 //
 // inputs writes, all 32-bit float at 48000 Hz:
@@ -170,6 +173,22 @@ bool PdRecord(const std::string& in_path, const std::string& out_path) {
     return WriteWav(out_path, interleaved, info.channels);
 }
 
+bool EcasoundWrite(const std::string& in_path, const std::string& out_path) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    for (float& x : interleaved) {
+        if (x < -1.0f) {
+            x = -1.0f;
+        } else if (!(x <= 1.0f)) {
+            x = 1.0f;  // NaN too
+        } else if (x != 0.0f && std::fabs(x) < std::numeric_limits<float>::min()) {
+            x = std::copysign(0.0f, x);
+        }
+    }
+    return WriteWav(out_path, interleaved, info.channels);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +197,7 @@ int main(int argc, char** argv) {
     if (command == "split" && argc == 4) return Split(argv[2], argv[3]) ? 0 : 1;
     if (command == "join" && argc >= 4) return Join(argv[2], argc - 3, argv + 3) ? 0 : 1;
     if (command == "pd-record" && argc == 4) return PdRecord(argv[2], argv[3]) ? 0 : 1;
+    if (command == "ecasound" && argc == 4) return EcasoundWrite(argv[2], argv[3]) ? 0 : 1;
     if (command == "frames" && argc == 3) {
         std::vector<float> interleaved;
         SF_INFO info;

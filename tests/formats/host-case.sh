@@ -8,6 +8,7 @@ set -euo pipefail
 case_name="$1"
 PER_SAMPLE=urn:krakle:lv2:krakle
 CONTROLS=urn:krakle:lv2:krakle-controls
+STEREO=urn:krakle:lv2:krakle-stereo
 inputs="$WORK/inputs"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -122,28 +123,64 @@ n=$(frames "$inputs/inputs3.wav")
 
 case "$case_name" in
 lv2info_fields)
-    for uri in "$PER_SAMPLE" "$CONTROLS"; do
+    for uri in "$PER_SAMPLE" "$CONTROLS" "$STEREO"; do
         info=$(lv2info "$uri") || fail "lv2info $uri"
         grep -q $'^\tClass: *Generator Plugin$' <<<"$info" || fail "$uri is not a generator"
         grep -q 'Optional Features: *http://lv2plug.in/ns/lv2core#hardRTCapable' <<<"$info" ||
             fail "$uri does not declare hardRTCapable"
+        grep -q $'^\tAuthor: *The Krakle developers$' <<<"$info" || fail "$uri names no maintainer"
     done
+    seed_line="4 seed Seed 0.000000 999.000000 0.000000"
+    controls_lines="0 gain Gain 0.000000 1.000000 0.500000
+1 range Range 0.000000 1.000000 0.500000
+2 sparse Sparse 0.000000 1.500000 0.400000"
+    shaping_lines="5 level Level -60.000000 12.000000 0.000000
+6 limit Limit 0.000000 1.000000 1.000000"
     expected_per_sample="0 gain Gain - - -
 1 range Range - - -
 2 sparse Sparse - - -
 3 out Out - - -
-4 seed Seed 0.000000 16777216.000000 0.000000"
-    expected_controls="0 gain Gain 0.000000 1.000000 0.500000
-1 range Range 0.000000 1.000000 0.500000
-2 sparse Sparse 0.000000 1.500000 0.400000
+$seed_line"
+    expected_controls="$controls_lines
 3 out Out - - -
-4 seed Seed 0.000000 16777216.000000 0.000000"
+$seed_line
+$shaping_lines
+7 position Position - - -
+8 follow Follow 0.000000 1.000000 1.000000"
+    expected_stereo="$controls_lines
+3 out_l Out - - -
+$seed_line
+$shaping_lines
+7 out_r Out - - -
+8 position Position - - -
+9 follow Follow 0.000000 1.000000 1.000000"
     [ "$(port_table "$PER_SAMPLE")" = "$expected_per_sample" ] ||
         fail "per-sample ports: $(port_table "$PER_SAMPLE")"
     [ "$(port_table "$CONTROLS")" = "$expected_controls" ] ||
         fail "controls ports: $(port_table "$CONTROLS")"
+    [ "$(port_table "$STEREO")" = "$expected_stereo" ] ||
+        fail "stereo ports: $(port_table "$STEREO")"
     lv2info "$PER_SAMPLE" | grep -A2 $'^\tPort 0:' | grep -q 'lv2core#AudioPort' || fail "gain is not audio-rate"
     lv2info "$CONTROLS" | grep -A2 $'^\tPort 0:' | grep -q 'lv2core#ControlPort' || fail "gain is not a control"
+    lv2info "$STEREO" | grep -A6 $'^\tPort 7:' | grep -q 'port-groups#right' || fail "out_r is not the right channel"
+    # The factory presets, for both DAW plug-ins and not for the per-sample one.
+    preset_names() {
+        lv2info "$1" | awk '/^\tPresets:/ { on = 1; next } on && /^\t +[^ ]/ { sub(/^[ \t]+/, ""); print; next } { on = 0 }' |
+            sort | tr '\n' ,
+    }
+    for uri in "$CONTROLS" "$STEREO"; do
+        [ "$(preset_names "$uri")" = "Crackle,Hiss,Rain,Sparse clicks,White," ] || fail "$uri presets: $(preset_names "$uri")"
+    done
+    [ -z "$(preset_names "$PER_SAMPLE")" ] || fail "the per-sample plug-in lists presets: $(preset_names "$PER_SAMPLE")"
+    ;;
+lv2_metadata_valid)
+    # The bundle against the LV2 schemas Debian ships (every .ttl under
+    # /usr/lib/lv2, the rdf, owl and doap vocabularies of schemas.lv2 among them).
+    mapfile -t schemas < <(find /usr/lib/lv2 -name '*.ttl' | sort)
+    sord_validate "${schemas[@]}" "$BUILD_DIR"/lv2/krakle.lv2/*.ttl >validate.log 2>&1 ||
+        { cat validate.log; fail "sord_validate found errors"; }
+    grep -q '^Found 0 errors' validate.log || { cat validate.log; fail "sord_validate did not say 0 errors"; }
+    if grep -qi warning validate.log; then cat validate.log; fail "sord_validate warned"; fi
     ;;
 lv2apply_matches_zthost)
     lv2apply -i "$inputs/inputs3.wav" -o lv2apply.wav -c seed 1 "$PER_SAMPLE"
@@ -166,7 +203,7 @@ lv2file_controls_match_zthost)
         read -r gain range sparse <<<"$constants"
         name=$(tr ' :' '_=' <<<"$parameters")
         # shellcheck disable=SC2086
-        lv2file -i "$inputs/silence.wav" -o "lv2file$name.wav" --ignore-clipping -p seed:1 $parameters \
+        lv2file -i "$inputs/silence.wav" -o "lv2file$name.wav" --ignore-clipping -p seed:1 -p limit:0 $parameters \
             "$CONTROLS" >/dev/null
         zthost_render "zthost$name.wav" "$n" "$gain" "$range" "$sparse"
         same "lv2file$name.wav" "zthost$name.wav"
@@ -178,6 +215,14 @@ lv2file_controls_match_zthost)
 -p gain:10 -p range:10 -p sparse:7|10 10 7
 -p gain:-0.5 -p range:-0.5 -p sparse:0.2|-0.5 -0.5 0.2
 TABLE
+    # The limit, on by default, holds the module's +-10 within full scale, in
+    # both DAW plug-ins.
+    for uri in "$CONTROLS" "$STEREO"; do
+        lv2file -i "$inputs/silence.wav" -o limited.wav --ignore-clipping -p seed:1 \
+            -p gain:10 -p range:10 -p sparse:7 "$uri" >/dev/null
+        "$ZTHOST" stats limited.wav | grep -q 'peak 1 ' || fail "$uri: $("$ZTHOST" stats limited.wav)"
+        if "$ZTHOST" stats limited.wav | grep -q 'beyond +-1 (clips) [1-9]'; then fail "$uri: samples beyond +-1"; fi
+    done
     ;;
 lv2_seeds)
     run() { lv2apply -i "$inputs/inputs3.wav" -o "$1" -c seed "$2" "$PER_SAMPLE"; }
@@ -206,18 +251,62 @@ lv2apply_valgrind)
     [ ! -s valgrind.log ] || { cat valgrind.log; fail "valgrind reported"; }
     zthost_render zthost.wav "$n" "$inputs/gain.wav" "$inputs/range.wav" "$inputs/sparse.wav"
     same valgrind.wav zthost.wav
+    # The stereo plug-in, level and limit at work (blocks of 37: chunks and
+    # remainders). Memory errors only: lv2file leaks blocks of its own, and
+    # the run above checks the plug-in's instances for leaks.
+    valgrind -q --error-exitcode=99 --leak-check=no --log-file=valgrind-stereo.log \
+        lv2file -i "$inputs/silence.wav" -o valgrind-stereo.wav -b 37 --ignore-clipping -p seed:1 \
+        -p gain:10 -p range:10 -p sparse:7 -p level:-3 "$STEREO" >/dev/null ||
+        { cat valgrind-stereo.log; fail "valgrind found errors in the stereo plug-in"; }
+    [ ! -s valgrind-stereo.log ] || { cat valgrind-stereo.log; fail "valgrind reported on the stereo plug-in"; }
+    "$ZTHOST" stats valgrind-stereo.wav | grep -q '2 channels\|channel 2' || fail "no stereo file: $("$ZTHOST" stats valgrind-stereo.wav)"
     ;;
 lv2_install)
     # cmake --install of the lv2 component, into DESTDIR: the whole bundle, and
     # lv2info finds the plug-ins there.
     DESTDIR="$dir/dest" cmake --install "$BUILD_DIR" --component lv2 >/dev/null
     bundle="$dir/dest$LV2_INSTALL_DIR/krakle.lv2"
-    for file in manifest.ttl krakle.ttl krakle.so; do
+    for file in manifest.ttl krakle.ttl presets.ttl krakle.so; do
         [ -f "$bundle/$file" ] || fail "$bundle/$file not installed"
     done
-    [ "$(find "$dir/dest" -type f | wc -l)" -eq 3 ] || fail "install wrote more than the bundle: $(find "$dir/dest" -type f)"
+    [ "$(find "$dir/dest" -type f | wc -l)" -eq 4 ] || fail "install wrote more than the bundle: $(find "$dir/dest" -type f)"
     LV2_PATH="$dir/dest$LV2_INSTALL_DIR:/usr/lib/lv2" lv2info "$CONTROLS" | grep -q "Bundle: *file://$bundle/" ||
         fail "lv2info does not find the installed bundle"
+    ;;
+ecasound_matches_zthost)
+    # ecasound 2.9 sets every control it is not given to 0 (the plug-in's
+    # defaults do not count), so every line lists all seven controls: gain,
+    # range, sparse, seed, level, limit, follow (it passes no transport). Its output writer clips to +-1 (NaN
+    # to +1) and flushes subnormals; zthost's samples get the same rule.
+    # From frame 0 on, bit for bit.
+    eca() { ecasound -q -z:nodb -f:f32_le,"$1",48000 "${@:2}" >eca.log 2>&1 || { cat eca.log; fail "ecasound $*"; }; }
+    while IFS='|' read -r controls constants; do
+        read -r gain range sparse <<<"$constants"
+        name=$(tr ',' '_' <<<"$controls")
+        eca 1 -i null -o:"eca-$name.wav" -elv2:"$CONTROLS,$controls" -t:0.5
+        [ "$(frames "eca-$name.wav")" -eq 24000 ] || fail "ecasound wrote $(frames "eca-$name.wav") frames, not 24000"
+        zthost_render "zthost-$name.wav" 24000 "$gain" "$range" "$sparse"
+        "$SIGNALS" ecasound "zthost-$name.wav" "zthost-$name-written.wav"
+        same "eca-$name.wav" "zthost-$name-written.wav"
+    done <<'TABLE'
+0.3,0.8,0.9,1,0,0,0|0.3 0.8 0.9
+0.5,0.5,0.4,1,0,1,1|0.5 0.5 0.4
+10,10,7,1,0,1,0|10 10 7
+TABLE
+    # The bare plug-in: every control 0, so Gain 0 and silence.
+    eca 1 -i null -o:bare.wav -elv2:"$CONTROLS" -t:0.1
+    "$ZTHOST" stats bare.wav | grep -q 'peak 0 ' || fail "the bare line is not silent: $("$ZTHOST" stats bare.wav)"
+    # Stereo: Out L is the mono sequence at the same seed, Out R another.
+    eca 2 -i null -o:stereo.wav -elv2:"$STEREO,0.3,0.8,0.9,1,0,0,0" -t:0.5
+    mkdir stereo && "$SIGNALS" split stereo.wav stereo
+    same stereo/1.wav eca-0.3_0.8_0.9_1_0_0_0.wav
+    differ stereo/2.wav stereo/1.wav
+    # Per-sample: the three channels feed Gain, Range and Sparse; channel 1 is Out.
+    eca 3 -i:"$inputs/inputs3.wav" -o:per-sample.wav -elv2:"$PER_SAMPLE,1"
+    mkdir per-sample && "$SIGNALS" split per-sample.wav per-sample
+    zthost_render zthost.wav "$n" "$inputs/gain.wav" "$inputs/range.wav" "$inputs/sparse.wav"
+    "$SIGNALS" ecasound zthost.wav zthost-written.wav
+    same per-sample/1.wav zthost-written.wav
     ;;
 pd_matches_zthost)
     # Six krakle~ fed Gain 0.7 as a number, Range and Sparse as signals from
