@@ -1,11 +1,45 @@
-# The kit's check of one run, for the tests zt_add_module registers (it is
-# installed with the package): runs COMMAND (a ;-list) and checks that its
-# exit status is STATUS and that its output (stdout and stderr) matches
-# OUTPUT. (Our own tests use tests/zthost/ExpectRun.cmake, which checks more.)
+# The check of one run, for our tests and for the tests zt_add_module
+# registers (it is installed with the kit): runs COMMAND (a ;-list) and
+# checks its exit status is STATUS, that its output (stdout and stderr)
+# matches OUTPUT and, with NOT_OUTPUT, that it does not match that. Optional: STDOUT, a pattern stdout alone must match;
+# STDOUT_NOT, one it must not; JSON, stdout must be one JSON document;
+# FOLDER, emptied before the run and required empty after it (no file left,
+# hidden ones included); FRESH_FOLDER, emptied before the run only; FILE, a
+# file the run must not leave behind.
+foreach(_folder "${FOLDER}" "${FRESH_FOLDER}")
+    if(_folder)
+        file(REMOVE_RECURSE "${_folder}")
+        file(MAKE_DIRECTORY "${_folder}")
+    endif()
+endforeach()
 execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT "${status}" STREQUAL "${STATUS}")
     message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\n${out}${err}")
 endif()
 if(NOT "${out}${err}" MATCHES "${OUTPUT}")
     message(FATAL_ERROR "output does not match '${OUTPUT}':\n${out}${err}")
+endif()
+if(NOT_OUTPUT AND "${out}${err}" MATCHES "${NOT_OUTPUT}")
+    message(FATAL_ERROR "output matches '${NOT_OUTPUT}':\n${out}${err}")
+endif()
+if(STDOUT AND NOT "${out}" MATCHES "${STDOUT}")
+    message(FATAL_ERROR "stdout does not match '${STDOUT}':\n${out}")
+endif()
+if(STDOUT_NOT AND "${out}" MATCHES "${STDOUT_NOT}")
+    message(FATAL_ERROR "stdout matches '${STDOUT_NOT}':\n${out}")
+endif()
+if(JSON)
+    string(JSON _type ERROR_VARIABLE _error TYPE "${out}")
+    if(_error OR NOT _type STREQUAL "OBJECT")
+        message(FATAL_ERROR "stdout is no JSON object (${_error}):\n${out}")
+    endif()
+endif()
+if(FOLDER)
+    file(GLOB _left LIST_DIRECTORIES true "${FOLDER}/*" "${FOLDER}/.*")
+    if(_left)
+        message(FATAL_ERROR "left behind in ${FOLDER}: ${_left}")
+    endif()
+endif()
+if(FILE AND EXISTS "${FILE}")
+    message(FATAL_ERROR "${FILE} was left behind")
 endif()
