@@ -16,18 +16,16 @@ namespace {
 struct Phase {
     const char* name;
     bool open;
-    bool with_callback;
-    bool set_pin_count;
-    intptr_t pin_count;
+    ModuleRig::Options options;  // the host callback and the pin count
 };
 
 const Phase kPhases[] = {
-    {"before Open", false, true, false, 0},
-    {"after Open", true, true, false, 0},
-    {"after Open with 64 pins", true, true, true, 64},
-    {"after Open with 0 pins", true, true, true, 0},
-    {"after Open with 1 pin", true, true, true, 1},
-    {"after Open without host callback", true, false, false, 0},
+    {"before Open", false, {true, false, 0}},
+    {"after Open", true, {true, false, 0}},
+    {"after Open with 64 pins", true, {true, true, 64}},
+    {"after Open with 0 pins", true, {true, true, 0}},
+    {"after Open with 1 pin", true, {true, true, 1}},
+    {"after Open without host callback", true, {false, false, 0}},
 };
 
 const int32_t kTypes[] = {EV_PIN_STATUS, 1, EV_DATA, 3, 20, EV_CALLBACK, 22, -1, 100, INT32_MAX, INT32_MIN};
@@ -47,11 +45,7 @@ void CheckEvents(CheckContext& context) {
     const int foreign_before = g_foreign_routine_calls.load();
     long delivered = 0;
     for (const Phase& phase : kPhases) {
-        ModuleRig::Options options;
-        options.with_callback = phase.with_callback;
-        options.set_pin_count = phase.set_pin_count;
-        options.pin_count = phase.pin_count;
-        auto rig = ModuleRig::Create(context.library, context.info, options);
+        auto rig = ModuleRig::Create(context.library, context.info, phase.options);
         if (!rig) return findings.Fail(std::string(phase.name) + ": makeModule refused");
         rig->Allocate(128);
         if (phase.open) rig->Open();

@@ -15,9 +15,7 @@ constexpr int kBlock = 96;
 
 struct Host {
     std::string name;
-    bool with_callback;
-    bool set_pin_count;
-    intptr_t pin_count;
+    ModuleRig::Options options;  // the host callback and the pin count
     bool bind_counted_only;  // the host binds only the pins it counts
     int opens;
 };
@@ -26,17 +24,17 @@ std::vector<Host> Hosts() {
     std::vector<Host> hosts;
     const intptr_t counts[] = {-1, 0, 1, 3, 4, 5, 64, INT32_MAX};
     for (intptr_t count : counts) {
-        hosts.push_back({std::to_string(count) + " pins", true, true, count, false, 1});
-        hosts.push_back({std::to_string(count) + " pins, only those bound", true, true, count, true, 1});
+        hosts.push_back({std::to_string(count) + " pins", {true, true, count}, false, 1});
+        hosts.push_back({std::to_string(count) + " pins, only those bound", {true, true, count}, true, 1});
     }
     if (sizeof(intptr_t) > 4) {
         const intptr_t huge = static_cast<intptr_t>(std::numeric_limits<intptr_t>::max() / 2);
-        hosts.push_back({"a pin count past 32 bits", true, true, huge, false, 1});
+        hosts.push_back({"a pin count past 32 bits", {true, true, huge}, false, 1});
     }
-    hosts.push_back({"no host callback", false, false, 0, false, 1});
-    hosts.push_back({"no host callback, opened twice", false, false, 0, false, 2});
-    hosts.push_back({"opened twice", true, false, 0, false, 2});
-    hosts.push_back({"opened three times, 64 pins", true, true, 64, false, 3});
+    hosts.push_back({"no host callback", {false, false, 0}, false, 1});
+    hosts.push_back({"no host callback, opened twice", {false, false, 0}, false, 2});
+    hosts.push_back({"opened twice", {true, false, 0}, false, 2});
+    hosts.push_back({"opened three times, 64 pins", {true, true, 64}, false, 3});
     return hosts;
 }
 
@@ -46,11 +44,7 @@ void CheckOddHosts(CheckContext& context) {
     Findings& findings = context.findings;
     const std::vector<Host> hosts = Hosts();
     for (const Host& host : hosts) {
-        ModuleRig::Options options;
-        options.with_callback = host.with_callback;
-        options.set_pin_count = host.set_pin_count;
-        options.pin_count = host.pin_count;
-        auto rig = ModuleRig::Create(context.library, context.info, options);
+        auto rig = ModuleRig::Create(context.library, context.info, host.options);
         if (!rig) {
             findings.Fail(host.name + ": makeModule refused");
             continue;
@@ -58,7 +52,7 @@ void CheckOddHosts(CheckContext& context) {
         rig->Allocate(kBlock);
         if (host.bind_counted_only)
             for (std::size_t pin = 0; pin < context.info.pins.size(); ++pin)
-                if (static_cast<intptr_t>(pin) >= host.pin_count) rig->Wire(static_cast<int>(pin), -1);
+                if (static_cast<intptr_t>(pin) >= host.options.pin_count) rig->Wire(static_cast<int>(pin), -1);
         for (int open = 0; open < host.opens; ++open) {
             rig->Open();
             for (int block = 0; block < 2; ++block) {
@@ -66,7 +60,7 @@ void CheckOddHosts(CheckContext& context) {
                 rig->Process(0, kBlock, findings, host.name + ", open " + std::to_string(open + 1) + ", block " + std::to_string(block));
             }
             // Status events for every pin the host may think of, and a few more.
-            const intptr_t last = host.pin_count < 0 || host.pin_count > 70 ? 70 : host.pin_count + 1;
+            const intptr_t last = host.options.pin_count < 0 || host.options.pin_count > 70 ? 70 : host.options.pin_count + 1;
             for (intptr_t pin = -1; pin <= last; ++pin) {
                 ModuleEvent event{};
                 event.time_stamp = rig->host().clock();

@@ -2,6 +2,7 @@
 // allocations and frees are counted, through the runtime's allocator hooks.
 #include <cstddef>
 
+#include "host/validate/RealtimeHookCounts.h"
 #include "host/validate/RealtimeProbe.h"
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
@@ -10,22 +11,10 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
 namespace ztvalidate {
 namespace {
 
-struct Counters {
-    bool armed;
-    RealtimeCounts counts;
-};
-thread_local Counters t_counters;
-
-void OnMalloc(const volatile void*, std::size_t) {
-    if (!t_counters.armed) return;
-    ++t_counters.counts.allocations;
-    if (!t_counters.counts.first_call) t_counters.counts.first_call = "malloc";
-}
+void OnMalloc(const volatile void*, std::size_t) { CountRealtimeCall(RealtimeCall::kAllocation, "malloc"); }
 
 void OnFree(const volatile void* p) {
-    if (!t_counters.armed || !p) return;
-    ++t_counters.counts.frees;
-    if (!t_counters.counts.first_call) t_counters.counts.first_call = "free";
+    if (p) CountRealtimeCall(RealtimeCall::kFree, "free");
 }
 
 const bool g_installed = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree) != 0;
@@ -36,16 +25,7 @@ const char* RealtimeProbeScope() { return g_installed ? "allocations (sanitizer 
 
 bool RealtimeProbeSeesLinkedCode() { return true; }
 
-RealtimeProbe::RealtimeProbe() {
-    t_counters.counts = RealtimeCounts();
-    t_counters.armed = true;
-}
-
-RealtimeProbe::~RealtimeProbe() { t_counters.armed = false; }
-
-RealtimeCounts RealtimeProbe::Stop() {
-    t_counters.armed = false;
-    return t_counters.counts;
-}
+// The hooks are installed when the validator starts.
+void PrepareRealtimeHooks() {}
 
 }  // namespace ztvalidate

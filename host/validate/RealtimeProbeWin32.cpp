@@ -12,26 +12,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/validate/RealtimeHookCounts.h"
 #include "host/validate/RealtimeProbe.h"
 
 namespace ztvalidate {
 namespace {
 
-struct Counters {
-    bool armed;
-    RealtimeCounts counts;
-};
-thread_local Counters t_counters;
+constexpr RealtimeCall kAllocation = RealtimeCall::kAllocation;
+constexpr RealtimeCall kFree = RealtimeCall::kFree;
+constexpr RealtimeCall kLock = RealtimeCall::kLock;
+constexpr RealtimeCall kSystemCall = RealtimeCall::kSystemCall;
 
-enum Kind { kAllocation, kFree, kLock, kSystemCall };
-
-void Count(Kind kind, const char* name) {
-    Counters& c = t_counters;
-    if (!c.armed) return;
-    uint64_t* counter[] = {&c.counts.allocations, &c.counts.frees, &c.counts.locks, &c.counts.system_calls};
-    ++*counter[kind];
-    if (!c.counts.first_call) c.counts.first_call = name;
-}
+void Count(RealtimeCall kind, const char* name) { CountRealtimeCall(kind, name); }
 
 // One hooked entry: its import name, the hook, and the real entry it replaced.
 struct Hook {
@@ -198,17 +190,6 @@ const char* RealtimeProbeScope() {
 
 bool RealtimeProbeSeesLinkedCode() { return false; }
 
-RealtimeProbe::RealtimeProbe() {
-    PatchLoadedPlugins();
-    t_counters.counts = RealtimeCounts();
-    t_counters.armed = true;
-}
-
-RealtimeProbe::~RealtimeProbe() { t_counters.armed = false; }
-
-RealtimeCounts RealtimeProbe::Stop() {
-    t_counters.armed = false;
-    return t_counters.counts;
-}
+void PrepareRealtimeHooks() { PatchLoadedPlugins(); }
 
 }  // namespace ztvalidate

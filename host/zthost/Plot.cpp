@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "AtomicOutput.h"
 #include "Histogram.h"
@@ -137,6 +138,35 @@ void NoFiniteSamples(cairo_t* cr, const Panel& p, int64_t nans, int64_t infiniti
     Text(cr, text, p.x + p.w / 2, p.y + p.h / 2, 16, 0.5, 0.5, true);
 }
 
+// A line through the points that have a value, broken where one has none,
+// and a dot at each of them, so that a point with no neighbour still shows.
+// POINT(i) gives the i-th of COUNT points in pixels, or nothing.
+template <class Point>
+void DrawBrokenLine(cairo_t* cr, const Panel& p, size_t count, double line_width, double dot_radius, Point point) {
+    cairo_save(cr);
+    cairo_rectangle(cr, p.x, p.y, p.w, p.h);
+    cairo_clip(cr);
+    cairo_set_line_width(cr, line_width);
+    bool drawing = false;
+    for (size_t i = 0; i < count; ++i) {
+        const std::optional<std::pair<double, double>> at = point(i);
+        if (!at) {
+            drawing = false;
+            continue;
+        }
+        if (drawing) cairo_line_to(cr, at->first, at->second); else cairo_move_to(cr, at->first, at->second);
+        drawing = true;
+    }
+    cairo_stroke(cr);
+    for (size_t i = 0; i < count; ++i) {
+        const std::optional<std::pair<double, double>> at = point(i);
+        if (!at) continue;
+        cairo_arc(cr, at->first, at->second, dot_radius, 0, 2 * kPi);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
 // On a scale of its own, so that quiet stretches still show their shape.
 // NaN and infinite samples break the line.
 void DrawStart(cairo_t* cr, Panel p, const PlotRequest& request) {
@@ -160,30 +190,12 @@ void DrawStart(cairo_t* cr, Panel p, const PlotRequest& request) {
         NoFiniteSamples(cr, p, nans, infinities);
         return;
     }
-    cairo_save(cr);
-    cairo_rectangle(cr, p.x, p.y, p.w, p.h);
-    cairo_clip(cr);
     SetColour(cr, kWave);
-    cairo_set_line_width(cr, 1.1);
-    bool drawing = false;
-    for (size_t i = 0; i < n; ++i) {
+    DrawBrokenLine(cr, p, n, 1.1, 1.3, [&](size_t i) -> std::optional<std::pair<double, double>> {
         const float s = samples[i];
-        if (!std::isfinite(s)) {
-            drawing = false;
-            continue;
-        }
-        const double x = p.X(static_cast<double>(i) * 1000.0 / request.rate);
-        if (!drawing) cairo_move_to(cr, x, p.Y(s)); else cairo_line_to(cr, x, p.Y(s));
-        drawing = true;
-    }
-    cairo_stroke(cr);
-    for (size_t i = 0; i < n; ++i) {
-        const float s = samples[i];
-        if (!std::isfinite(s)) continue;
-        cairo_arc(cr, p.X(static_cast<double>(i) * 1000.0 / request.rate), p.Y(s), 1.3, 0, 2 * kPi);
-        cairo_fill(cr);
-    }
-    cairo_restore(cr);
+        if (!std::isfinite(s)) return std::nullopt;
+        return std::make_pair(p.X(static_cast<double>(i) * 1000.0 / request.rate), p.Y(s));
+    });
 }
 
 void DrawOverview(cairo_t* cr, Panel p, const PlotRequest& request) {
@@ -252,32 +264,12 @@ void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
     if (!request.ideal) return;
 
     // The ideal law's expected count in each bin, through the bin centres.
-    cairo_save(cr);
-    cairo_rectangle(cr, p.x, p.y, p.w, p.h);
-    cairo_clip(cr);
     SetColour(cr, kIdeal);
-    cairo_set_line_width(cr, 2.0);
-    bool drawing = false;
-    for (size_t bin = 0; bin < histogram.counts.size(); ++bin) {
+    DrawBrokenLine(cr, p, histogram.counts.size(), 2.0, 2.5, [&](size_t bin) -> std::optional<std::pair<double, double>> {
         const double expected = total * request.ideal->Probability(histogram.BinLow(bin), histogram.BinHigh(bin));
-        const double x = p.X((histogram.BinLow(bin) + histogram.BinHigh(bin)) / 2);
-        if (expected < p.y0) {
-            if (drawing) cairo_stroke(cr);
-            drawing = false;
-            continue;
-        }
-        if (drawing) cairo_line_to(cr, x, p.Y(expected)); else cairo_move_to(cr, x, p.Y(expected));
-        drawing = true;
-    }
-    if (drawing) cairo_stroke(cr);
-    // A dot per bin as well: a law all in one bin is a single point.
-    for (size_t bin = 0; bin < histogram.counts.size(); ++bin) {
-        const double expected = total * request.ideal->Probability(histogram.BinLow(bin), histogram.BinHigh(bin));
-        if (expected < p.y0) continue;
-        cairo_arc(cr, p.X((histogram.BinLow(bin) + histogram.BinHigh(bin)) / 2), p.Y(expected), 2.5, 0, 2 * kPi);
-        cairo_fill(cr);
-    }
-    cairo_restore(cr);
+        if (expected < p.y0) return std::nullopt;
+        return std::make_pair(p.X((histogram.BinLow(bin) + histogram.BinHigh(bin)) / 2), p.Y(expected));
+    });
     legend_y += 22;
     SetColour(cr, kIdeal);
     cairo_set_line_width(cr, 2.0);
