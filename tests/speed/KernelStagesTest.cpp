@@ -13,11 +13,11 @@
 
 #include "noise/LookupTables.h"
 #include "noise/NoiseConstants.h"
-#include "noise/NoiseKernels.h"
+#include "noise/kernels/NoiseKernels.h"
 #include "noise/PlainNoise.h"
-#include "noise/RandomSource.h"
+#include "noise/platform/RandomSource.h"
 #include "noise/RenderPath.h"
-#include "noise/SparseCurve.h"
+#include "noise/math/SparseCurve.h"
 #include "host/testhost/Bits.h"
 
 namespace {

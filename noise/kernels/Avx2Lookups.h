@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-#include "IsaPlatform.h"
-#include "LookupForms.h"
-#include "LookupRegions.h"
-#include "NoiseKernels.h"
+#include "noise/platform/IsaPlatform.h"
+#include "noise/kernels/LookupForms.h"
+#include "noise/kernels/LookupRegions.h"
+#include "noise/kernels/NoiseKernels.h"
 
 namespace noise {
 

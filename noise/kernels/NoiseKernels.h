@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "IsaPlatform.h"
+#include "noise/platform/IsaPlatform.h"
 
 namespace noise {
 

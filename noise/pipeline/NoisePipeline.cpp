@@ -1,10 +1,10 @@
-#include "NoisePipeline.h"
+#include "noise/pipeline/NoisePipeline.h"
 
-#include "IsaPlatform.h"
-#include "LookupForms.h"
-#include "NoiseConstants.h"
-#include "NoiseStages.h"
-#include "SparseCurve.h"
+#include "noise/platform/IsaPlatform.h"
+#include "noise/kernels/LookupForms.h"
+#include "noise/NoiseConstants.h"
+#include "noise/kernels/NoiseStages.h"
+#include "noise/math/SparseCurve.h"
 
 namespace noise {
 namespace {

@@ -15,11 +15,11 @@
 
 #include <cstdint>
 
-#include "Avx2Lookups.h"
-#include "IsaPlatform.h"
-#include "NoiseConstants.h"
-#include "NoiseKernels.h"
-#include "NoiseStages.h"
+#include "noise/kernels/Avx2Lookups.h"
+#include "noise/platform/IsaPlatform.h"
+#include "noise/NoiseConstants.h"
+#include "noise/kernels/NoiseKernels.h"
+#include "noise/kernels/NoiseStages.h"
 
 namespace noise {
 

@@ -15,9 +15,9 @@
 
 #include <cstdint>
 
-#include "LookupForms.h"
-#include "NoiseConstants.h"
-#include "NoiseKernels.h"
+#include "noise/kernels/LookupForms.h"
+#include "noise/NoiseConstants.h"
+#include "noise/kernels/NoiseKernels.h"
 
 namespace noise {
 

@@ -5,10 +5,10 @@
 // may hand it over aligned to 4 only and the AVX2 code may spill to aligned
 // slots.
 #define KRAKLE_ISA isa_avx2
-#include "Avx2Stages.h"
-#include "IsaPlatform.h"
-#include "NoiseKernels.h"
-#include "SparseCurve.h"
+#include "noise/kernels/Avx2Stages.h"
+#include "noise/platform/IsaPlatform.h"
+#include "noise/kernels/NoiseKernels.h"
+#include "noise/math/SparseCurve.h"
 
 namespace noise {
 namespace {

@@ -1,9 +1,9 @@
 // The pipeline's kernels compiled for the baseline instruction set (SSE2 on
 // x86), which every processor the library runs on has.
-#include "IsaPlatform.h"
-#include "NoiseKernels.h"
-#include "NoiseStages.h"
-#include "SparseCurve.h"
+#include "noise/platform/IsaPlatform.h"
+#include "noise/kernels/NoiseKernels.h"
+#include "noise/kernels/NoiseStages.h"
+#include "noise/math/SparseCurve.h"
 
 namespace noise {
 namespace {
