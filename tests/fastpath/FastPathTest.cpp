@@ -23,7 +23,7 @@
 #include "noise/CauchyNoise.h"
 #include "noise/LookupTables.h"
 #include "noise/RenderPath.h"
-#include "reference/ReferenceNoise.h"
+#include "model/ReferenceNoise.h"
 #include "host/testhost/Bits.h"
 #include "host/testhost/FreshThread.h"
 #include "support/RenderRig.h"
