@@ -181,13 +181,10 @@ static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
 }
 
 static inline void RenderChunkStages4(ChunkJob& job) noexcept {
-    // Gain counts as held only under a held Sparse, Range only under both:
-    // only then do their stages broadcast.
-    const bool s = job.sparse_held, g = job.gain_held, r = job.range_held, scales = job.angle_scales != nullptr;
-    if (s && g && r) {
-        job.state_after = RenderHeldStages4(job.core, job.h, job.w, job.state, job.out, job.count);
-        return;  // the memo holds the stage values already
-    }
+    // A chunk in which some input changes (a held one goes to
+    // RenderHeldStages4). Gain counts as held only under a held Sparse:
+    // only then does its stage broadcast.
+    const bool s = job.sparse_held, g = job.gain_held, scales = job.angle_scales != nullptr;
     if (s && g) return scales ? RenderStages4<true, true, true>(job) : RenderStages4<true, true, false>(job);
     if (s) return scales ? RenderStages4<true, false, true>(job) : RenderStages4<true, false, false>(job);
     return RenderStages4<false, false, false>(job);

@@ -116,7 +116,6 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKer
     job.f = in.f;
     job.sparse_held = (held_inputs & kSparseHeld) != 0;
     job.gain_held = (held_inputs & kGainHeld) != 0;
-    job.range_held = false;  // w changes: some input does
     // Every input a kernel reads, before it writes any sample.
     if (!(job.sparse_held && job.gain_held)) job.gain = InputLanes(gain, in.gain, count, padded);
     job.range = InputLanes(range, in.range, count, padded);
