@@ -6,37 +6,18 @@
 // slots.
 #define KRAKLE_ISA isa_avx2
 #include "noise/kernels/Avx2Stages.h"
-#include "noise/platform/IsaPlatform.h"
-#include "noise/kernels/NoiseKernels.h"
+#include "noise/kernels/KernelTable.h"
 #include "noise/math/SparseCurve.h"
 
 namespace noise {
 namespace {
 
-KRAKLE_REALIGN_STACK int32_t KRAKLE_REGISTER_ARGS HeldInputs(const float* gain, const float* range,
-                                                             const float* sparse, int32_t count) noexcept {
-    return HeldInputs8(gain, range, sparse, count);
-}
-KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS RenderChunk(ChunkJob& job) noexcept { RenderChunkStages4(job); }
-KRAKLE_REALIGN_STACK uint32_t KRAKLE_REGISTER_ARGS RenderHeld(double core, double h, double w, uint32_t state,
-                                                              float* out, int32_t count) noexcept {
-    return RenderHeldStages4(core, h, w, state, out, count);
-}
-KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS FillAngleScales(double f, double* w) noexcept {
-    FillAngleScalesStages4(f, w);
-}
-KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS TanArray(const double* x, double* result, int32_t n) noexcept {
-    TanArrayStages4(x, result, n);
-}
-KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS AtanArray(const double* x, double* result, int32_t n) noexcept {
-    AtanArrayStages4(x, result, n);
-}
-KRAKLE_REALIGN_STACK void KRAKLE_REGISTER_ARGS CurveArray(const double* s, double* f, int32_t n) noexcept {
+void SparseCurveArray4(const double* s, double* f, int32_t n) noexcept {
     detail::SparseCurveArrayOf<Double4>(s, f, n, BaselineSparseCurve);
 }
 
-constexpr NoiseKernels kKernels = {"avx2",          HeldInputs, RenderChunk, RenderHeld,
-                                   FillAngleScales, TanArray,   AtanArray,   CurveArray};
+KRAKLE_KERNEL_TABLE(kKernels, "avx2", KRAKLE_REALIGN_STACK, HeldInputs8, RenderChunkStages4, RenderHeldStages4,
+                    FillAngleScalesStages4, TanArrayStages4, AtanArrayStages4, SparseCurveArray4);
 
 }  // namespace
 
