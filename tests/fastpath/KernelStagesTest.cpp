@@ -19,6 +19,7 @@
 #include "noise/RenderPath.h"
 #include "noise/math/SparseCurve.h"
 #include "host/testhost/Bits.h"
+#include "tests/fastpath/EdgeValues.h"
 
 namespace {
 
@@ -42,16 +43,6 @@ struct Setting {
     static double AngleScale(double a, double f) { return (a / (kHalfPi * f)) * f; }
 };
 
-// Inputs that reach every branch: ordinary settings, silence, saturation,
-// infinities, NaNs, zeros of both signs.
-const std::vector<float>& Pool() {
-    static const std::vector<float> pool = {10.0f, 2.5f, 1.0f, 0.98f, 0.5f, 0.05f, 7.0f, 1.4287683f, 0.0001f,
-                                            -0.0001f, 0.0f, -0.0f, -10.0f, -0.3f, 200.0f, 1e-40f, 1e30f,
-                                            std::numeric_limits<float>::infinity(),
-                                            -std::numeric_limits<float>::infinity(),
-                                            std::numeric_limits<float>::quiet_NaN(), FloatOf(0xFFC0BEEFu)};
-    return pool;
-}
 
 struct KernelStages : ::testing::Test {
     static void SetUpTestSuite() { EnsureLookupTables(); }
@@ -89,7 +80,7 @@ TEST_F(KernelStages, HeldInputsSeeEverySampleOfTheChunk) {
 
 TEST_F(KernelStages, ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine) {
     std::mt19937 random(5);
-    std::uniform_int_distribution<size_t> pick(0, Pool().size() - 1);
+    std::uniform_int_distribution<size_t> pick(0, EdgeValues().size() - 1);
     std::uniform_int_distribution<int32_t> length(1, noise::kChunkLanes);
     std::uniform_real_distribution<float> smooth(0.02f, 1.6f);
     for (const noise::NoiseKernels* kernels : EveryKernels())
@@ -101,7 +92,7 @@ TEST_F(KernelStages, ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine) {
                     const int32_t count = length(random);
                     const int32_t lanes = (count + noise::kLaneGroup - 1) / noise::kLaneGroup * noise::kLaneGroup;
                     // Half the trials draw from the special values, half from ordinary ones.
-                    const auto value = [&] { return trial % 2 ? Pool()[pick(random)] : smooth(random) * 7.0f; };
+                    const auto value = [&] { return trial % 2 ? EdgeValues()[pick(random)] : smooth(random) * 7.0f; };
                     float g0 = value(), r0 = value(), s0 = value();
                     std::vector<float> gain(lanes), range(lanes), sparse(lanes);
                     for (int32_t j = 0; j < lanes; ++j) {
