@@ -89,10 +89,7 @@ static inline void StoreSamples(float* out, int32_t count, Samples samples) noex
 
 // count (1 to 16) samples of one held setting, as RenderHeldStages4: all
 // sixteen lanes (those past count are never stored), their angles kept in
-// registers. A short block has no loop to hide its latencies behind, so it
-// takes no trip through memory it can leave out (on 32-bit x86, with eight
-// vector registers, the compiler spills some angles, still fewer trips than
-// the loop's arrays).
+// registers, since a short block has no loop to hide memory trips behind.
 static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldShortStages4(double core, double h, double w, uint32_t state,
                                                             float* out, int32_t count) noexcept {
     constexpr int32_t kGroups = 4;
