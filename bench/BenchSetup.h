@@ -14,7 +14,7 @@
 #include "BenchRuns.h"
 #include "HostedNoise.h"
 #include "boundary/Exports.h"
-#include "reference/ReferenceNoise.h"
+#include "model/ReferenceNoise.h"
 
 namespace bench {
 

@@ -1,4 +1,4 @@
-// The independent model of the noise arithmetic (tests/reference) run over a
+// The independent model of the noise arithmetic (model/) run over a
 // block, sample by sample: what the plain steps cost without any fast path.
 #ifndef KRAKLE_BENCH_MODELLOOP_H
 #define KRAKLE_BENCH_MODELLOOP_H
@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "BenchInputs.h"
-#include "reference/ReferenceNoise.h"
+#include "model/ReferenceNoise.h"
 
 namespace bench {
 

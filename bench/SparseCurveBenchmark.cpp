@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "noise/NoiseKernels.h"
+#include "noise/kernels/NoiseKernels.h"
 #include "noise/RenderPath.h"
-#include "noise/SparseCurve.h"
+#include "noise/math/SparseCurve.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "CauchyNoise.h"
+#include "noise/CauchyNoise.h"
 
-#include "RandomSource.h"
+#include "noise/platform/RandomSource.h"
 
 const char* const CauchyNoise::kName = "Krakle";
 const char* const CauchyNoise::kIdentifier = "REG Krakle";

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "../boundary/ModuleProperties.h"
-#include "../framework/ZTModule_base.h"
-#include "IsaPlatform.h"
-#include "NoiseGenerator.h"
+#include "boundary/ModuleProperties.h"
+#include "framework/ZTModule_base.h"
+#include "noise/platform/IsaPlatform.h"
+#include "noise/NoiseGenerator.h"
 
 class CauchyNoise : public ZTModule_base {
 public:

@@ -1,11 +1,11 @@
-#include "LookupTables.h"
+#include "noise/LookupTables.h"
 
 #include <cmath>
 
-#include "X87Precision.h"
+#include "noise/platform/X87Precision.h"
 
 #if defined(KRAKLE_GLIBC_TABLES)
-#include "NoiseBits.h"
+#include "noise/math/NoiseBits.h"
 #include "formats/web/tables/GlibcTables.h"
 #endif
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "NoiseConstants.h"
+#include "noise/NoiseConstants.h"
 
 constexpr int kTanTableSize = 2882;   // entries BuildTanTable writes
 constexpr int kAtanTableSize = 3100;  // room; BuildAtanTable writes 0-2998

@@ -1,6 +1,6 @@
-#include "NoiseGenerator.h"
+#include "noise/NoiseGenerator.h"
 
-#include "LookupTables.h"
+#include "noise/LookupTables.h"
 
 namespace noise {
 

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "LookupTables.h"
-#include "NoisePipeline.h"
-#include "PlainNoise.h"
-#include "RenderPath.h"
+#include "noise/LookupTables.h"
+#include "noise/pipeline/NoisePipeline.h"
+#include "noise/PlainNoise.h"
+#include "noise/RenderPath.h"
 
 namespace noise {
 

@@ -1,9 +1,9 @@
-#include "PlainNoise.h"
+#include "noise/PlainNoise.h"
 
-#include "LookupTables.h"
-#include "NoiseConstants.h"
-#include "RandomSource.h"
-#include "SparseCurve.h"
+#include "noise/LookupTables.h"
+#include "noise/NoiseConstants.h"
+#include "noise/platform/RandomSource.h"
+#include "noise/math/SparseCurve.h"
 
 namespace noise {
 

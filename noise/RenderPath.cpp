@@ -1,8 +1,8 @@
-#include "RenderPath.h"
+#include "noise/RenderPath.h"
 
 #include <atomic>
 
-#include "IsaPlatform.h"
+#include "noise/platform/IsaPlatform.h"
 
 namespace noise {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "NoiseKernels.h"
+#include "noise/kernels/NoiseKernels.h"
 
 namespace noise {
 

@@ -13,7 +13,7 @@
 #include "host/testhost/HostedModule.h"
 #include "host/testhost/PluginLibrary.h"
 #include "noise/CauchyNoise.h"
-#include "tests/reference/ReferenceNoise.h"
+#include "model/ReferenceNoise.h"
 #include "tests/support/RenderRig.h"
 
 #if defined(_WIN32)

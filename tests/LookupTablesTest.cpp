@@ -9,7 +9,7 @@
 
 #include "host/testhost/Bits.h"
 #include "noise/LookupTables.h"
-#include "tests/reference/ReferenceNoise.h"
+#include "model/ReferenceNoise.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "host/testhost/Bits.h"
 #include "host/testhost/FreshThread.h"
 #include "noise/CauchyNoise.h"
-#include "tests/reference/ReferenceNoise.h"
+#include "model/ReferenceNoise.h"
 #include "tests/support/ContractRecorder.h"
 #include "tests/support/RecordingHost.h"
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "noise/NoiseKernels.h"
+#include "noise/kernels/NoiseKernels.h"
 #include "noise/RenderPath.h"
-#include "noise/SparseCurve.h"
+#include "noise/math/SparseCurve.h"
 #include "host/testhost/Bits.h"
 
 namespace {

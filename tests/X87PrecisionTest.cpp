@@ -4,8 +4,8 @@
 // at 64 bits.
 #include <gtest/gtest.h>
 
-#include "noise/SparseCurve.h"
-#include "noise/X87Precision.h"
+#include "noise/math/SparseCurve.h"
+#include "noise/platform/X87Precision.h"
 #include "host/testhost/Bits.h"
 
 #if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "noise/InstanceSeed.h"
-#include "noise/NoiseBits.h"
+#include "formats/InstanceSeed.h"
+#include "noise/math/NoiseBits.h"
 
 namespace krakle_lv2 {
 

@@ -17,7 +17,7 @@
 #include <new>
 
 #include "ExportMarker.h"
-#include "noise/InstanceSeed.h"
+#include "formats/InstanceSeed.h"
 #include "noise/NoiseGenerator.h"
 
 static_assert(sizeof(t_sample) == sizeof(float), "krakle~ needs Pd's 32-bit samples");

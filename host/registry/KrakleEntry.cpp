@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/registry/TruncatedCauchy.h"
-#include "tests/reference/ReferenceNoise.h"
+#include "model/ReferenceNoise.h"
 
 namespace registry {
 namespace {

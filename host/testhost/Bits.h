@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "noise/NoiseBits.h"
+#include "noise/math/NoiseBits.h"
 
 using noise::BitsOf;
 using noise::DoubleOf;

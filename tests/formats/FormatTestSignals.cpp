@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "noise/NoiseBits.h"
+#include "noise/math/NoiseBits.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "noise/NoiseBits.h"
+#include "noise/math/NoiseBits.h"
 #include "noise/NoiseConstants.h"
-#include "noise/SparseCurve.h"
+#include "noise/math/SparseCurve.h"
 
 namespace prove {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "noise/X87Precision.h"
+#include "noise/platform/X87Precision.h"
 #include "prove/PowerCheck.h"
 
 namespace {

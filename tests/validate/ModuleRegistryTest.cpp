@@ -18,7 +18,7 @@
 #include "host/testhost/FreshThread.h"
 #include "host/validate/CheckRunner.h"
 #include "host/validate/Checks.h"
-#include "tests/reference/ReferenceNoise.h"
+#include "model/ReferenceNoise.h"
 
 namespace {
 

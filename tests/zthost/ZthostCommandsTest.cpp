@@ -10,7 +10,7 @@
 #include "AudioFile.h"
 #include "Commands.h"
 #include "TempFiles.h"
-#include "reference/ReferenceNoise.h"
+#include "model/ReferenceNoise.h"
 
 namespace {
 

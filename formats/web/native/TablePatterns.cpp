@@ -20,7 +20,7 @@
 #include <string>
 
 #include "noise/LookupTables.h"
-#include "noise/NoiseBits.h"
+#include "noise/math/NoiseBits.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <cstdint>
 
-#include "AngleScaleTable.h"
-#include "IsaPlatform.h"
-#include "NoiseKernels.h"
-#include "StageMemo.h"
+#include "noise/pipeline/AngleScaleTable.h"
+#include "noise/platform/IsaPlatform.h"
+#include "noise/kernels/NoiseKernels.h"
+#include "noise/pipeline/StageMemo.h"
 
 namespace noise {
 

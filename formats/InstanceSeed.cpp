@@ -1,4 +1,4 @@
-#include "InstanceSeed.h"
+#include "formats/InstanceSeed.h"
 
 #include <atomic>
 #include <chrono>

@@ -13,10 +13,10 @@
 
 #include <cstdint>
 
-#include "IsaPlatform.h"
-#include "LookupForms.h"
-#include "LookupRegions.h"
-#include "NoiseKernels.h"
+#include "noise/platform/IsaPlatform.h"
+#include "noise/kernels/LookupForms.h"
+#include "noise/kernels/LookupRegions.h"
+#include "noise/kernels/NoiseKernels.h"
 
 namespace noise {
 
@@ -24,8 +24,8 @@ static inline __m256d MagnitudeOf4(__m256d x) noexcept {
     return _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(~kDoubleSignBit))));
 }
 
-// table[index[0..3]]: four loads, which on the processors measured beat
-// the gather instruction.
+// table[index[0..3]]: four loads rather than a gather (faster where measured;
+// see noise/README.md).
 static inline __m256d TableRead4(const double* table, const int32_t* index) noexcept {
     const __m128d low = _mm_loadh_pd(_mm_load_sd(table + index[0]), table + index[1]);
     const __m128d high = _mm_loadh_pd(_mm_load_sd(table + index[2]), table + index[3]);
@@ -102,9 +102,8 @@ static inline __m128i TwoRegionTanIndex4(__m256d x, __m256d& third) noexcept {
 constexpr int32_t kWholeFormLanes = 16;
 
 // TanIndex of x[0] to x[4 * groups - 1] by the whole form. Out of line: a
-// short chunk's second tangent comes here seldom, and inline the compiler
-// would keep the two-region pass's values for it, spilling them on that
-// pass's way.
+// short chunk's second tangent comes here seldom, and inline it would weigh
+// on the two-region pass's registers.
 static KRAKLE_NOINLINE void WholeTanIndices(int32_t groups, const double* x, int32_t* index) noexcept {
     for (int32_t g = 0; g < groups; ++g)
         _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TanIndex4(_mm256_load_pd(x + 4 * g)));

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ThreadSlot.h"
+#include "noise/platform/ThreadSlot.h"
 
 namespace noise {
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "NoiseBits.h"
+#include "noise/math/NoiseBits.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define KRAKLE_DOUBLE2_SSE2 1

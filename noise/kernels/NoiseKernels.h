@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "IsaPlatform.h"
+#include "noise/platform/IsaPlatform.h"
 
 namespace noise {
 
@@ -33,11 +33,10 @@ struct ChunkJob {
     const double* f;  // f of each lane's Sparse
     int32_t count;    // samples, 1 to kChunkLanes
     int32_t lanes;    // count rounded up to whole groups
-    bool sparse_held, gain_held, range_held;
+    bool sparse_held, gain_held;
     double held_f;  // f, when Sparse is held
     double core;    // the core tangent, when Sparse is held
     double h;       // h, when Sparse and Gain are held
-    double w;       // w, when all three are held
     // w by arctangent index for the held f, or null.
     const double* angle_scales;
     uint32_t state;  // the random state before the chunk
@@ -63,9 +62,8 @@ struct NoiseKernels {
     void(KRAKLE_REGISTER_ARGS* render_chunk)(ChunkJob& job) noexcept;
     // count samples (1 to kChunkLanes) of one held setting, from the memo's
     // core tangent, h and w, written to out; returns the state after count
-    // draws. The same samples as render_chunk with every input held, with
-    // none of a job's bookkeeping: a host stepping a setting every short
-    // block takes this path on every block.
+    // draws. The only kernel for a chunk whose three inputs are held:
+    // render_chunk is for chunks in which some input changes.
     uint32_t(KRAKLE_REGISTER_ARGS* render_held)(double core, double h, double w, uint32_t state, float* out,
                                                 int32_t count) noexcept;
     // w[i] for every arctangent entry i below kAngleScaleEntries, with this f.

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "NoiseBits.h"
-#include "NoiseKernels.h"
+#include "noise/math/NoiseBits.h"
+#include "noise/kernels/NoiseKernels.h"
 
 namespace noise {
 

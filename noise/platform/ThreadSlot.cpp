@@ -1,4 +1,4 @@
-#include "ThreadSlot.h"
+#include "noise/platform/ThreadSlot.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -53,7 +53,7 @@ void WriteThreadSlot(uint32_t value) noexcept { SetSlotValue(Slot(), value); }
 
 #else
 
-#include "../boundary/Platform.h"
+#include "boundary/Platform.h"
 
 namespace platform {
 namespace {

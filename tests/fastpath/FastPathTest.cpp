@@ -23,8 +23,9 @@
 #include "noise/CauchyNoise.h"
 #include "noise/LookupTables.h"
 #include "noise/RenderPath.h"
-#include "reference/ReferenceNoise.h"
+#include "model/ReferenceNoise.h"
 #include "host/testhost/Bits.h"
+#include "tests/fastpath/EdgeValues.h"
 #include "host/testhost/FreshThread.h"
 #include "support/RenderRig.h"
 
@@ -115,16 +116,6 @@ void ExpectModelSamples(const Inputs& in, const std::string& what) {
     }
 }
 
-// Values that reach every branch of the arithmetic: ordinary settings,
-// silence (Sparse near 0 and NaN), saturated lookups, infinite and NaN scales,
-// f = -infinity (very negative Sparse), zeros of both signs, NaN payloads.
-const std::vector<float>& Pool() {
-    static const std::vector<float> pool = {
-        10.0f, 2.5f, 1.0f, 0.98f, 0.5f, 0.05f, 7.0f, 1.4287683f, 0.0001f, -0.0001f, 0.000145f,
-        0.0f, -0.0f, -10.0f, -0.3f, 200.0f, -200.0f, 1e-40f, -1e-40f, 1e30f, 3.4e38f,
-        kInf, -kInf, kNaN, kNegativeNaN, kPayloadNaN};
-    return pool;
-}
 
 // Each input keeps its value and takes a new one from the pool at random
 // positions, each sample with probability p (1: a new draw on every sample,
@@ -132,13 +123,13 @@ const std::vector<float>& Pool() {
 Inputs RandomRuns(size_t n, double p, uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> chance(0.0, 1.0);
-    std::uniform_int_distribution<size_t> pick(0, Pool().size() - 1);
+    std::uniform_int_distribution<size_t> pick(0, EdgeValues().size() - 1);
     Inputs in;
     float g = 10.0f, r = 10.0f, s = 7.0f;
     for (size_t i = 0; i < n; ++i) {
-        if (chance(random) < p) g = Pool()[pick(random)];
-        if (chance(random) < p) r = Pool()[pick(random)];
-        if (chance(random) < p) s = Pool()[pick(random)];
+        if (chance(random) < p) g = EdgeValues()[pick(random)];
+        if (chance(random) < p) r = EdgeValues()[pick(random)];
+        if (chance(random) < p) s = EdgeValues()[pick(random)];
         in.gain.push_back(g);
         in.range.push_back(r);
         in.sparse.push_back(s);
@@ -304,11 +295,11 @@ TEST(FastPath, SettingsSteppingUnderAHeldSparse) {
     // Gain and Range step to a new pool value every 64 samples: each new
     // held setting takes its w from that table.
     std::mt19937 random(23);
-    std::uniform_int_distribution<size_t> pick(0, Pool().size() - 1);
+    std::uniform_int_distribution<size_t> pick(0, EdgeValues().size() - 1);
     Inputs in;
     for (const float sparse : {7.0f, 0.3f, 0.05f, -0.3f, -0.0f}) {
         for (int step = 0; step < 60; ++step) {
-            const float gain = Pool()[pick(random)], range = Pool()[pick(random)];
+            const float gain = EdgeValues()[pick(random)], range = EdgeValues()[pick(random)];
             for (int j = 0; j < 64; ++j) {
                 in.gain.push_back(gain);
                 in.range.push_back(range);

@@ -1,10 +1,10 @@
-#include "NoisePipeline.h"
+#include "noise/pipeline/NoisePipeline.h"
 
-#include "IsaPlatform.h"
-#include "LookupForms.h"
-#include "NoiseConstants.h"
-#include "NoiseStages.h"
-#include "SparseCurve.h"
+#include "noise/platform/IsaPlatform.h"
+#include "noise/kernels/LookupForms.h"
+#include "noise/NoiseConstants.h"
+#include "noise/kernels/NoiseStages.h"
+#include "noise/math/SparseCurve.h"
 
 namespace noise {
 namespace {
@@ -116,7 +116,6 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKer
     job.f = in.f;
     job.sparse_held = (held_inputs & kSparseHeld) != 0;
     job.gain_held = (held_inputs & kGainHeld) != 0;
-    job.range_held = false;  // w changes: some input does
     // Every input a kernel reads, before it writes any sample.
     if (!(job.sparse_held && job.gain_held)) job.gain = InputLanes(gain, in.gain, count, padded);
     job.range = InputLanes(range, in.range, count, padded);

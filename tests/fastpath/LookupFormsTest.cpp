@@ -10,11 +10,11 @@
 #include <random>
 #include <vector>
 
-#include "noise/LookupRegions.h"
+#include "noise/kernels/LookupRegions.h"
 #include "noise/LookupTables.h"
-#include "noise/NoiseKernels.h"
-#include "noise/NoiseStages.h"
-#include "noise/RandomSource.h"
+#include "noise/kernels/NoiseKernels.h"
+#include "noise/kernels/NoiseStages.h"
+#include "noise/platform/RandomSource.h"
 #include "noise/RenderPath.h"
 #include "host/testhost/Bits.h"
 

@@ -15,9 +15,9 @@
 
 #include <cstdint>
 
-#include "LookupForms.h"
-#include "NoiseConstants.h"
-#include "NoiseKernels.h"
+#include "noise/kernels/LookupForms.h"
+#include "noise/NoiseConstants.h"
+#include "noise/kernels/NoiseKernels.h"
 
 namespace noise {
 
@@ -135,10 +135,6 @@ static inline void ScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept {
 }
 
 static inline void AngleScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept {
-    if (job.sparse_held && job.gain_held && job.range_held) {
-        ForLanes(job.lanes, [&](int32_t j) { c.w[j] = job.w; });
-        return;
-    }
     const float* range = job.range;
     ForLanes(job.lanes, [&](int32_t j) { c.x[j] = AtanArgument(range[j], c.h[j]); });
     if (const double* scales = job.angle_scales) {  // the held f's w by arctangent index
@@ -199,12 +195,8 @@ static inline uint32_t RenderHeldStages(double core, double h, double w, uint32_
     return StateAfter(state, count);
 }
 
+// A chunk in which some input changes (a held one goes to RenderHeldStages).
 static inline void RenderChunkStages(ChunkJob& job) noexcept {
-    if (job.sparse_held && job.gain_held && job.range_held) {
-        // The memo holds the stage values already.
-        job.state_after = RenderHeldStages(job.core, job.h, job.w, job.state, job.out, job.count);
-        return;
-    }
     ChunkLanes c;
     DrawStage(job.state, job.lanes, c);
     job.state_after = StateAfter(job.state, job.count);

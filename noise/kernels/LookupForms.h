@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "LookupRegions.h"
-#include "LookupTables.h"
-#include "NoiseBits.h"
+#include "noise/kernels/LookupRegions.h"
+#include "noise/LookupTables.h"
+#include "noise/math/NoiseBits.h"
 
 namespace noise {
 

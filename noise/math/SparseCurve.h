@@ -22,9 +22,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Double2.h"
-#include "Exp2Table.h"
-#include "X87Precision.h"
+#include "noise/math/Double2.h"
+#include "noise/math/Exp2Table.h"
+#include "noise/platform/X87Precision.h"
 
 namespace noise {
 inline namespace KRAKLE_ISA {

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "LookupTables.h"
-#include "NoiseBits.h"
+#include "noise/LookupTables.h"
+#include "noise/math/NoiseBits.h"
 
 namespace noise {
 

@@ -15,11 +15,11 @@
 
 #include <cstdint>
 
-#include "Avx2Lookups.h"
-#include "IsaPlatform.h"
-#include "NoiseConstants.h"
-#include "NoiseKernels.h"
-#include "NoiseStages.h"
+#include "noise/kernels/Avx2Lookups.h"
+#include "noise/platform/IsaPlatform.h"
+#include "noise/NoiseConstants.h"
+#include "noise/kernels/NoiseKernels.h"
+#include "noise/kernels/NoiseStages.h"
 
 namespace noise {
 
@@ -89,10 +89,7 @@ static inline void StoreSamples(float* out, int32_t count, Samples samples) noex
 
 // count (1 to 16) samples of one held setting, as RenderHeldStages4: all
 // sixteen lanes (those past count are never stored), their angles kept in
-// registers. A short block has no loop to hide its latencies behind, so it
-// takes no trip through memory it can leave out (on 32-bit x86, with eight
-// vector registers, the compiler spills some angles, still fewer trips than
-// the loop's arrays).
+// registers, since a short block has no loop to hide memory trips behind.
 static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldShortStages4(double core, double h, double w, uint32_t state,
                                                             float* out, int32_t count) noexcept {
     constexpr int32_t kGroups = 4;
@@ -181,13 +178,10 @@ static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
 }
 
 static inline void RenderChunkStages4(ChunkJob& job) noexcept {
-    // Gain counts as held only under a held Sparse, Range only under both:
-    // only then do their stages broadcast.
-    const bool s = job.sparse_held, g = job.gain_held, r = job.range_held, scales = job.angle_scales != nullptr;
-    if (s && g && r) {
-        job.state_after = RenderHeldStages4(job.core, job.h, job.w, job.state, job.out, job.count);
-        return;  // the memo holds the stage values already
-    }
+    // A chunk in which some input changes (a held one goes to
+    // RenderHeldStages4). Gain counts as held only under a held Sparse:
+    // only then does its stage broadcast.
+    const bool s = job.sparse_held, g = job.gain_held, scales = job.angle_scales != nullptr;
     if (s && g) return scales ? RenderStages4<true, true, true>(job) : RenderStages4<true, true, false>(job);
     if (s) return scales ? RenderStages4<true, false, true>(job) : RenderStages4<true, false, false>(job);
     return RenderStages4<false, false, false>(job);
