@@ -295,16 +295,19 @@ TEST(Lv2Library, LevelAndLimit) {
 TEST(Lv2Library, StereoPairFromOneSeed) {
     constexpr int n = 48000;
     float gain = 0.5f, range = 0.5f, sparse = 0.1f, level = 0.0f, limit = 0.0f;
+    auto connect_controls = [&](Plugin& plugin, float* seed) {
+        plugin.Connect(kGain, &gain);
+        plugin.Connect(kRange, &range);
+        plugin.Connect(kSparse, &sparse);
+        plugin.Connect(kSeed, seed);
+        plugin.Connect(kLevel, &level);
+        plugin.Connect(kLimit, &limit);
+    };
     auto render = [&](float seed, bool right_connected, std::vector<float>& left, std::vector<float>& right) {
         left.assign(n, 0.0f);
         right.assign(n, -5.0f);
         Plugin plugin(kStereo);
-        plugin.Connect(kGain, &gain);
-        plugin.Connect(kRange, &range);
-        plugin.Connect(kSparse, &sparse);
-        plugin.Connect(kSeed, &seed);
-        plugin.Connect(kLevel, &level);
-        plugin.Connect(kLimit, &limit);
+        connect_controls(plugin, &seed);
         plugin.Connect(kOut, left.data());
         plugin.Connect(kOutRight, right_connected ? right.data() : nullptr);
         plugin.Activate();
@@ -341,12 +344,7 @@ TEST(Lv2Library, StereoPairFromOneSeed) {
         float seed = 9.0f;
         std::vector<float> l(200), r(200);
         Plugin plugin(kStereo);
-        plugin.Connect(kGain, &gain);
-        plugin.Connect(kRange, &range);
-        plugin.Connect(kSparse, &sparse);
-        plugin.Connect(kSeed, &seed);
-        plugin.Connect(kLevel, &level);
-        plugin.Connect(kLimit, &limit);
+        connect_controls(plugin, &seed);
         plugin.Connect(kOut, l.data());
         plugin.Connect(kOutRight, r.data());
         plugin.Activate();
