@@ -184,7 +184,12 @@ void HostActions::Process(Reader& script, Findings& findings) {
         const uint8_t values = script.Byte();
         if (values % 4 == 0) continue;  // the pin's default
         float chosen[8];
-        for (float& value : chosen) value = values % 4 == 1 ? script.Pick(kValues) : script.Float();
+        for (float& value : chosen) {
+            value = values % 4 == 1 ? script.Pick(kValues) : script.Float();
+            // A NaN input's payload reaches the output unchanged, and the
+            // marker's would read as a sample never written: another payload.
+            if (BitsOf(value) == kMarkerBits) value = FloatOf(kMarkerBits ^ 1u);
+        }
         for (int i = 0; i < buffer->frames(); ++i) buffer->data()[i] = chosen[(i * 7 + values) % 8];
     }
     const uint64_t reports = Reports();
