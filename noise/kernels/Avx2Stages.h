@@ -122,9 +122,8 @@ static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldStages4(double core, double h, do
 }
 
 // One chunk in which some input changes, with the held stages known at
-// compile time (Gain counts as held only under a held Sparse). kScales: w
-// is read from the held f's table by the arctangent's index.
-template <bool kSparseHeld, bool kGainHeld, bool kScales>
+// compile time (Gain counts as held only under a held Sparse).
+template <bool kSparseHeld, bool kGainHeld>
 static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
     constexpr bool kScaleHeld = kSparseHeld && kGainHeld;
     alignas(32) double core[kChunkLanes], h[kChunkLanes], w[kChunkLanes], x[kChunkLanes];
@@ -159,8 +158,7 @@ static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
     // w and the draw's angle times w (into x), which mostly lies in the
     // tangent's first region.
     for (j = 0; j < lanes; j += 4) {
-        const __m256d wv = kScales ? TableRead4(job.angle_scales, index + j)
-                                   : AngleScale4(TableRead4(AtanTable, index + j), f_of(j));
+        const __m256d wv = AngleScale4(TableRead4(AtanTable, index + j), f_of(j));
         _mm256_store_pd(w + j, wv);
         _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(state, j)), wv));
     }
@@ -181,16 +179,9 @@ static inline void RenderChunkStages4(ChunkJob& job) noexcept {
     // A chunk in which some input changes (a held one goes to
     // RenderHeldStages4). Gain counts as held only under a held Sparse:
     // only then does its stage broadcast.
-    const bool s = job.sparse_held, g = job.gain_held, scales = job.angle_scales != nullptr;
-    if (s && g) return scales ? RenderStages4<true, true, true>(job) : RenderStages4<true, true, false>(job);
-    if (s) return scales ? RenderStages4<true, false, true>(job) : RenderStages4<true, false, false>(job);
-    return RenderStages4<false, false, false>(job);
-}
-
-static inline void FillAngleScalesStages4(double f, double* w) noexcept {
-    const __m256d held_f = _mm256_set1_pd(f);
-    for (int32_t i = 0; i < kAngleScaleEntries; i += 4)
-        _mm256_storeu_pd(w + i, AngleScale4(_mm256_loadu_pd(AtanTable + i), held_f));
+    if (job.sparse_held && job.gain_held) return RenderStages4<true, true>(job);
+    if (job.sparse_held) return RenderStages4<true, false>(job);
+    return RenderStages4<false, false>(job);
 }
 
 // The lookups over n arguments (a multiple of four), a chunk at a time,

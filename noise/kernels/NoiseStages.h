@@ -137,11 +137,6 @@ static inline void ScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept {
 static inline void AngleScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept {
     const float* range = job.range;
     ForLanes(job.lanes, [&](int32_t j) { c.x[j] = AtanArgument(range[j], c.h[j]); });
-    if (const double* scales = job.angle_scales) {  // the held f's w by arctangent index
-        ForLanes(job.lanes, [&](int32_t j) { c.index[j] = AtanIndex(c.x[j]); });
-        ForLanes(job.lanes, [&](int32_t j) { c.w[j] = scales[c.index[j]]; });
-        return;
-    }
     AtanLookup(job.lanes, c, c.w);
     if (job.sparse_held) {
         const double f = job.held_f;
@@ -209,10 +204,6 @@ static inline void RenderChunkStages(ChunkJob& job) noexcept {
     job.last_core = c.core[last];
     job.last_h = c.h[last];
     job.last_w = c.w[last];
-}
-
-static inline void FillAngleScalesStages(double f, double* w) noexcept {
-    ForLanes(kAngleScaleEntries, [&](int32_t i) { w[i] = AngleScale(AtanTable[i], f); });
 }
 
 // The lookups over n arguments, through the stages' own loops.

@@ -291,9 +291,9 @@ TEST(FastPath, SettingsSteppingBetweenEachOther) {
 }
 
 TEST(FastPath, SettingsSteppingUnderAHeldSparse) {
-    // Sparse held for thousands of samples, so its table of w fills, while
-    // Gain and Range step to a new pool value every 64 samples: each new
-    // held setting takes its w from that table.
+    // Sparse held for thousands of samples while Gain and Range step to a
+    // new pool value every 64 samples: each new held setting finds f and
+    // the core tangent in the memo and computes h and w anew.
     std::mt19937 random(23);
     std::uniform_int_distribution<size_t> pick(0, EdgeValues().size() - 1);
     Inputs in;
