@@ -83,8 +83,15 @@ uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, Stage
     }
     const double f = memo.f();
     if (!memo.HoldsGain(sparse_bits, gain_bits)) memo.SetGain(gain_bits, Scale(gain, memo.core()));
-    if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits))
-        memo.SetRange(range_bits, AngleScale(AtanForm(AtanArgument(range, memo.h())), f));
+    if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) {
+        // A new setting in the cell of the last one keeps its w.
+        const int32_t index = AtanIndex(AtanArgument(range, memo.h()));
+        if (memo.HoldsAngle(index)) {
+            memo.SetRange(range_bits, memo.w(), index);
+        } else {
+            memo.SetRange(range_bits, AngleScale(AtanTable[index], f), index);
+        }
+    }
     const double core = memo.core(), h = memo.h(), w = memo.w();
     // The kernel is the chunk's last call: nothing to keep across it (a
     // jump, where the platform's register arguments leave a register for
@@ -145,7 +152,7 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKer
             memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
         memo.SetGain(last_gain, job.last_h);
     }
-    memo.SetRange(last_range, job.last_w);
+    memo.SetRange(last_range, job.last_w, StageMemo::kNoIndex);
     return job.state_after;
 }
 
