@@ -1,8 +1,8 @@
 // One instance's noise: the entry every host of the noise arithmetic calls,
 // the ZT module and the wrappers for other plug-in formats alike. It owns
 // what an instance keeps between blocks, the memo of stage outputs (a cache
-// that changes no sample; under a hundred bytes, none of it growing with the
-// time a setting is held), and renders count samples from three input
+// that changes no sample; 112 bytes, none of it growing with the time a
+// setting is held), and renders count samples from three input
 // arrays into an output array. The random state is the caller's:
 // CauchyNoise passes the thread's, a wrapper its instance's own.
 #ifndef KRAKLE_NOISE_NOISEGENERATOR_H

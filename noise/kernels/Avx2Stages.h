@@ -53,6 +53,7 @@ static inline __m256d AngleScale4(__m256d a, __m256d f) noexcept {
 
 // The held inputs of a chunk, eight samples at a time; a last window ends
 // at the last sample (overlapping the one before), so there is no tail.
+// HeldInputsStage's Domain, Result and Proof.
 static KRAKLE_ALWAYS_INLINE int32_t HeldInputs8(const float* gain, const float* range, const float* sparse,
                                                 int32_t count) noexcept {
     if (count < 8) return HeldInputsStage(gain, range, sparse, count);
@@ -103,7 +104,9 @@ static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldShortStages4(double core, double 
     return StateAfter(state, count);
 }
 
-// count samples of one held setting: only the draws' stages run.
+// count samples of one held setting: only the draws' stages run. The AVX2
+// form of RenderHeldStages, with its Domain, Result and Proof (both the
+// short and the long form: the tests take every length from 1 to 64).
 static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldStages4(double core, double h, double w, uint32_t state,
                                                        float* out, int32_t count) noexcept {
     if (count <= kWholeFormLanes) return RenderHeldShortStages4(core, h, w, state, out, count);
@@ -175,10 +178,11 @@ static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
     job.state_after = StateAfter(state, count);
 }
 
+// A chunk in which some input changes (a held one goes to
+// RenderHeldStages4): the AVX2 form of RenderChunkStages, with its Domain,
+// Result and Proof (the tests take each of the three instances). Gain counts
+// as held only under a held Sparse: only then does its stage broadcast.
 static inline void RenderChunkStages4(ChunkJob& job) noexcept {
-    // A chunk in which some input changes (a held one goes to
-    // RenderHeldStages4). Gain counts as held only under a held Sparse:
-    // only then does its stage broadcast.
     if (job.sparse_held && job.gain_held) return RenderStages4<true, true>(job);
     if (job.sparse_held) return RenderStages4<true, false>(job);
     return RenderStages4<false, false>(job);

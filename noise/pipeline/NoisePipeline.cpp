@@ -68,13 +68,14 @@ void SparseStage(const NoiseKernels& kernels, const StageMemo& memo, const float
     for (int32_t j = count; j < padded; ++j) in.f[j] = in.f[count - 1];
 }
 
-}  // namespace
-
-// A chunk of count samples over which every input keeps its bits: one
-// setting, each of its stages computed once (or found in the memo), then
-// only the draws' stages per sample. Returns the state after count draws.
-uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, float gain, float range,
-                                              float sparse, float* out, int32_t count, uint32_t state) noexcept {
+// A held chunk of a setting other than the memo's current one: its stages'
+// values from the setting before (a host stepping between two), or
+// computed once, then the kernel. Out of line, so that a chunk of the
+// memo's setting (a constant input) goes to its kernel without this one's
+// frame and registers.
+KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKernels& kernels, StageMemo& memo,
+                                                                   float gain, float range, float sparse, float* out,
+                                                                   int32_t count, uint32_t state) noexcept {
     const uint32_t sparse_bits = BitsOf(sparse), gain_bits = BitsOf(gain), range_bits = BitsOf(range);
     memo.Recall(sparse_bits, gain_bits, range_bits);
     if (!memo.HoldsSparse(sparse_bits)) {
@@ -93,10 +94,33 @@ uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, Stage
         }
     }
     const double core = memo.core(), h = memo.h(), w = memo.w();
-    // The kernel is the chunk's last call: nothing to keep across it (a
-    // jump, where the platform's register arguments leave a register for
-    // its address).
     return kernels.render_held(core, h, w, state, out, count);
+}
+
+}  // namespace
+
+// A chunk of count samples over which every input keeps its bits: one
+// setting, each of its stages found in the memo (or computed once there),
+// then only the draws' stages per sample. Returns the state after count
+// draws.
+//   Domain: count 1 to kChunkLanes; any bits of the three values; the memo
+//     as any block before left it.
+//   Result: RenderPlain's samples; the memo holds the setting with the
+//     plain steps' values. w is reused from the memo only where it came from
+//     the same arctangent index under the same Sparse bits: w is
+//     AngleScale(AtanTable[index], f), a function of those two alone.
+//   Proof: FastPath.NewSettingsInTheArctangentCellOfTheLastOne,
+//     FastPath.SettingsSteppingUnderAHeldSparse and
+//     FastPath.SettingsSteppingBetweenEachOther against the model;
+//     StageMemo.KeepsTheArctangentIndexOfWOnlyUnderItsSparse.
+// The kernel is the chunk's last call, here or in RenderNewHeldSetting:
+// nothing to keep across it (a jump, where the platform's register
+// arguments leave a register for its address).
+uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, float gain, float range,
+                                              float sparse, float* out, int32_t count, uint32_t state) noexcept {
+    if (memo.HoldsAll(BitsOf(sparse), BitsOf(gain), BitsOf(range)))
+        return kernels.render_held(memo.core(), memo.h(), memo.w(), state, out, count);
+    return RenderNewHeldSetting(kernels, memo, gain, range, sparse, out, count, state);
 }
 
 // A chunk of count samples in which some input changes: the held stages'

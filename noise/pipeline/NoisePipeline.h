@@ -15,7 +15,7 @@
 // | count of 0 or less: nothing read, drawn or written | `RenderBlock` | `pipeline/NoisePipeline.h` |
 // | the plain path forced (no kernels), or out starts inside an input after its first sample | `RenderPlain` | `PlainNoise.cpp` |
 // | a block of more than 64 samples (`kChunkLanes`): each chunk of it as below | `RenderChunks` | `pipeline/NoisePipeline.cpp` |
-// | a chunk whose three inputs keep their bits: the driver | `RenderHeldChunk` | `pipeline/NoisePipeline.cpp` |
+// | a chunk whose three inputs keep their bits: the driver (a setting other than the memo's: its values first) | `RenderHeldChunk` `RenderNewHeldSetting` | `pipeline/NoisePipeline.cpp` |
 // | ... its kernel, baseline | `RenderHeldStages` | `kernels/NoiseStages.h` |
 // | ... its kernel, AVX2, up to 16 samples (`kWholeFormLanes`) | `RenderHeldShortStages4` | `kernels/Avx2Stages.h` |
 // | ... its kernel, AVX2, 17 to 64 samples | `RenderHeldStages4` | `kernels/Avx2Stages.h` |
@@ -79,10 +79,19 @@ KRAKLE_ALWAYS_INLINE uint32_t RenderChunk(const NoiseKernels& kernels, StageMemo
 }
 
 // A block of count samples with these kernels (null: the plain routine),
-// drawn from state, which it advances by count draws. Inline, always, with
-// the chunk's choice above: a host's short block is one chunk, and reaches
-// the chunk's routine from the instance's entry without the frame of a call
-// in between.
+// drawn from state, which it advances by count draws: RenderPlain's block,
+// chunk by chunk.
+//   Domain: any count (0 or less: nothing read, drawn or written); inputs
+//     of any bits (NaN payloads, -0, infinities, subnormals); out its own
+//     array, the same as an input, or overlapping one at any shift; the memo
+//     in any state a block before left it, or forgotten.
+//   Result: the samples and state RenderPlain gives, bit for bit.
+//   Proof: FastPath.* with every kernel set forced in turn against the model
+//     (constant, stepping, random and per-sample inputs, the bits that tell
+//     inputs apart, Out on each input and at shifts, blocks of 1 to 4096).
+// Inline, always, with the chunk's choice above: a host's short block is
+// one chunk, and reaches the chunk's routine from the instance's entry
+// without the frame of a call in between.
 KRAKLE_ALWAYS_INLINE void RenderBlock(const NoiseKernels* kernels, StageMemo& memo, const float* gain,
                                       const float* range, const float* sparse, float* out, int32_t count,
                                       uint32_t& state) noexcept {
