@@ -39,10 +39,15 @@ void EnsureLookupTables() noexcept;
 
 // Tangent in radians from TanTable: odd symmetry for negative x, entry 0 for
 // NaN, saturating at entry TanTableLast - 1 for any large x, infinity included.
+//   Proof: tests/LookupTablesTest.cpp, Tables.FastTanAtItsEdgesAndBeyond,
+//     Tables.ExampleLookups and Tables.LookupsAgreeWithTheModelEverywhere
+//     (against the lookups of model/ReferenceNoise.h).
 double FastTan(double x) noexcept;
 
 // Arctangent from AtanTable: entry 0 for negative x and NaN, entry 2998 from
 // 12706205 upward, infinity included.
+//   Proof: tests/LookupTablesTest.cpp, Tables.FastAtanAtItsEdgesAndBeyond and
+//     the two tests named for FastTan.
 double FastAtan(double x) noexcept;
 
 // The constants of both tables: single-precision values widened to double.

@@ -23,6 +23,8 @@ float PlainSample(float gain, float range, float sparse, int32_t k) noexcept;
 // out[0..count) from the inputs, sample by sample: every input of a sample is
 // read before its output is written, so out may overlap any input in any
 // way. Draws one number from state per sample.
+//   Proof: tests/fastpath/FastPathTest.cpp,
+//     FastPath.OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder.
 void RenderPlain(const float* gain, const float* range, const float* sparse, float* out, int32_t count,
                  uint32_t& state) noexcept;
 

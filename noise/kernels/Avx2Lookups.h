@@ -25,6 +25,8 @@
 
 namespace noise {
 
+// Magnitude (NoiseBits.h) in four lanes: the sign bits cleared, NaN
+// payloads kept. Checked with TanIndex4 below.
 static inline __m256d MagnitudeOf4(__m256d x) noexcept {
     return _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(~kDoubleSignBit))));
 }
@@ -64,8 +66,9 @@ static inline __m256d Choose3(__m256d second, __m256d third, double first_value,
     return _mm256_blendv_pd(low, _mm256_set1_pd(third_value), third);
 }
 
-// The quotient as TanIndex and AtanIndex truncate it: NaN and negative
-// give 0, the cap 4096 keeps infinity in range.
+// CappedQuotient (LookupForms.h) in four lanes: NaN and negative give 0,
+// the cap 4096 keeps infinity in range. Checked with TanIndex4 and
+// AtanIndex4 below.
 static inline __m128i WholeQuotient4(__m256d q) noexcept {
     q = _mm256_max_pd(q, _mm256_setzero_pd());  // the second operand where q is NaN
     q = _mm256_min_pd(q, _mm256_set1_pd(4096.0));

@@ -282,7 +282,11 @@ inline void SparseCurveArray(const double* s, double* f, int32_t n) noexcept {
 
 // SparseCurve compiled for the baseline instruction set, out of line: what a
 // unit built for another one calls where pow has to decide, so that the
-// platform's pow is reached as the baseline reaches it.
+// platform's pow is reached as the baseline reaches it. Same contract as
+// SparseCurve.
+//   Proof: tests/SparseCurveTest.cpp,
+//     SparseCurve.GivesThePlatformsBitsForAnyDouble through the AVX2
+//     kernel's array form, whose undecided values come here.
 double BaselineSparseCurve(double s) noexcept;
 }  // namespace noise
 
