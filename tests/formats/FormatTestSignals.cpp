@@ -13,6 +13,10 @@
 //   format_test_signals onset REC REF    prints the first frame F of the mono REC
 //                                        from which on REC equals REF from its
 //                                        start, to the bit, to REC's end; -1 if none
+//   format_test_signals find REC REF COUNT   prints the first frame of the mono REF
+//                                        at which the first COUNT frames of the mono
+//                                        REC appear, to the bit; -1 if nowhere
+//   format_test_signals pad IN OUT FRAMES   IN after FRAMES copies of its first frame
 //   format_test_signals timeline REC LOG CHANNEL [REF...]
 //                                        the recording of krakle_jack_probe against
 //                                        timeline frames: for every rolling cycle of
@@ -248,6 +252,39 @@ bool Onset(const std::string& rec_path, const std::string& ref_path) {
     return true;
 }
 
+bool Find(const std::string& rec_path, const std::string& ref_path, long long count) {
+    std::vector<float> rec, ref;
+    if (!ReadMono(rec_path, rec) || !ReadMono(ref_path, ref)) return false;
+    if (count < 1 || count > static_cast<long long>(rec.size())) {
+        std::fprintf(stderr, "format_test_signals: %s has fewer than %lld frames\n", rec_path.c_str(), count);
+        return false;
+    }
+    const auto n = static_cast<size_t>(count);
+    for (size_t at = 0; at + n <= ref.size(); ++at) {
+        if (SameBits(ref.data() + at, rec.data(), n)) {
+            std::printf("%zu\n", at);
+            return true;
+        }
+    }
+    std::printf("-1\n");
+    return true;
+}
+
+bool Pad(const std::string& in_path, const std::string& out_path, long long frames) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    if (frames < 0 || info.frames < 1) {
+        std::fprintf(stderr, "format_test_signals: cannot pad %s by %lld frames\n", in_path.c_str(), frames);
+        return false;
+    }
+    std::vector<float> padded;
+    padded.reserve(interleaved.size() + static_cast<size_t>(frames) * info.channels);
+    for (long long i = 0; i < frames; ++i) padded.insert(padded.end(), interleaved.begin(), interleaved.begin() + info.channels);
+    padded.insert(padded.end(), interleaved.begin(), interleaved.end());
+    return WriteWav(out_path, padded, info.channels);
+}
+
 bool Timeline(const std::string& rec_path, const std::string& log_path, int channel, int ref_count, char** ref_paths) {
     std::vector<float> rec;
     SF_INFO info;
@@ -329,9 +366,12 @@ int main(int argc, char** argv) {
     }
     if (command == "cut" && argc == 6) return Cut(argv[2], argv[3], std::atoll(argv[4]), std::atoll(argv[5])) ? 0 : 1;
     if (command == "onset" && argc == 4) return Onset(argv[2], argv[3]) ? 0 : 1;
+    if (command == "find" && argc == 5) return Find(argv[2], argv[3], std::atoll(argv[4])) ? 0 : 1;
+    if (command == "pad" && argc == 5) return Pad(argv[2], argv[3], std::atoll(argv[4])) ? 0 : 1;
     if (command == "timeline" && argc >= 5) return Timeline(argv[2], argv[3], std::atoi(argv[4]), argc - 5, argv + 5) ? 0 : 1;
     std::fprintf(stderr, "usage: format_test_signals inputs DIR | split FILE DIR | join OUT IN... | pd-record IN OUT |"
-                         " ecasound IN OUT | frames FILE | cut IN OUT FROM COUNT | onset REC REF |"
+                         " ecasound IN OUT | frames FILE | cut IN OUT FROM COUNT | onset REC REF | find REC REF COUNT |"
+                         " pad IN OUT FRAMES |"
                          " timeline REC LOG CHANNEL [REF...]\n");
     return 1;
 }

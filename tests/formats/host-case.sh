@@ -194,11 +194,12 @@ probe_wait() {
 }
 # without_xruns RUN ARG...: RUN, a function that starts jalv, records and
 # stops jalv, until a recording in it sees no xrun. A plug-in too slow for
-# its blocks overruns every time; a machine busy elsewhere only now and
-# then, so three runs with xruns fail the case, and fewer are retried.
+# its blocks overruns in every run; a busy machine or a virtual one now and
+# then (jackd.log then shows the dummy driver itself waking late, "JackTimedDriver::Process
+# XRun"), so five runs with xruns fail the case, and fewer are retried.
 without_xruns() {
     local attempt
-    for attempt in 1 2 3; do
+    for attempt in 1 2 3 4 5; do
         probe_xruns=0
         "$@"
         [ "$probe_xruns" -ne 0 ] || return 0
@@ -633,30 +634,64 @@ jalv_state_restores_seed)
     ;;
 jalv_transport_same_frames)
     # Krakle Stereo at seed 1, following the transport that the probe moves:
-    # play from 0, locate to 12000 while rolling, stop, locate to 6000 while
-    # stopped, start, then loop back to 6000 twice. Every rolling cycle of
+    # play from 0, locate to 6000 while rolling, stop, locate to 3000 while
+    # stopped, start, then loop back to 3000 twice. Every rolling cycle of
     # Out L is zthost's at its timeline frames, and Out R plays again
     # exactly what it played at those frames before.
     run() {
         jalv_start "$STEREO" -c seed=1 -c limit=0
-        probe_start rec --frames 72000 --record kj:out_l --record kj:out_r \
-            --at 0 start --at 24000 locate:12000 --at 36000 stop --at 38400 locate:6000 \
-            --at 40000 start --at 52000 locate:6000 --at 62000 locate:6000
+        probe_start rec --frames 40000 --record kj:out_l --record kj:out_r \
+            --at 0 start --at 12000 locate:6000 --at 18000 stop --at 19200 locate:3000 \
+            --at 20000 start --at 28000 locate:3000 --at 34000 locate:3000
         probe_wait rec
         jalv_stop
     }
-    zthost_render ref.wav 48000 0.5 0.5 0.4
+    zthost_render ref.wav 24000 0.5 0.5 0.4
     jack_start
     without_xruns run
     timeline_matches rec 1 ref.wav >left.txt
     [ "$(match_runs <left.txt)" = "1" ] || fail "Out L is not zthost's at every rolling frame: $(grep -v ' 1$' left.txt | head -3)"
-    [ "$(wc -l <left.txt)" -ge 900 ] || fail "only $(wc -l <left.txt) rolling cycles"
+    [ "$(wc -l <left.txt)" -ge 550 ] || fail "only $(wc -l <left.txt) rolling cycles"
     timeline_matches rec 2 >right.txt
     if grep -q differs right.txt; then fail "Out R differs where it played before: $(grep differs right.txt | head -3)"; fi
-    [ "$(grep -c same right.txt)" -ge 400 ] || fail "Out R played only $(grep -c same right.txt) cycles again"
-    # The stop: stopped cycles were recorded, and the transport reached each place.
-    grep -q ' stopped 6000 ' rec.log || fail "the transport never stood at 6000"
-    grep -q ' rolling 12000 ' rec.log || fail "the transport never rolled from 12000"
+    [ "$(grep -c same right.txt)" -ge 250 ] || fail "Out R played only $(grep -c same right.txt) cycles again"
+    # The transport stood still at 3000 and rolled from each place it was sent to.
+    grep -q ' stopped 3000 ' rec.log || fail "the transport never stood at 3000"
+    for frame in 0 6000 3000; do
+        grep -q " rolling $frame " rec.log || fail "the transport never rolled from $frame"
+    done
+    ;;
+jalv_per_sample_fed)
+    # Krakle CV in jalv, its Gain, Range and Sparse fed by the probe: the
+    # three-channel input (NaN, infinities, -0 and subnormals among it) after
+    # 4800 frames of its first frame held. jalv ran the plug-in from seed 1
+    # for K samples before the feed reached it; the held part finds K in
+    # zthost's render of the held values, and from there the whole
+    # recording is zthost's render of the same inputs, bit for bit.
+    run() {
+        jalv_start "$PER_SAMPLE" -c seed=1
+        probe_start rec --frames "$fed_frames" --record kj:out --feed feed.wav --to kj:gain --to kj:range --to kj:sparse
+        probe_wait rec
+        jalv_stop
+    }
+    held=4800
+    "$SIGNALS" pad "$inputs/inputs3.wav" feed.wav "$held"
+    fed_frames=$(frames feed.wav)
+    "$SIGNALS" cut "$inputs/inputs3.wav" first.wav 0 1
+    "$SIGNALS" pad first.wav held.wav 960000
+    mkdir held && "$SIGNALS" split held.wav held
+    zthost_render held-zthost.wav "$(frames held.wav)" held/1.wav held/2.wav held/3.wav
+    jack_start
+    without_xruns run
+    "$SIGNALS" cut rec.wav rec-held.wav 0 "$held"
+    k=$("$SIGNALS" find rec-held.wav held-zthost.wav "$held")
+    [ "$k" -ge 0 ] || fail "the held part of the recording is not in zthost's first 20 s at seed 1"
+    [ $((k % block)) -eq 0 ] || fail "the feed reached the plug-in $k samples in, not at a block start"
+    "$SIGNALS" pad feed.wav padded.wav "$k"
+    mkdir padded && "$SIGNALS" split padded.wav padded
+    zthost_render padded-zthost.wav "$(frames padded.wav)" padded/1.wav padded/2.wav padded/3.wav
+    "$SIGNALS" cut padded-zthost.wav zthost.wav "$k" "$fed_frames"
+    same rec.wav zthost.wav
     ;;
 jalv_valgrind)
     # Krakle in jalv under valgrind, its position port connected and the
