@@ -151,6 +151,7 @@ jack_stop() {
 jack_start() {
     export JACK_DEFAULT_SERVER="krakle-$case_name-$$" JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
     trap jack_stop EXIT
+    trap 'exit 1' TERM INT HUP  # so that the EXIT trap runs on those too
     jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$block" >jackd.log 2>&1 &
     jack_pid=$!
     local tries=0
@@ -705,6 +706,12 @@ jalv_valgrind)
     probe_wait rec
     jalv_say "seed = 3"
     exec 3>&-
+    waited=0
+    while kill -0 "$jalv_pid" 2>/dev/null && [ "$waited" -lt 600 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -0 "$jalv_pid" 2>/dev/null && fail "jalv under valgrind did not quit in 60 s"
     status=0
     wait "$jalv_pid" || status=$?
     jalv_pid=""
