@@ -24,7 +24,7 @@
 # status 134 or 139), so its exit status says nothing: an export counts by
 # its file (there, a whole WAV, two channels of FRAMES float samples). A
 # crashed export usually leaves the right file, sometimes none, and now and
-# then a whole one with one sample in 2048 overwritten by heap garbage; so
+# then a whole one with a few samples overwritten by garbage; so
 # the script exports until two whole files hold the same samples, at most
 # TRIES times per session (6), and says how each try went. Installs the
 # ardour package (about 73 packages, needs root or sudo) when ardour7-lua is
