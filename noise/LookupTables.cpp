@@ -28,7 +28,10 @@ void FillRegion(double (&table)[Size], int& i, double& x, double bound, double s
 
 #if defined(KRAKLE_GLIBC_TABLES)
 // The n-th entry glibc gives, in place of this platform's function at x (the
-// same arguments, accumulated the same way).
+// same arguments, accumulated the same way), so that the browser build's
+// samples are the native ones. The patterns are checked against glibc by
+// web_table_patterns --check (native tests), the samples against the native
+// module's by the browser tests (scripts/ci-web.sh).
 struct GlibcEntries {
     const uint64_t* patterns;
     int count;

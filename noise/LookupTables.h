@@ -25,15 +25,29 @@ void BuildTanTable() noexcept;
 void BuildAtanTable() noexcept;
 
 // Builds both tables once per process, thread-safely; later calls return at
-// once (a rebuild would write the same values).
+// once. Stands in for the rebuild on every Open, which would write the same
+// values.
+//   Domain: any thread, any x87 precision of the caller, any number of calls.
+//   Result: the tables BuildTanTable and BuildAtanTable write at 53-bit
+//     precision, to the bit, and TanTableLast 2881.
+//   Proof: tests/LookupTablesTest.cpp, Tables.HaveTheirEntryCountsAndEntries
+//     (every entry against the model's build) and
+//     Tables.RebuildingGivesTheSameBits; the caller at 64 bits:
+//     tests/EndToEndTest.cpp (win32),
+//     WindowsLoad.ACallerAtAnyX87PrecisionGetsTheSamplesOfOneAt53AndItsControlWordBack.
 void EnsureLookupTables() noexcept;
 
 // Tangent in radians from TanTable: odd symmetry for negative x, entry 0 for
 // NaN, saturating at entry TanTableLast - 1 for any large x, infinity included.
+//   Proof: tests/LookupTablesTest.cpp, Tables.FastTanAtItsEdgesAndBeyond,
+//     Tables.ExampleLookups and Tables.LookupsAgreeWithTheModelEverywhere
+//     (against the lookups of model/ReferenceNoise.h).
 double FastTan(double x) noexcept;
 
 // Arctangent from AtanTable: entry 0 for negative x and NaN, entry 2998 from
 // 12706205 upward, infinity included.
+//   Proof: tests/LookupTablesTest.cpp, Tables.FastAtanAtItsEdgesAndBeyond and
+//     the two tests named for FastTan.
 double FastAtan(double x) noexcept;
 
 // The constants of both tables: single-precision values widened to double.

@@ -66,10 +66,10 @@ void KrakleInstance::ConnectPort(uint32_t port, void* data) noexcept {
     }
 }
 
-bool KrakleInstance::FrameOf(const LV2_Atom* message, int64_t& frame) const noexcept {
-    if (message->type != m_urids.atom_object && message->type != m_urids.atom_blank) return false;
+KrakleInstance::Transport KrakleInstance::TransportOf(const LV2_Atom* message, int64_t& frame) const noexcept {
+    if (message->type != m_urids.atom_object && message->type != m_urids.atom_blank) return Transport::NONE;
     const auto* object = reinterpret_cast<const LV2_Atom_Object*>(message);
-    if (object->body.otype != m_urids.time_position) return false;
+    if (object->body.otype != m_urids.time_position) return Transport::NONE;
     const LV2_Atom* frame_atom = nullptr;
     const LV2_Atom* speed_atom = nullptr;
     lv2_atom_object_get(object, m_urids.time_frame, &frame_atom, m_urids.time_speed, &speed_atom, 0);
@@ -78,28 +78,35 @@ bool KrakleInstance::FrameOf(const LV2_Atom* message, int64_t& frame) const noex
         if (speed_atom->type == m_urids.atom_float) speed = reinterpret_cast<const LV2_Atom_Float*>(speed_atom)->body;
         if (speed_atom->type == m_urids.atom_double) speed = reinterpret_cast<const LV2_Atom_Double*>(speed_atom)->body;
         // Stopped: a host repeating the same frame every cycle must not loop one block.
-        if (speed == 0.0) return false;
+        if (speed == 0.0) return Transport::STOPPED;
     }
-    if (!frame_atom) return false;
+    if (!frame_atom) return Transport::NONE;
     if (frame_atom->type == m_urids.atom_long) {
         frame = reinterpret_cast<const LV2_Atom_Long*>(frame_atom)->body;
     } else if (frame_atom->type == m_urids.atom_int) {
         frame = reinterpret_cast<const LV2_Atom_Int*>(frame_atom)->body;
     } else {
-        return false;
+        return Transport::NONE;
     }
-    return frame >= 0;
+    return frame >= 0 ? Transport::ROLLING : Transport::NONE;
+}
+
+void KrakleInstance::Locate(int64_t frame) noexcept {
+    m_state = noise::AdvanceState(m_seed, static_cast<uint64_t>(frame));
+    m_right_state = noise::AdvanceState(noise::PartnerState(m_seed), static_cast<uint64_t>(frame));
 }
 
 void KrakleInstance::Activate() noexcept {
     m_unique_state = noise::UniqueState();
     m_seed_pending = true;
+    m_timeline_frame = -1;
+    m_following = false;
 }
 
-void KrakleInstance::TakeSeed() noexcept {
+bool KrakleInstance::TakeSeed() noexcept {
     const float* seed_port = m_ports[PORT_SEED];
     const uint32_t seed = noise::SeedFromControl(seed_port ? *seed_port : kDefaultSeed);
-    if (!m_seed_pending && seed == m_seed) return;
+    if (!m_seed_pending && seed == m_seed) return false;
     // A change to 0 mid-run draws a state of its own; UniqueState is
     // real-time safe after its first call, made at construction.
     if (seed == 0 && !m_seed_pending) m_unique_state = noise::UniqueState();
@@ -107,6 +114,7 @@ void KrakleInstance::TakeSeed() noexcept {
     m_right_state = noise::PartnerState(m_state);
     m_seed = seed;
     m_seed_pending = false;
+    return true;
 }
 
 float KrakleInstance::ControlValue(uint32_t port, float fallback) const noexcept {
@@ -169,7 +177,7 @@ void KrakleInstance::Run(uint32_t sample_count) noexcept {
     float* out = m_ports[PORT_OUT];
     float* right = m_kind == InputKind::STEREO ? m_ports[PORT_OUT_RIGHT] : nullptr;
     if ((!out && !right) || sample_count == 0) return;
-    TakeSeed();
+    const bool restarted = TakeSeed();
     bool shaped = false, limit = false;
     if (m_kind != InputKind::PER_SAMPLE) {
         const float level = ControlValue(PORT_LEVEL, kDefaultLevel);
@@ -180,13 +188,18 @@ void KrakleInstance::Run(uint32_t sample_count) noexcept {
         limit = ControlValue(PORT_LIMIT, kDefaultLimit) > 0.5f;
         shaped = limit || m_level_factor != 1.0;
     }
-    const bool follow = m_position && m_urids.time_position != 0 && m_seed != 0 &&
-                        ControlValue(PORT_FOLLOW, kDefaultFollow) > 0.5f;
+    const bool timeline = m_position && m_urids.time_position != 0;
+    const bool follow = timeline && m_seed != 0 && ControlValue(PORT_FOLLOW, kDefaultFollow) > 0.5f;
+    // A new seed, or follow switched on, while the transport rolls: the
+    // sequence takes its place on the timeline at once, not at the next locate.
+    if (follow && m_timeline_frame >= 0 && (restarted || !m_following)) Locate(m_timeline_frame);
+    m_following = follow;
     uint32_t done = 0;
-    if (follow) {
+    if (timeline) {
         LV2_ATOM_SEQUENCE_FOREACH(m_position, event) {
             int64_t frame = 0;
-            if (!FrameOf(&event->body, frame)) continue;
+            const Transport transport = TransportOf(&event->body, frame);
+            if (transport == Transport::NONE) continue;
             // Events come in time order; one outside the block counts at its edge.
             const int64_t at = event->time.frames;
             const uint32_t from = at <= static_cast<int64_t>(done)       ? done
@@ -194,12 +207,12 @@ void KrakleInstance::Run(uint32_t sample_count) noexcept {
                                                                              : static_cast<uint32_t>(at);
             RenderSpan(done, from, shaped, limit);
             done = from;
-            const uint32_t seed_state = m_seed;
-            m_state = noise::AdvanceState(seed_state, static_cast<uint64_t>(frame));
-            m_right_state = noise::AdvanceState(noise::PartnerState(seed_state), static_cast<uint64_t>(frame));
+            m_timeline_frame = transport == Transport::ROLLING ? frame : -1;
+            if (follow && transport == Transport::ROLLING) Locate(frame);
         }
     }
     RenderSpan(done, sample_count, shaped, limit);
+    if (m_timeline_frame >= 0) m_timeline_frame += sample_count - done;
 }
 
 }  // namespace krakle_lv2

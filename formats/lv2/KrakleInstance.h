@@ -59,6 +59,10 @@ public:
     //   channel: its partner state advanced by F), so the sample for timeline
     //   frame F is the same in playback, a bounce, a loop and after a locate.
     //   Between such events, and without them, the sequence runs on as usual.
+    //   While the transport rolls (the last such event, counted on by the
+    //   samples since), a new seed or follow switched on places the sequence
+    //   on the timeline at the start of the block, as an event there would;
+    //   a stopped transport, or none, leaves them to start it as above.
     void Run(uint32_t sample_count) noexcept;
 
 private:
@@ -75,7 +79,8 @@ private:
         void Fill(float value, int32_t count) noexcept;
     };
 
-    void TakeSeed() noexcept;
+    // Takes the seed control's value; true when it restarted the sequence.
+    bool TakeSeed() noexcept;
     // The input for samples [offset, offset + count): the port's own samples
     // or constant's, its first count filled with the value that applies.
     const float* InputAt(uint32_t port, float fallback, ConstantInput& constant, uint32_t offset,
@@ -83,8 +88,12 @@ private:
     float ControlValue(uint32_t port, float fallback) const noexcept;
     // Samples [from, to) of the block into the connected outputs.
     void RenderSpan(uint32_t from, uint32_t to, bool shaped, bool limit) noexcept;
-    // A transport message: the timeline frame it places the sequence at, if any.
-    bool FrameOf(const LV2_Atom* message, int64_t& frame) const noexcept;
+    // A transport message: rolling at timeline frame F (in frame), stopped,
+    // or none that counts.
+    enum class Transport { NONE, ROLLING, STOPPED };
+    Transport TransportOf(const LV2_Atom* message, int64_t& frame) const noexcept;
+    // Both states to the seed's advanced by frame draws.
+    void Locate(int64_t frame) noexcept;
     // Level and limit on out[0..count).
     void Shape(float* out, int32_t count, double factor, bool limit) const noexcept;
 
@@ -104,6 +113,8 @@ private:
     uint32_t m_unique_state = 1;  // for seed 0, drawn at activation
     uint32_t m_seed = 0;          // the seed the sequence started from
     bool m_seed_pending = true;
+    int64_t m_timeline_frame = -1;  // the next sample's frame while the transport rolls, else -1
+    bool m_following = false;       // follow was in effect in the last block
     float m_level_db = kDefaultLevel;
     double m_level_factor = 1.0;
     ConstantInput m_constants[3];

@@ -1,9 +1,14 @@
 // The lookups four lanes at a time, for the AVX2 kernels only: the indices
 // of a whole chunk's arguments from one region's constants, the arguments
 // outside that region (a few, or none) by the whole form, and the table
-// reads. Every index is the one FastTan or FastAtan takes, bit for bit:
-// LookupForms.TanFormIsFastTanToTheBit and AtanFormIsFastAtanToTheBit prove
-// the AVX2 kernel's tan_array and atan_array, which are built from these.
+// reads. Every index is the one FastTan or FastAtan takes, bit for bit.
+// The AVX2 kernel's tan_array and atan_array are built from these, and
+// tests/fastpath/LookupFormsTest.cpp (LookupForms.TanFormIsFastTanToTheBit,
+// AtanFormIsFastAtanToTheBit) runs them over every cell edge, the special
+// values and random arguments, in whole chunks (each chunk's region from its
+// first argument, every region in turn) and in chunks of 16 (the short-chunk
+// forms). The kernels' stages that call them are checked against the plain
+// routine by tests/fastpath/KernelStagesTest.cpp and FastPathTest.cpp.
 //
 // Included only by the AVX2 unit; internal linkage (static) throughout.
 #ifndef KRAKLE_NOISE_AVX2LOOKUPS_H
@@ -20,20 +25,29 @@
 
 namespace noise {
 
+// Magnitude (NoiseBits.h) in four lanes: the sign bits cleared, NaN
+// payloads kept. Checked with TanIndex4 below.
 static inline __m256d MagnitudeOf4(__m256d x) noexcept {
     return _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(~kDoubleSignBit))));
 }
 
-// table[index[0..3]]: four loads rather than a gather (faster where measured;
-// see noise/README.md).
+// table[index[0..3]]: four loads rather than a gather, which was slower
+// (see docs/performance.md, "Measurement notes").
 static inline __m256d TableRead4(const double* table, const int32_t* index) noexcept {
     const __m128d low = _mm_loadh_pd(_mm_load_sd(table + index[0]), table + index[1]);
     const __m128d high = _mm_loadh_pd(_mm_load_sd(table + index[2]), table + index[3]);
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
 }
 
-// FastTan's entry negated where x < 0 (-0 and NaN are not), by flipping
-// the sign bit: the same as multiplying by -1.
+// TanOfIndex (LookupForms.h) in four lanes.
+//   Domain: indices from the index functions below (0 to 2880), and the
+//     arguments they came from: any doubles.
+//   Result: TanOfIndex(index[i], x[i]) in lane i, bit for bit: the entry,
+//     its sign bit flipped where x < 0 (-0 and NaN are not), the same bits
+//     as the product with -1 since no entry is NaN.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     LookupForms.TanFormIsFastTanToTheBit (every argument also negated, NaN
+//     patterns of both signs).
 static inline __m256d TanOfIndex4(const int32_t* index, __m256d x) noexcept {
     const __m256d negative = _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_LT_OQ);
     return _mm256_xor_pd(TableRead4(TanTable, index), _mm256_and_pd(negative, _mm256_set1_pd(-0.0)));
@@ -52,8 +66,9 @@ static inline __m256d Choose3(__m256d second, __m256d third, double first_value,
     return _mm256_blendv_pd(low, _mm256_set1_pd(third_value), third);
 }
 
-// The quotient as TanIndex and AtanIndex truncate it: NaN and negative
-// give 0, the cap 4096 keeps infinity in range.
+// CappedQuotient (LookupForms.h) in four lanes: NaN and negative give 0,
+// the cap 4096 keeps infinity in range. Checked with TanIndex4 and
+// AtanIndex4 below.
 static inline __m128i WholeQuotient4(__m256d q) noexcept {
     q = _mm256_max_pd(q, _mm256_setzero_pd());  // the second operand where q is NaN
     q = _mm256_min_pd(q, _mm256_set1_pd(4096.0));
@@ -73,16 +88,26 @@ static inline __m128i ThreeRegionIndex4(__m256d v, const LookupRegion* r) noexce
     return _mm_add_epi32(_mm256_cvttpd_epi32(offset), q);
 }
 
-// TanIndex of four arguments (LookupForms.h), the region chosen per lane.
+// TanIndex (LookupForms.h) of four arguments, the region chosen per lane.
+//   Domain: every double in every lane, as TanIndex.
+//   Result: TanIndex(x[i]) in lane i.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     LookupForms.TanFormIsFastTanToTheBit: the lanes outside their chunk's
+//     region, and the short chunks whose lanes reach the third region.
 static inline __m128i TanIndex4(__m256d x) noexcept {
     const __m128i i = ThreeRegionIndex4(MagnitudeOf4(x), kTanRegions);
     return _mm_min_epi32(i, _mm_set1_epi32(::lookup::kTanSaturatedIndex));
 }
 
-// TanIndex of four arguments whose magnitudes lie below kTanBound2 (or are
-// NaN): the first two regions' constants only, and neither cap (the
-// quotients stay below 951). Sets in third the lanes that reach the third
-// region, for which it is not TanIndex.
+// TanIndex of four arguments from the first two regions' constants only,
+// and neither cap (the quotients stay below 951).
+//   Domain: any doubles.
+//   Result: TanIndex(x[i]) in every lane whose magnitude lies below
+//     kTanBound2 or is NaN; the lanes at or above it are set in third (left
+//     as they were elsewhere), and their index is not TanIndex.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     LookupForms.TanFormIsFastTanToTheBit, chunks of 16 (through
+//     SecondTanIndices).
 static inline __m128i TwoRegionTanIndex4(__m256d x, __m256d& third) noexcept {
     const LookupRegion* r = kTanRegions;
     const __m256d v = MagnitudeOf4(x);
@@ -97,22 +122,29 @@ static inline __m128i TwoRegionTanIndex4(__m256d x, __m256d& third) noexcept {
 }
 
 // Up to this many lanes a chunk takes the whole form on every lane: in a
-// short chunk the pass over the lanes outside the region costs more time
-// (it waits on the first) than the region's constants save.
+// short chunk the second pass over the outside lanes costs more than the
+// region's constants save (see docs/performance.md, "Measurement notes").
 constexpr int32_t kWholeFormLanes = 16;
 
 // TanIndex of x[0] to x[4 * groups - 1] by the whole form. Out of line: a
-// short chunk's second tangent comes here seldom, and inline it would weigh
-// on the two-region pass's registers.
+// short chunk's second tangent comes here seldom, and inline it crowds the
+// two-region pass (see docs/performance.md, "Measurement notes").
 static KRAKLE_NOINLINE void WholeTanIndices(int32_t groups, const double* x, int32_t* index) noexcept {
     for (int32_t g = 0; g < groups; ++g)
         _mm_store_si128(reinterpret_cast<__m128i*>(index + 4 * g), TanIndex4(_mm256_load_pd(x + 4 * g)));
 }
 
-// TanIndex of the 4 * groups (at most kWholeFormLanes / 4) arguments
-// x_of(0), x_of(1), ... into index, for the second tangent of a short chunk:
-// the first two regions' constants, and the whole form on every group if
-// some lane reaches the third.
+// TanIndex of the 4 * groups arguments x_of(0), x_of(1), ... into index,
+// for the second tangent of a short chunk: the first two regions'
+// constants, and the whole form on every group if some lane reaches the
+// third.
+//   Domain: groups from 1 to kWholeFormLanes / 4; any doubles.
+//   Result: index[j] = TanIndex(argument j) for every lane.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     LookupForms.TanFormIsFastTanToTheBit (chunks of 16, arguments in every
+//     region); tests/fastpath/KernelStagesTest.cpp,
+//     KernelStages.TheHeldKernelGivesThePlainSampleOfEveryDraw (the held
+//     kernel's short blocks, every draw).
 template <class Arguments>
 static inline void SecondTanIndices(int32_t groups, Arguments x_of, int32_t* index) noexcept {
     __m256d third = _mm256_setzero_pd();
@@ -124,7 +156,12 @@ static inline void SecondTanIndices(int32_t groups, Arguments x_of, int32_t* ind
     WholeTanIndices(groups, x, index);
 }
 
-// AtanIndex of four arguments.
+// AtanIndex (LookupForms.h) of four arguments, the region chosen per lane.
+//   Domain: every double in every lane, as AtanIndex.
+//   Result: AtanIndex(x[i]) in lane i.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     LookupForms.AtanFormIsFastAtanToTheBit (chunks of 16 and the lanes
+//     outside their chunk's region).
 static inline __m128i AtanIndex4(__m256d x) noexcept {
     using namespace lookup;
     const __m128i i = ThreeRegionIndex4(x, kAtanRegions);
@@ -161,6 +198,15 @@ static inline void AddOutside(OutsideLanes& outside, int32_t& count, int32_t j, 
 
 // index[j] for the arguments x[j], computed with region r's constants; the
 // lanes outside r go to outside. kMagnitude: the tangent's regions, over |x|.
+//   Domain: lanes a multiple of 4, at most kChunkLanes; x aligned to 32
+//     bytes; any doubles; r one of kTanRegions (kMagnitude) or kAtanRegions.
+//   Result: for every lane with r.lo <= v < r.hi (v = |x| for the tangent)
+//     the index TanIndex or AtanIndex gives; every other lane, NaN included,
+//     listed in outside, first to last, with an index to be replaced.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     LookupForms.TanFormIsFastTanToTheBit and AtanFormIsFastAtanToTheBit
+//     (whole chunks whose first argument lies in each region in turn,
+//     through LookupIndices below).
 template <bool kMagnitude>
 static inline void RegionIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index,
                                  OutsideLanes& outside) noexcept {
@@ -182,7 +228,8 @@ static inline void RegionIndices(const LookupRegion& r, int32_t lanes, const dou
 // The same for the tangent's first region, whose constants leave out most
 // of the operations: its lanes (0 <= |x| < kTanBound1) take trunc(|x| /
 // kTanStep1), below 950; the others, NaN included, are outside, and the
-// index stored for them is overwritten.
+// index stored for them is overwritten. Contract and proof as
+// RegionIndices for kTanRegions[0].
 static inline void FirstTanRegionIndices(int32_t lanes, const double* x, int32_t* index,
                                          OutsideLanes& outside) noexcept {
     const __m256d inverse = _mm256_set1_pd(kTanRegions[0].inverse), hi = _mm256_set1_pd(kTanRegions[0].hi);
@@ -213,6 +260,13 @@ static inline void IndicesOutside(const OutsideLanes& outside, const double* x, 
 // Every lane's index by the lookup's region r: the whole form on a short
 // chunk; else r's constants (the tangent's first region with its own loop)
 // and the whole form on the lanes outside r. kMagnitude: the tangent.
+//   Domain: as RegionIndices; r any region of the lookup (a region that
+//     holds few of the arguments only sends more lanes to the whole form).
+//   Result: index[j] = TanIndex(x[j]) (kMagnitude) or AtanIndex(x[j]) for
+//     every lane.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     LookupForms.TanFormIsFastTanToTheBit and AtanFormIsFastAtanToTheBit,
+//     whole chunks and chunks of 16.
 template <bool kMagnitude, class WholeForm>
 static inline void LookupIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index,
                                  WholeForm form) noexcept {
@@ -239,7 +293,8 @@ static inline void LookupIndices(const LookupRegion& r, int32_t lanes, const dou
 
 // TanIndex of x[j] for every lane (x aligned to 32 bytes), computed with
 // region r: the tangent's arguments in a chunk mostly share one region (the
-// second tangent's the first, whatever the draws).
+// second tangent's the first, whatever the draws). AtanIndices the same for
+// AtanIndex. Contract and proof: LookupIndices.
 static inline void TanIndices(const LookupRegion& r, int32_t lanes, const double* x, int32_t* index) noexcept {
     LookupIndices<true>(r, lanes, x, index, [](__m256d v) { return TanIndex4(v); });
 }

@@ -33,12 +33,18 @@ static inline int32_t CappedQuotient(double q) noexcept {
 // a loop can compute the indices of many arguments apart from the table
 // reads.
 //   Domain: every double (NaN of any payload or sign, -0 and +0, infinities,
-//     subnormals); the tables built or still zero.
-//   Result: the entry FastTan returns, negated exactly when x < 0; NaN gives
-//     entry 0 (+0), arguments past the last cell the saturated entry 2880.
-//   Proof: LookupForms.TanFormIsFastTanToTheBit, for every instruction set's
+//     subnormals). The index lies in 0 to 2880 for every double, so a call
+//     before the build reads a zero entry, never outside the table.
+//   Result: once the tables are built, the entry FastTan returns, negated
+//     exactly when x < 0; NaN gives entry 0 (+0), arguments past the last
+//     cell the saturated entry 2880.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     LookupForms.TanFormIsFastTanToTheBit, for every instruction set's
 //     copy: every cell edge and four ulps around it, the special values and
-//     600000 random arguments and bit patterns, each with its negation.
+//     600000 random arguments and bit patterns, each with its negation (run
+//     under the address sanitizer too, scripts/ci-sanitizers.sh). The
+//     product for the quotient: LookupQuotients.ProductsTruncateAsQuotients
+//     in the same file.
 static inline int32_t TanIndex(double x) noexcept {
     using namespace lookup;
     const double magnitude = Magnitude(x);  // NaN stays NaN: region 1, quotient 0
@@ -54,8 +60,9 @@ static inline int32_t TanIndex(double x) noexcept {
 static inline double TanOfIndex(int32_t index, double x) noexcept {
     // Times +1 or -1: exactly the entry or its negation (no entry is NaN),
     // and a select of constants, never a jump on the random sign. Not a XOR
-    // on the bits: 32-bit x86 does that in two halves through memory. -0
-    // and NaN are not negative: their entry keeps its sign.
+    // on the bits, which is slow on 32-bit x86 (see docs/performance.md,
+    // "Nothing but arithmetic"). -0 and NaN are not negative: their entry
+    // keeps its sign.
     const double sign = x < 0.0 ? -1.0 : 1.0;
     return TanTable[index] * sign;
 }
@@ -63,10 +70,11 @@ static inline double TanOfIndex(int32_t index, double x) noexcept {
 static inline double TanForm(double x) noexcept { return TanOfIndex(TanIndex(x), x); }
 
 // AtanForm(x) = AtanTable[AtanIndex(x)]: FastAtan(x), in two parts as TanForm.
-//   Domain: every double, as TanForm.
+//   Domain: every double, as TanForm; the index lies in 0 to 2998.
 //   Result: the entry FastAtan returns; negative arguments and NaN give
 //     entry 0, 12706205 and above (infinity included) entry 2998.
-//   Proof: LookupForms.AtanFormIsFastAtanToTheBit, as for TanForm.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     LookupForms.AtanFormIsFastAtanToTheBit, as for TanForm.
 static inline int32_t AtanIndex(double x) noexcept {
     using namespace lookup;
     const LookupRegion* r = kAtanRegions;

@@ -22,6 +22,14 @@ namespace noise {
 // min(offset + trunc(min(max((v - base) / step, 0), 4096)), last), the same
 // operations as the whole form in that region. The tangent's regions are
 // over the argument's magnitude.
+//   Domain: v with lo <= v < hi, for one of the regions below.
+//   Result: with inverse for 1 / step, the index TanIndex (over |x|) or
+//     AtanIndex of LookupForms.h gives, which is FastTan's or FastAtan's.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     LookupQuotients.ProductsTruncateAsQuotients (the product for the
+//     quotient, every region) and LookupForms.TanFormIsFastTanToTheBit and
+//     AtanFormIsFastAtanToTheBit (the regions' bounds, offsets and caps
+//     against the lookups, through the AVX2 kernels' region loops).
 //
 // inverse is 1 / step, rounded, and the forms multiply by it instead of
 // dividing by step: for every double d, trunc(min(max(d * inverse, 0),
@@ -61,7 +69,11 @@ static constexpr LookupRegion kAtanRegions[4] = {
      ::lookup::kAtanBound3, ::lookup::kAtanOffset3, ::lookup::kAtanLastIndex},
     {0.0, kNoBound, 0.0, ::lookup::kAtanBound3, kNoBound, ::lookup::kAtanLastIndex, ::lookup::kAtanLastIndex}};
 
-// The region that holds x (NaN: the first).
+// The region that holds x (NaN: the first): the lookups' first test that
+// holds. A caller that computes a chunk's indices with the region of its
+// first argument gets the right index for every argument whichever region
+// it passes (the arguments outside it take the whole form); the region
+// decides only how many do.
 static inline const LookupRegion& TanRegionOf(double x) noexcept {
     const double magnitude = Magnitude(x);
     return kTanRegions[(magnitude >= ::lookup::kTanBound1 ? 1 : 0) + (magnitude >= ::lookup::kTanBound2 ? 1 : 0)];

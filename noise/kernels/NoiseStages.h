@@ -192,8 +192,9 @@ static inline uint32_t StateAfter(uint32_t state, int32_t count) noexcept {
 //   Result: out[0..count) the plain samples of draws 1 to count after state,
 //     bit for bit, nothing written past count; the state count draws on.
 //   Proof: KernelStages.TheHeldKernelGivesThePlainSampleOfEveryDraw (every
-//     draw, six settings), KernelStages.ChunksWithEveryCombinationOfHeld-
-//     InputsAreThePlainRoutine (all held, every length), for every kernel set.
+//     draw, six settings) and
+//     KernelStages.ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine
+//     (all held, every length), for every kernel set.
 static inline uint32_t RenderHeldStages(double core, double h, double w, uint32_t state, float* out,
                                         int32_t count) noexcept {
     ChunkLanes c;
@@ -211,9 +212,10 @@ static inline uint32_t RenderHeldStages(double core, double h, double w, uint32_
 //   Result: out[0..count) RenderPlain's samples bit for bit, nothing past
 //     count; state_after count draws on; last_core, last_h and last_w the
 //     plain steps' values for the last sample.
-//   Proof: KernelStages.ChunksWithEveryCombinationOfHeldInputsAreThePlain-
-//     Routine, 300 chunks of random length per combination, half of them of
-//     edge values, for every kernel set.
+//   Proof:
+//     KernelStages.ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine,
+//     300 chunks of random length per combination, half of them of edge
+//     values, for every kernel set.
 static inline void RenderChunkStages(ChunkJob& job) noexcept {
     ChunkLanes c;
     DrawStage(job.state, job.lanes, c);

@@ -8,6 +8,17 @@
 // (Avx2Lookups.h, Avx2Stages.h), this is the only place that names vector
 // intrinsics.
 //
+//   Domain: any doubles in any lane.
+//   Result: each lane's bits are those of the same scalar operation (IEEE
+//     double, rounding to nearest, no contraction), in the SSE2 form, the
+//     plain pair and Double4 alike.
+//   Proof: tests/SparseCurveTest.cpp,
+//     SparseCurve.ArrayFormGivesTheScalarBitsAtEveryLengthAndInPlace and
+//     GivesThePlatformsBitsForAnyDouble: the array forms (Double2 in the
+//     header's, Double4 in the AVX2 kernel's) against the scalar form. The
+//     plain pair is what the wasm preset builds (no SSE2 there), whose
+//     tests scripts/ci-web.sh runs.
+//
 // A translation unit built for another instruction set defines KRAKLE_ISA to
 // a name of its own before including this header (or any header that does):
 // the inline functions here and in the headers built on them then live in

@@ -4,7 +4,14 @@
 // value rounded to 26 significant bits, so that its product with a number of
 // up to 27 bits is exact. lo is the double nearest to what remains. t ln 2 is
 // the derivative of 2^x at j/256: the first-order term of 2^(j/256 + r).
-// scripts/gen-exp2-table.py prints the entries.
+//   Domain: entries 4j to 4j + 3 for j = 0 to 255.
+//   Result: the values above as hi + lo, each to about 2^-100 relative; the
+//     26-bit head of t ln 2 exact as stated.
+//   Proof: scripts/gen-exp2-table.py computes them in exact rational
+//     arithmetic from 80-digit values, and scripts/ci-scripts.sh fails when
+//     it no longer prints this table; what the table's error does to f is
+//     measured over every float Sparse by scripts/prove-power.sh
+//     (tests/prove/PowerCheck.h).
 #ifndef KRAKLE_NOISE_EXP2TABLE_H
 #define KRAKLE_NOISE_EXP2TABLE_H
 

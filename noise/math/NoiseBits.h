@@ -38,9 +38,16 @@ static inline double DoubleOf(uint64_t bits) noexcept {
     return x;
 }
 
-// |x|, NaN payloads kept. Not std::fabs: on 32-bit x86 mingw-w64's header
-// makes it an x87 instruction in inline assembly, a round trip through
-// memory that also keeps loops from vectorising.
+// |x| as the sign bit cleared: stands in for std::fabs, which mingw-w64
+// makes x87 inline assembly on 32-bit x86 (see docs/performance.md,
+// "Nothing but arithmetic").
+//   Domain: every double.
+//   Result: x with its sign bit cleared, every other bit kept: fabs's value
+//     for every x, and NaN payloads (signalling ones too) unchanged.
+//   Proof: through the lookups whose regions it chooses,
+//     tests/fastpath/LookupFormsTest.cpp,
+//     LookupForms.TanFormIsFastTanToTheBit (every argument also negated, NaN
+//     patterns of both signs).
 static inline double Magnitude(double x) noexcept { return DoubleOf(BitsOf(x) & ~kDoubleSignBit); }
 
 }  // namespace noise

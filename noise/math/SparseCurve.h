@@ -34,7 +34,8 @@ namespace detail {
 // pow's result past half an ulp over every float Sparse value (2^-6.7 ulp on
 // glibc x86-64 in both of its pow variants, 2^-6.7 in musl's, which
 // emscripten's WebAssembly links, 2^-11.4 on glibc i386, 2^-12.8 on mingw-w64
-// at 53-bit x87 precision) plus the fast value's own error, with room to
+// at 53-bit x87 precision: the table in docs/performance.md, "The power
+// function, bit for bit") plus the fast value's own error, with room to
 // spare: at least twice their sum. So the margin follows the C library's pow,
 // not the pointer size (wasm32 has 32-bit pointers and musl's pow). A smaller
 // margin leaves fewer values to pow (on x86-64 2^-5 half as many as 2^-4).
@@ -102,11 +103,19 @@ inline void Exp2Entry(Double4 n, Double4& th, Double4& tl, Double4& dh, Double4&
     LoadPairs4(e0 + 2, e1 + 2, e2 + 2, e3 + 2, dh, dl);
 }
 #endif
-// 2^(-s) for -1000 < s < 64 as (sum + rest) * 2^k, sum + rest in [0.99, 2)
-// to about 2^-66 relative for s ten times a float and 2^-62 for any other s,
-// both far inside the margin; scale holds k in the exponent field of its
+// 2^(-s) as (sum + rest) * 2^k; scale holds k in the exponent field of its
 // pattern, to be added to a double's pattern. The same operations for one
 // double and for two, so both give the same bits.
+//   Domain: -1000 < s < 64 (2^(-s) and both ends of the margin stay normal
+//     doubles).
+//   Result: sum + rest in [0.99, 2), to about 2^-66 relative for s ten times
+//     a float (at most 2^-13.61 ulp of 2^(-s) over all of them) and 2^-62
+//     for any other s, both far inside the margin.
+//   Proof: scripts/prove-power.sh (tests/prove/PowerCheck.h, FastError)
+//     measures the error against a far more exact double-double evaluation
+//     for every float Sparse pattern; for other s the bound is the rounding
+//     of the first-order head argued below, and tests/SparseCurveTest.cpp,
+//     SparseCurve.GivesThePlatformsBitsForAnyDouble, checks the f it gives.
 template <class V>
 struct Exp2Parts {
     V sum;
@@ -160,8 +169,15 @@ inline void SparseCurveEnds(V s, V& f_from_low, V& f_from_high) noexcept {
     f_from_high = Splat<V>(1.0) - high;
 }
 
-// f without calling pow, where that is sure to be pow's f: true with f set,
-// or false where pow has to decide.
+// f without calling pow, where that is sure to be pow's f.
+//   Domain: every double s.
+//   Result: true with f = 1.0 - pow(2.0, -s) to the bit, or false (f
+//     unspecified) where pow has to decide: s not above -1000, NaN, or the
+//     two ends of the margin round to different f.
+//   Proof: scripts/prove-power.sh (tests/prove/ProvePower.cpp) for all 2^32
+//     float Sparse patterns on every target, CTest's power_sampled every
+//     4096th and the specials; tests/SparseCurveTest.cpp,
+//     SparseCurve.GivesThePlatformsBitsForAnyDouble, for other doubles.
 inline bool FastSparseCurve(double s, double& f) noexcept {
     if (!(s > kFastLowest)) return false;
     if (s >= kCurveOne) {
@@ -184,7 +200,16 @@ inline double PlatformSparseCurve(double s) noexcept {
 
 }  // namespace detail
 
-// The bits of 1.0 - std::pow(2.0, -s), for every double s.
+// The bits of 1.0 - std::pow(2.0, -s), with pow at 53-bit x87 precision on
+// 32-bit Windows.
+//   Domain: every double s (NaN payloads, infinities, subnormals), any x87
+//     precision of the caller.
+//   Result: 1.0 - std::pow(2.0, -s), bit for bit.
+//   Proof: as FastSparseCurve; the caller's x87 precision:
+//     tests/X87PrecisionTest.cpp (win32),
+//     X87DoublePrecision.TheSparseCurveGivesACallerAt64BitsThePowerFunctionsDoubleResults; the
+//     call reaching pow and not exp2: tests/SparseCurveTest.cpp,
+//     SparseCurve.CallsThePlatformsPowNotExp2.
 inline double SparseCurve(double s) noexcept {
     double f;
     return detail::FastSparseCurve(s, f) ? f : detail::PlatformSparseCurve(s);
@@ -240,8 +265,15 @@ inline double PlatformSparseCurveCall(double s) noexcept { return PlatformSparse
 
 }  // namespace detail
 
-// The same for n values at once: f[j] = SparseCurve(s[j]), two at a time.
-// s and f may be the same array.
+// The same for n values at once, two at a time.
+//   Domain: n >= 0 values of s, any doubles; s and f the same array or
+//     apart.
+//   Result: f[j] = SparseCurve(s[j]) bit for bit; nothing past f[n - 1] is
+//     written.
+//   Proof: tests/SparseCurveTest.cpp,
+//     SparseCurve.ArrayFormGivesTheScalarBitsAtEveryLengthAndInPlace and
+//     GivesThePlatformsBitsForAnyDouble (this form and each kernel's);
+//     scripts/prove-power.sh for every float Sparse.
 inline void SparseCurveArray(const double* s, double* f, int32_t n) noexcept {
     detail::SparseCurveArrayOf<Double2>(s, f, n, detail::PlatformSparseCurveCall);
 }
@@ -250,7 +282,11 @@ inline void SparseCurveArray(const double* s, double* f, int32_t n) noexcept {
 
 // SparseCurve compiled for the baseline instruction set, out of line: what a
 // unit built for another one calls where pow has to decide, so that the
-// platform's pow is reached as the baseline reaches it.
+// platform's pow is reached as the baseline reaches it. Same contract as
+// SparseCurve.
+//   Proof: tests/SparseCurveTest.cpp,
+//     SparseCurve.GivesThePlatformsBitsForAnyDouble through the AVX2
+//     kernel's array form, whose undecided values come here.
 double BaselineSparseCurve(double s) noexcept;
 }  // namespace noise
 

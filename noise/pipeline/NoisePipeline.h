@@ -86,9 +86,13 @@ KRAKLE_ALWAYS_INLINE uint32_t RenderChunk(const NoiseKernels& kernels, StageMemo
 //     array, the same as an input, or overlapping one at any shift; the memo
 //     in any state a block before left it, or forgotten.
 //   Result: the samples and state RenderPlain gives, bit for bit.
-//   Proof: FastPath.* with every kernel set forced in turn against the model
-//     (constant, stepping, random and per-sample inputs, the bits that tell
-//     inputs apart, Out on each input and at shifts, blocks of 1 to 4096).
+//   Proof: tests/fastpath/FastPathTest.cpp, every kernel set forced in turn
+//     against the model: FastPath.ConstantInputsOfEveryKind,
+//     FastPath.InputsChangingAtRandomPositions,
+//     FastPath.EveryInputChangingOnEverySample,
+//     FastPath.TellsInputsApartByTheirBits,
+//     FastPath.OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder and
+//     the others there, in blocks of 1 to 4096.
 // Inline, always, with the chunk's choice above: a host's short block is
 // one chunk, and reaches the chunk's routine from the instance's entry
 // without the frame of a call in between.

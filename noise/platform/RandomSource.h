@@ -21,6 +21,13 @@ inline int32_t NextDraw(uint32_t& state) noexcept {
 // block and writes it back once. Neither allocates nor locks. The slot
 // starts at 0 on every thread; the state is kept XOR 1 so that a fresh
 // thread's state reads 1.
+//   Domain: any thread, any state.
+//   Result: a per-thread state that starts at 1 and keeps what was last
+//     stored on that thread, as a thread_local initialised to 1 would.
+//   Proof: tests/NoiseTest.cpp,
+//     NoiseSamples.RandomSequenceStartsAtOneOnEveryThreadAndSkipsEmptyCalls
+//     and ObjectsOnOneThreadShareItsSequence (every target, win32 under
+//     wine with the slot in the thread environment block).
 inline uint32_t LoadThreadRandomState() noexcept { return platform::ReadThreadSlot() ^ 1u; }
 inline void StoreThreadRandomState(uint32_t state) noexcept { platform::WriteThreadSlot(state ^ 1u); }
 

@@ -8,6 +8,16 @@
 // (at fs:0xE10) for every process that has not used them all up: there it is
 // read and written in place, inline, a block's one load and one store; else
 // through kernel32.
+//   Domain: any thread, any 32-bit value; the library loaded (the slot is
+//     taken then).
+//   Result: ReadThreadSlot and WriteThreadSlot in place are TlsGetValue and
+//     TlsSetValue of the library's slot (ReadThreadSlotByCall,
+//     WriteThreadSlotByCall): the same word, 0 on a new thread.
+//   Proof: tests/fastpath/LookupFormsTest.cpp,
+//     ThreadSlot.InPlaceIsTheSystemsSlot (win32: a write either way read
+//     back the other way, on a fresh thread); the random state on top of it:
+//     tests/NoiseTest.cpp,
+//     NoiseSamples.RandomSequenceStartsAtOneOnEveryThreadAndSkipsEmptyCalls.
 #ifndef KRAKLE_NOISE_THREADSLOT_H
 #define KRAKLE_NOISE_THREADSLOT_H
 

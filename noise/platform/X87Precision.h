@@ -8,6 +8,8 @@
 // the 53-bit form only where it differs, and loads the caller's word again at
 // the end: no change at all for a caller already at 53 bits. Elsewhere the
 // math library does not depend on the x87 state, and the guard is empty.
+// Checked by tests/X87PrecisionTest.cpp (every precision and rounding
+// control of the caller, on win32).
 #ifndef KRAKLE_NOISE_X87PRECISION_H
 #define KRAKLE_NOISE_X87PRECISION_H
 

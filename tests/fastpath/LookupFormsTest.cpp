@@ -1,7 +1,8 @@
 // Each instruction set's copy of the lookup forms against FastTan and
 // FastAtan, bit for bit: at every cell edge of both tables and a few ulps
 // around it, at the special values, and at many random arguments. Also the
-// division-free draw angle and the draws' jumps against the plain forms.
+// division-free draw angle, the draws' jumps and (32-bit Windows) the
+// in-place thread slot against the plain forms.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +16,10 @@
 #include "noise/kernels/NoiseKernels.h"
 #include "noise/kernels/NoiseStages.h"
 #include "noise/platform/RandomSource.h"
+#include "noise/platform/ThreadSlot.h"
 #include "noise/RenderPath.h"
 #include "host/testhost/Bits.h"
+#include "host/testhost/FreshThread.h"
 
 namespace {
 
@@ -175,3 +178,21 @@ TEST(RandomSource, JumpsAreThatManySteps) {
         }
     }
 }
+
+#if defined(KRAKLE_THREAD_SLOT_IN_TEB)
+// The word read and written in the thread environment block is the one
+// TlsGetValue and TlsSetValue give for the library's slot.
+TEST(ThreadSlot, InPlaceIsTheSystemsSlot) {
+    ASSERT_NE(platform::g_thread_slot_offset, 0u) << "the slot is not among the environment block's";
+    OnFreshThread([] {
+        EXPECT_EQ(platform::ReadThreadSlot(), 0u);
+        EXPECT_EQ(platform::ReadThreadSlotByCall(), 0u);
+        for (uint32_t value : {0x12345678u, 0xFFFFFFFFu, 1u}) {
+            platform::WriteThreadSlot(value);
+            EXPECT_EQ(platform::ReadThreadSlotByCall(), value);
+            platform::WriteThreadSlotByCall(~value);
+            EXPECT_EQ(platform::ReadThreadSlot(), ~value);
+        }
+    });
+}
+#endif

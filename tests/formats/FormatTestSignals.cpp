@@ -9,6 +9,26 @@
 //                                        and NaN as +-1 (NaN as +1), subnormals as 0
 //                                        of their sign
 //   format_test_signals frames FILE      prints the file's frame count
+//   format_test_signals cut IN OUT FROM COUNT   frames [FROM, FROM + COUNT) of IN
+//   format_test_signals onset REC REF    prints the first frame F of the mono REC
+//                                        from which on REC equals REF from its
+//                                        start, to the bit, to REC's end; -1 if none
+//   format_test_signals find REC REF COUNT   prints the first frame of the mono REF
+//                                        at which the first COUNT frames of the mono
+//                                        REC appear, to the bit; -1 if nowhere
+//   format_test_signals pad IN OUT FRAMES   IN after FRAMES copies of its first frame
+//   format_test_signals timeline REC LOG CHANNEL [REF...]
+//                                        the recording of krakle_jack_probe against
+//                                        timeline frames: for every rolling cycle of
+//                                        LOG, a line "OFFSET FRAME MATCH": the index
+//                                        (from 1) of the first mono REF whose frames
+//                                        [FRAME, FRAME + COUNT) equal the cycle's
+//                                        samples of REC's CHANNEL (from 1) to the
+//                                        bit, 0 if none. Without a REF, the recording
+//                                        is its own: MATCH is "differs" where a frame
+//                                        the cycle plays again differs from what it
+//                                        played first, else "same" where it plays a
+//                                        frame again, "first" where none
 //
 // inputs writes, all 32-bit float at 48000 Hz:
 //   inputs3.wav            Gain, Range, Sparse as three channels (for lv2apply, lv2file)
@@ -25,6 +45,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -189,6 +210,144 @@ bool EcasoundWrite(const std::string& in_path, const std::string& out_path) {
     return WriteWav(out_path, interleaved, info.channels);
 }
 
+
+bool Cut(const std::string& in_path, const std::string& out_path, long long from, long long count) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    if (from < 0 || count < 1 || from + count > info.frames) {
+        std::fprintf(stderr, "format_test_signals: %s has no frames [%lld, %lld)\n", in_path.c_str(), from, from + count);
+        return false;
+    }
+    const auto first = interleaved.begin() + from * info.channels;
+    return WriteWav(out_path, std::vector<float>(first, first + count * info.channels), info.channels);
+}
+
+bool SameBits(const float* a, const float* b, size_t count, size_t a_stride = 1) {
+    for (size_t i = 0; i < count; ++i) {
+        if (noise::BitsOf(a[i * a_stride]) != noise::BitsOf(b[i])) return false;
+    }
+    return true;
+}
+
+bool ReadMono(const std::string& path, std::vector<float>& samples) {
+    SF_INFO info;
+    if (!ReadWav(path, samples, info)) return false;
+    if (info.channels == 1) return true;
+    std::fprintf(stderr, "format_test_signals: %s is not mono\n", path.c_str());
+    return false;
+}
+
+bool Onset(const std::string& rec_path, const std::string& ref_path) {
+    std::vector<float> rec, ref;
+    if (!ReadMono(rec_path, rec) || !ReadMono(ref_path, ref)) return false;
+    for (size_t from = 0; from < rec.size(); ++from) {
+        const size_t count = rec.size() - from;
+        if (count <= ref.size() && SameBits(rec.data() + from, ref.data(), count)) {
+            std::printf("%zu\n", from);
+            return true;
+        }
+    }
+    std::printf("-1\n");
+    return true;
+}
+
+bool Find(const std::string& rec_path, const std::string& ref_path, long long count) {
+    std::vector<float> rec, ref;
+    if (!ReadMono(rec_path, rec) || !ReadMono(ref_path, ref)) return false;
+    if (count < 1 || count > static_cast<long long>(rec.size())) {
+        std::fprintf(stderr, "format_test_signals: %s has fewer than %lld frames\n", rec_path.c_str(), count);
+        return false;
+    }
+    const auto n = static_cast<size_t>(count);
+    for (size_t at = 0; at + n <= ref.size(); ++at) {
+        if (SameBits(ref.data() + at, rec.data(), n)) {
+            std::printf("%zu\n", at);
+            return true;
+        }
+    }
+    std::printf("-1\n");
+    return true;
+}
+
+bool Pad(const std::string& in_path, const std::string& out_path, long long frames) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    if (frames < 0 || info.frames < 1) {
+        std::fprintf(stderr, "format_test_signals: cannot pad %s by %lld frames\n", in_path.c_str(), frames);
+        return false;
+    }
+    std::vector<float> padded;
+    padded.reserve(interleaved.size() + static_cast<size_t>(frames) * info.channels);
+    for (long long i = 0; i < frames; ++i) padded.insert(padded.end(), interleaved.begin(), interleaved.begin() + info.channels);
+    padded.insert(padded.end(), interleaved.begin(), interleaved.end());
+    return WriteWav(out_path, padded, info.channels);
+}
+
+bool Timeline(const std::string& rec_path, const std::string& log_path, int channel, int ref_count, char** ref_paths) {
+    std::vector<float> rec;
+    SF_INFO info;
+    if (!ReadWav(rec_path, rec, info)) return false;
+    if (channel < 1 || channel > info.channels) {
+        std::fprintf(stderr, "format_test_signals: %s has no channel %d\n", rec_path.c_str(), channel);
+        return false;
+    }
+    std::vector<std::vector<float>> refs(static_cast<size_t>(ref_count));
+    for (int r = 0; r < ref_count; ++r) {
+        if (!ReadMono(ref_paths[r], refs[r])) return false;
+    }
+    FILE* log = std::fopen(log_path.c_str(), "r");
+    if (!log) {
+        std::fprintf(stderr, "format_test_signals: cannot read %s\n", log_path.c_str());
+        return false;
+    }
+    // Without a REF: the samples each timeline frame played first, and which frames have played.
+    std::vector<float> first_played;
+    std::vector<bool> played;
+    unsigned long long offset = 0, frame = 0, count = 0;
+    char state[16];
+    bool ok = true;
+    while (std::fscanf(log, "%llu %15s %llu %llu", &offset, state, &frame, &count) == 4) {
+        if (std::strcmp(state, "rolling") != 0) continue;
+        if (offset + count > static_cast<unsigned long long>(info.frames)) {
+            std::fprintf(stderr, "format_test_signals: %s is shorter than %s says\n", rec_path.c_str(), log_path.c_str());
+            ok = false;
+            break;
+        }
+        const float* samples = rec.data() + offset * info.channels + (channel - 1);
+        if (ref_count == 0) {
+            if (played.size() < frame + count) {
+                played.resize(frame + count, false);
+                first_played.resize(frame + count, 0.0f);
+            }
+            bool fresh = true, differs = false;
+            for (unsigned long long i = 0; i < count; ++i) {
+                const float x = samples[i * info.channels];
+                if (!played[frame + i]) {
+                    played[frame + i] = true;
+                    first_played[frame + i] = x;
+                } else {
+                    fresh = false;
+                    differs = differs || noise::BitsOf(first_played[frame + i]) != noise::BitsOf(x);
+                }
+            }
+            const char* match = differs ? "differs" : fresh ? "first" : "same";
+            std::printf("%llu %llu %s\n", offset, frame, match);
+            continue;
+        }
+        int match = 0;
+        for (int r = 0; r < ref_count && match == 0; ++r) {
+            if (frame + count <= refs[r].size() &&
+                SameBits(samples, refs[r].data() + frame, count, static_cast<size_t>(info.channels)))
+                match = r + 1;
+        }
+        std::printf("%llu %llu %d\n", offset, frame, match);
+    }
+    std::fclose(log);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,6 +364,14 @@ int main(int argc, char** argv) {
         std::printf("%lld\n", static_cast<long long>(info.frames));
         return 0;
     }
-    std::fprintf(stderr, "usage: format_test_signals inputs DIR | split FILE DIR | join OUT IN... | pd-record IN OUT | frames FILE\n");
+    if (command == "cut" && argc == 6) return Cut(argv[2], argv[3], std::atoll(argv[4]), std::atoll(argv[5])) ? 0 : 1;
+    if (command == "onset" && argc == 4) return Onset(argv[2], argv[3]) ? 0 : 1;
+    if (command == "find" && argc == 5) return Find(argv[2], argv[3], std::atoll(argv[4])) ? 0 : 1;
+    if (command == "pad" && argc == 5) return Pad(argv[2], argv[3], std::atoll(argv[4])) ? 0 : 1;
+    if (command == "timeline" && argc >= 5) return Timeline(argv[2], argv[3], std::atoi(argv[4]), argc - 5, argv + 5) ? 0 : 1;
+    std::fprintf(stderr, "usage: format_test_signals inputs DIR | split FILE DIR | join OUT IN... | pd-record IN OUT |"
+                         " ecasound IN OUT | frames FILE | cut IN OUT FROM COUNT | onset REC REF | find REC REF COUNT |"
+                         " pad IN OUT FRAMES |"
+                         " timeline REC LOG CHANNEL [REF...]\n");
     return 1;
 }

@@ -482,6 +482,11 @@ public:
         left.insert(left.end(), l.begin(), l.end());
         right.insert(right.end(), r.begin(), r.end());
     }
+    // Seed and follow as the next block reads them.
+    void Set(float seed, float follow) {
+        m_seed = seed;
+        m_follow = follow;
+    }
     std::vector<float> left, right;
 
 private:
@@ -564,6 +569,53 @@ TEST(Lv2Library, TimelineIgnoredWhenItMustBe) {
         own.Block(512, {{0, 0, 1.0f}});
         EXPECT_NE(Span(own.left, 0, 512), Span(own.left, 512, 512));
     }
+}
+
+// While the transport rolls, the timeline frame counts on between messages:
+// a new seed, or follow switched on, takes the sequence to that frame at the
+// next block, as a locate there would (the host sends nothing new while it
+// plays on). After a stopped message no frame is known: a new seed starts
+// from its own state, and the next rolling message places it.
+TEST(Lv2Library, TimelineTakesNewSettingsInPlace) {
+    for (const char* uri : {kControls, kStereo}) {
+        SCOPED_TRACE(uri);
+        const bool stereo = std::strcmp(uri, kStereo) == 0;
+        Timeline reference(uri, 3.0f);
+        reference.Block(512, {{0, 5000, 1.0f}});
+        for (int i = 0; i < 3; ++i) reference.Block(512);
+
+        Timeline reseeded(uri, 2.0f);
+        reseeded.Block(512, {{0, 5000, 1.0f}});
+        reseeded.Block(512);
+        reseeded.Set(3.0f, 1.0f);
+        reseeded.Block(512);
+        reseeded.Block(512);
+        EXPECT_NE(Span(reseeded.left, 0, 1024), Span(reference.left, 0, 1024));
+        EXPECT_EQ(Span(reseeded.left, 1024, 1024), Span(reference.left, 1024, 1024));
+        if (stereo) {
+            EXPECT_EQ(Span(reseeded.right, 1024, 1024), Span(reference.right, 1024, 1024));
+        }
+
+        Timeline switched_on(uri, 3.0f, 0.0f);
+        switched_on.Block(512, {{0, 5000, 1.0f}});
+        switched_on.Block(512);
+        switched_on.Set(3.0f, 1.0f);
+        switched_on.Block(512);
+        EXPECT_EQ(Span(switched_on.left, 0, 1024), PatternsOf(Expected(0.5f, 0.5f, 0.1f, 1024, 3)));
+        EXPECT_EQ(Span(switched_on.left, 1024, 512), Span(reference.left, 1024, 512));
+    }
+    const auto seed3 = PatternsOf(Expected(0.5f, 0.5f, 0.1f, 512, 3));
+    Timeline stopped(kControls, 2.0f);
+    stopped.Block(512, {{0, 5000, 1.0f}});
+    stopped.Block(512, {{0, 5512, 0.0f}});
+    stopped.Set(3.0f, 1.0f);
+    stopped.Block(512);
+    EXPECT_EQ(Span(stopped.left, 1024, 512), seed3);
+    // Unchanged settings leave a rolling sequence alone (no relocation at every block).
+    Timeline steady(kControls, 3.0f);
+    steady.Block(512, {{0, 0, 1.0f}});
+    for (int i = 0; i < 3; ++i) steady.Block(512);
+    EXPECT_EQ(PatternsOf(steady.left), PatternsOf(Expected(0.5f, 0.5f, 0.1f, 2048, 3)));
 }
 
 }  // namespace

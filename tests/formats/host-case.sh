@@ -108,6 +108,113 @@ pd_run() {
     "$SIGNALS" split pd.wav .
 }
 
+# jalv on a JACK server of the case's own. jack_start starts `jackd -d dummy`
+# (48 kHz, blocks of 64) under a name no other case or user shares, and waits
+# until it answers; jalv_start URI [JALV OPTION...] runs jalv on it as client
+# kj, its console fed from a pipe: jalv_say LINE types a command. probe_start
+# NAME PROBE-OPTION... records with krakle_jack_probe into NAME.wav and
+# NAME.log (see JackProbe.cpp) and returns once it records; probe_wait waits
+# for it and leaves the xruns it saw in probe_xruns. jack_stop, also run on every exit,
+# closes jalv's console, then ends jalv and jackd by pid.
+block=64
+jack_pid=""
+jalv_pid=""
+probe_pid=""
+stop_pid() {
+    local pid="$1" waited=0
+    [ -n "$pid" ] || return 0
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt "${2:-0}" ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill "$pid" 2>/dev/null || true
+    waited=0
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 30 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -9 "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+jalv_stop() {
+    exec 3>&- || true
+    stop_pid "$jalv_pid" 30  # jalv quits at the end of its console input
+    jalv_pid=""
+}
+jack_stop() {
+    stop_pid "$probe_pid"
+    probe_pid=""
+    jalv_stop
+    stop_pid "$jack_pid"
+    jack_pid=""
+}
+jack_start() {
+    export JACK_DEFAULT_SERVER="krakle-$case_name-$$" JACK_NO_START_SERVER=1 JACK_NO_AUDIO_RESERVATION=1
+    trap jack_stop EXIT
+    trap 'exit 1' TERM INT HUP  # so that the EXIT trap runs on those too
+    jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$block" >jackd.log 2>&1 &
+    jack_pid=$!
+    local tries=0
+    until timeout 5 jack_lsp >/dev/null 2>&1; do
+        kill -0 "$jack_pid" 2>/dev/null || { cat jackd.log; fail "jackd did not start"; }
+        tries=$((tries + 1))
+        [ "$tries" -lt 100 ] || { cat jackd.log; fail "jackd did not answer"; }
+        sleep 0.1
+    done
+}
+jalv_start() {
+    rm -f console
+    mkfifo console
+    ${JALV_WRAPPER:-} jalv -n kj -x "${@:2}" "$1" <console >jalv.log 2>&1 &
+    jalv_pid=$!
+    exec 3>console
+}
+jalv_say() {
+    kill -0 "$jalv_pid" 2>/dev/null || { cat jalv.log; fail "jalv exited before: $1"; }
+    echo "$1" >&3
+}
+probe_start() {
+    local name="$1"
+    timeout 60 "$JACK_PROBE" --out "$name.wav" --log "$name.log" "${@:2}" >"$name.out" 2>&1 &
+    probe_pid=$!
+    local tries=0
+    until grep -q '^recording$' "$name.out"; do
+        kill -0 "$probe_pid" 2>/dev/null || { cat "$name.out" jalv.log; fail "the probe did not record"; }
+        tries=$((tries + 1))
+        [ "$tries" -lt 300 ] || { cat "$name.out" jalv.log; fail "the probe did not start recording"; }
+        sleep 0.05
+    done
+}
+probe_wait() {
+    local name="$1" status=0
+    wait "$probe_pid" || status=$?
+    probe_pid=""
+    [ "$status" -eq 0 ] || { cat "$name.out" jalv.log; fail "the probe failed (exit $status)"; }
+    probe_xruns=$(sed -n 's/^xruns //p' "$name.out")
+    [ -n "$probe_xruns" ] || fail "the probe counted no xruns: $(cat "$name.out")"
+}
+# without_xruns RUN ARG...: RUN, a function that starts jalv, records and
+# stops jalv, until a recording in it sees no xrun. A plug-in too slow for
+# its blocks overruns in every run; a busy machine or a virtual one now and
+# then (jackd.log then shows the dummy driver itself waking late, "JackTimedDriver::Process
+# XRun"), so five runs with xruns fail the case, and fewer are retried.
+without_xruns() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        probe_xruns=0
+        "$@"
+        [ "$probe_xruns" -ne 0 ] || return 0
+        echo "$1: $probe_xruns xruns in run $attempt"
+    done
+    fail "$1: xruns in every run"
+}
+# timeline_matches NAME CHANNEL REF...: the rolling cycles of the recording
+# against the references, as "OFFSET FRAME MATCH" lines (FormatTestSignals.cpp).
+timeline_matches() { "$SIGNALS" timeline "$1.wav" "$1.log" "${@:2}"; }
+# The run of matches, in order, with repeats squeezed: "1 2 3" for three
+# settings that followed each other on block boundaries.
+match_runs() { awk '{ print $3 }' | uniq | tr '\n' ' ' | sed 's/ $//'; }
+
 if [ "$case_name" = inputs ]; then
     rm -rf "$inputs"
     mkdir -p "$inputs"
@@ -408,6 +515,212 @@ TABLE
     same 1.wav 2.wav
     same 3.wav 2.wav
     if "$ZTHOST" stats 1.wav | grep -q ' peak 0 '; then fail "krakle~ foo was silent"; fi
+    ;;
+jalv_controls_on_block_boundaries)
+    # Krakle at seed 1, following the transport from frame 0: every cycle is
+    # zthost's at the same frames. Gain, then Sparse change through jalv's
+    # console (by symbol, then by index): each cycle is wholly one setting,
+    # and the settings follow each other, so each change lands on a block start.
+    run() {
+        jalv_start "$CONTROLS" -c seed=1 -c limit=0
+        probe_start rec --frames 48000 --record kj:out --at 0 start
+        sleep 0.25
+        jalv_say "gain = 0.3"
+        sleep 0.25
+        jalv_say "set 2 0.9"
+        probe_wait rec
+        jalv_stop
+    }
+    jack_start
+    without_xruns run
+    zthost_render a.wav 48000 0.5 0.5 0.4
+    zthost_render b.wav 48000 0.3 0.5 0.4
+    zthost_render c.wav 48000 0.3 0.5 0.9
+    timeline_matches rec 1 a.wav b.wav c.wav >matches.txt
+    runs=$(match_runs <matches.txt)
+    [ "$runs" = "1 2 3" ] || fail "the cycles matched zthost's settings as \"$runs\", not \"1 2 3\""
+    [ "$(wc -l <matches.txt)" -ge 600 ] || fail "only $(wc -l <matches.txt) rolling cycles"
+    ;;
+jalv_seed_next_block)
+    # Krakle at seed 2, switched to seed 1 through the console. Running free
+    # (follow off): from a block start on, the samples are seed 1's sequence
+    # from its start, zthost's. Following the rolling transport: from a block
+    # start on, seed 1's sequence at the timeline frames, and none before.
+    free() {
+        jalv_start "$CONTROLS" -c seed=2 -c limit=0 -c follow=0
+        probe_start free --frames 36000 --record kj:out
+        sleep 0.3
+        jalv_say "seed = 1"
+        probe_wait free
+        jalv_stop
+    }
+    follow() {
+        jalv_start "$CONTROLS" -c seed=2 -c limit=0
+        probe_start follow --frames 36000 --record kj:out --at 0 start
+        sleep 0.3
+        jalv_say "seed = 1"
+        probe_wait follow
+        jalv_stop
+    }
+    zthost_render ref.wav 96000 0.5 0.5 0.4
+    jack_start
+    without_xruns free
+    onset=$("$SIGNALS" onset free.wav ref.wav)
+    [ "$onset" -gt 0 ] || fail "the free-running recording is not seed 1's sequence from a point on (onset $onset)"
+    [ $((onset % block)) -eq 0 ] || fail "seed 1 started at frame $onset, not at a block start"
+    without_xruns follow
+    timeline_matches follow 1 ref.wav >matches.txt
+    runs=$(match_runs <matches.txt)
+    [ "$runs" = "0 1" ] || fail "following the timeline, the cycles matched seed 1's as \"$runs\", not \"0 1\""
+    ;;
+jalv_state_restores_seed)
+    # A session's state as lilv saves it (a folder with manifest.ttl and
+    # state.ttl: seed 1, Gain 0.3, limit off), restored by jalv -l: from the
+    # first cycle on, Krakle plays seed 1's samples at the timeline frames.
+    # Then a preset of ours that sets seed 1 (a bundle of its own on
+    # LV2_PATH), chosen on jalv's console while seed 2 plays: seed 1 from the
+    # next block on.
+    mkdir -p session bundles/presets.lv2
+    ports() {
+        local symbol value sep=""
+        printf '\tlv2:port'
+        while read -r symbol value; do
+            printf '%s [\n\t\tlv2:symbol "%s" ;\n\t\tpset:value %s\n\t]' "$sep" "$symbol" "$value"
+            sep=" ,"
+        done
+        printf ' .\n'
+    }
+    prefixes='@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+@prefix pset: <http://lv2plug.in/ns/ext/presets#> .
+@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+'
+    printf '%s\n<state.ttl>\n\ta pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <state.ttl> .\n' \
+        "$prefixes" "$CONTROLS" >session/manifest.ttl
+    { printf '%s\n<>\n\ta pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:label "A session" ;\n' "$prefixes" "$CONTROLS"
+      ports <<<$'gain 0.3\nrange 0.5\nsparse 0.4\nseed 1.0\nlevel 0.0\nlimit 0.0\nfollow 1.0'; } >session/state.ttl
+    printf '%s\n<urn:krakle:test:seed-one>\n\ta pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <seed-one.ttl> .\n' \
+        "$prefixes" "$CONTROLS" >bundles/presets.lv2/manifest.ttl
+    { printf '%s\n<urn:krakle:test:seed-one>\n\ta pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:label "Seed one" ;\n' \
+          "$prefixes" "$CONTROLS"
+      ports <<<$'seed 1.0'; } >bundles/presets.lv2/seed-one.ttl
+    restored() {
+        jalv_start "$CONTROLS" -l session
+        probe_start restored --frames 24000 --record kj:out --at 0 start
+        probe_wait restored
+        jalv_stop
+    }
+    preset() {
+        LV2_PATH="$dir/bundles:$LV2_PATH" jalv_start "$CONTROLS" -c seed=2 -c limit=0
+        probe_start preset --frames 36000 --record kj:out --at 0 start
+        sleep 0.3
+        jalv_say presets  # jalv 1.6.6 finds a preset among those it has listed
+        jalv_say "preset urn:krakle:test:seed-one"
+        jalv_say controls
+        probe_wait preset
+        jalv_stop
+    }
+    zthost_render gain0.3.wav 48000 0.3 0.5 0.4
+    zthost_render ref.wav 48000 0.5 0.5 0.4
+    jack_start
+    without_xruns restored
+    grep -q '^seed = 1\.' jalv.log || { cat jalv.log; fail "jalv did not restore the seed"; }
+    timeline_matches restored 1 gain0.3.wav >matches.txt
+    runs=$(match_runs <matches.txt)
+    [ "$runs" = "1" ] || fail "the restored state played \"$runs\", not seed 1's samples (\"1\")"
+    without_xruns preset
+    grep -q '^seed = 1\.' jalv.log || { cat jalv.log; fail "jalv did not apply the preset"; }
+    timeline_matches preset 1 ref.wav >matches.txt
+    runs=$(match_runs <matches.txt)
+    [ "$runs" = "0 1" ] || fail "with the preset, the cycles matched seed 1's as \"$runs\", not \"0 1\""
+    ;;
+jalv_transport_same_frames)
+    # Krakle Stereo at seed 1, following the transport that the probe moves:
+    # play from 0, locate to 6000 while rolling, stop, locate to 3000 while
+    # stopped, start, then loop back to 3000 twice. Every rolling cycle of
+    # Out L is zthost's at its timeline frames, and Out R plays again
+    # exactly what it played at those frames before.
+    run() {
+        jalv_start "$STEREO" -c seed=1 -c limit=0
+        probe_start rec --frames 40000 --record kj:out_l --record kj:out_r \
+            --at 0 start --at 12000 locate:6000 --at 18000 stop --at 19200 locate:3000 \
+            --at 20000 start --at 28000 locate:3000 --at 34000 locate:3000
+        probe_wait rec
+        jalv_stop
+    }
+    zthost_render ref.wav 24000 0.5 0.5 0.4
+    jack_start
+    without_xruns run
+    timeline_matches rec 1 ref.wav >left.txt
+    [ "$(match_runs <left.txt)" = "1" ] || fail "Out L is not zthost's at every rolling frame: $(grep -v ' 1$' left.txt | head -3)"
+    [ "$(wc -l <left.txt)" -ge 550 ] || fail "only $(wc -l <left.txt) rolling cycles"
+    timeline_matches rec 2 >right.txt
+    if grep -q differs right.txt; then fail "Out R differs where it played before: $(grep differs right.txt | head -3)"; fi
+    [ "$(grep -c same right.txt)" -ge 250 ] || fail "Out R played only $(grep -c same right.txt) cycles again"
+    # The transport stood still at 3000 and rolled from each place it was sent to.
+    grep -q ' stopped 3000 ' rec.log || fail "the transport never stood at 3000"
+    for frame in 0 6000 3000; do
+        grep -q " rolling $frame " rec.log || fail "the transport never rolled from $frame"
+    done
+    ;;
+jalv_per_sample_fed)
+    # Krakle CV in jalv, its Gain, Range and Sparse fed by the probe: the
+    # three-channel input (NaN, infinities, -0 and subnormals among it) after
+    # 4800 frames of its first frame held. jalv ran the plug-in from seed 1
+    # for K samples before the feed reached it; the held part finds K in
+    # zthost's render of the held values, and from there the whole
+    # recording is zthost's render of the same inputs, bit for bit.
+    run() {
+        jalv_start "$PER_SAMPLE" -c seed=1
+        probe_start rec --frames "$fed_frames" --record kj:out --feed feed.wav --to kj:gain --to kj:range --to kj:sparse
+        probe_wait rec
+        jalv_stop
+    }
+    held=4800
+    "$SIGNALS" pad "$inputs/inputs3.wav" feed.wav "$held"
+    fed_frames=$(frames feed.wav)
+    "$SIGNALS" cut "$inputs/inputs3.wav" first.wav 0 1
+    "$SIGNALS" pad first.wav held.wav 960000
+    mkdir held && "$SIGNALS" split held.wav held
+    zthost_render held-zthost.wav "$(frames held.wav)" held/1.wav held/2.wav held/3.wav
+    jack_start
+    without_xruns run
+    "$SIGNALS" cut rec.wav rec-held.wav 0 "$held"
+    k=$("$SIGNALS" find rec-held.wav held-zthost.wav "$held")
+    [ "$k" -ge 0 ] || fail "the held part of the recording is not in zthost's first 20 s at seed 1"
+    [ $((k % block)) -eq 0 ] || fail "the feed reached the plug-in $k samples in, not at a block start"
+    "$SIGNALS" pad feed.wav padded.wav "$k"
+    mkdir padded && "$SIGNALS" split padded.wav padded
+    zthost_render padded-zthost.wav "$(frames padded.wav)" padded/1.wav padded/2.wav padded/3.wav
+    "$SIGNALS" cut padded-zthost.wav zthost.wav "$k" "$fed_frames"
+    same rec.wav zthost.wav
+    ;;
+jalv_valgrind)
+    # Krakle in jalv under valgrind, its position port connected and the
+    # transport moved: no memory error (valgrind's pace makes the cycles
+    # late, so xruns do not count here), and the cycles that kept pace are
+    # zthost's at their frames.
+    jack_start
+    JALV_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=no --log-file=valgrind.log" \
+        jalv_start "$CONTROLS" -c seed=1 -c limit=0
+    probe_start rec --timeout 90 --frames 24000 --record kj:out --at 0 start --at 12000 locate:6000
+    probe_wait rec
+    jalv_say "seed = 3"
+    exec 3>&-
+    waited=0
+    while kill -0 "$jalv_pid" 2>/dev/null && [ "$waited" -lt 600 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    kill -0 "$jalv_pid" 2>/dev/null && fail "jalv under valgrind did not quit in 60 s"
+    status=0
+    wait "$jalv_pid" || status=$?
+    jalv_pid=""
+    [ "$status" -eq 0 ] || { cat valgrind.log jalv.log; fail "jalv under valgrind exited with $status"; }
+    [ ! -s valgrind.log ] || { cat valgrind.log; fail "valgrind reported"; }
+    zthost_render ref.wav 48000 0.5 0.5 0.4
+    timeline_matches rec 1 ref.wav >matches.txt
+    matched=$(grep -c ' 1$' matches.txt || true)
+    [ "$matched" -ge 100 ] || fail "only $matched cycles under valgrind matched zthost"
     ;;
 *)
     fail "unknown case $case_name"
