@@ -4,7 +4,9 @@ the floor loop, the shipped module loaded through its exports (dll) and the
 same code linked in, their ratios to the floor from the same run, and the
 goals, each marked met or MISSED. Reads Google Benchmark's JSON (--json) or
 krakle_timing's tab-separated lines (--tsv), whose ratios to the floor are
-the medians of each measurement's ratio to the floor timed beside it. Always
+the medians of each measurement's ratio to the floor timed beside it, and
+whose block-16 runs carry the median of their ratios to the block-1024 run
+timed beside them, on which the block-16 goal is judged. Always
 exits 0 on a readable input: it reports, it does not judge the build.
 
   BenchReport.py --title TEXT --target native|32bit (--json FILE | --tsv FILE)
@@ -43,7 +45,7 @@ def read_json(path):
 
 
 def read_tsv(path):
-    medians, ratios = {}, {}
+    medians, ratios, long_ratios = {}, {}, {}
     for line in open(path):
         if line.startswith("#") or "\t" not in line:
             continue
@@ -51,7 +53,9 @@ def read_tsv(path):
         medians[fields[0]] = float(fields[1])
         if len(fields) > 2:
             ratios[fields[0]] = float(fields[2])
-    return medians, ratios
+        if len(fields) > 3:
+            long_ratios[fields[0]] = float(fields[3])
+    return medians, ratios, long_ratios
 
 
 def main():
@@ -62,7 +66,7 @@ def main():
     source.add_argument("--json")
     source.add_argument("--tsv")
     args = parser.parse_args()
-    medians, ratios = (read_json(args.json), {}) if args.json else read_tsv(args.tsv)
+    medians, ratios, long_ratios = (read_json(args.json), {}, {}) if args.json else read_tsv(args.tsv)
 
     def over_floor(name, floor):
         """The median of the ratios to the floor timed beside the run, else
@@ -101,17 +105,23 @@ def main():
                     missed.append(f"{kind}/{block}: {dll_ratio:.2f}x > {goal:.1f}x")
             print(cells)
 
-    print(f"block 16 against block 1024, dll ns per sample (goal: at most 2x):")
+    side_by_side = any(f"dll/{kind}/16" in long_ratios for kind in KINDS)
+    print("block 16 against block 1024, dll ns per sample (goal: at most 2x"
+          + ("; judged on the median of the ratios of runs timed side by side):" if side_by_side else "):"))
     for kind in KINDS:
         small, large = medians.get(f"dll/{kind}/16"), medians.get(f"dll/{kind}/1024")
         if small is None or large is None:
             continue
-        ok = small <= 2.0 * large
-        print(f"  {kind:<19} {small:>7.2f} / {large:>7.2f} = {small / large:>5.2f}x  {'met' if ok else 'MISSED'}")
+        ratio = long_ratios.get(f"dll/{kind}/16", small / large)
+        ok = ratio <= 2.0
+        cells = f"  {kind:<19} {small:>7.2f} / {large:>7.2f} = {small / large:>5.2f}x"
+        if side_by_side:
+            cells += f"  side by side {ratio:>5.2f}x"
+        print(f"{cells}  {'met' if ok else 'MISSED'}")
         if ok:
             met += 1
         else:
-            missed.append(f"{kind}: block 16 {small / large:.2f}x block 1024 > 2x")
+            missed.append(f"{kind}: block 16 {ratio:.2f}x block 1024 > 2x")
 
     print(f"goals met: {met} of {met + len(missed)}")
     for line in missed:

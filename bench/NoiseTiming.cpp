@@ -3,11 +3,18 @@
 // --min-time seconds per repetition after one pass round its ring, the
 // repetitions of all runs interleaved in a new random order each round, and
 // every measurement of the module or the model beside one of the floor loop
-// at its block size (in turn before and after it). Prints one line per run,
-// tab-separated: its name, its median nanoseconds per sample and, but for
-// the floor, the median of its ratios to the floor beside it
-// (bench/BenchReport.py turns them into the table with the goals).
-//   krakle_timing [--module=PATH] [--repetitions=N] [--min-time=SECONDS] [--filter=PREFIX]
+// at its block size (in turn before and after it); a run of the module at
+// the short block (kShortBlock) is timed beside the same run at the long
+// one (kLongBlock) as well, on its other side. Prints one line per run,
+// tab-separated: its name, its median nanoseconds per sample, but for the
+// floor the median of its ratios to the floor beside it, and for a short
+// block's run the median of its ratios to the long block's beside it
+// (bench/BenchReport.py turns them into the table with the goals). Ratios
+// of measurements taken side by side move far less with the machine's load
+// than ratios of medians taken at other moments.
+//   krakle_timing [--module=PATH] [--repetitions=N] [--min-time=SECONDS] [--filter=PREFIX[,PREFIX...]]
+// --filter keeps the runs whose names start with one of the prefixes
+// (floor/ among them for the ratios: "floor/,dll/held_steps/").
 // Exits 1, before timing anything, when the module cannot be loaded or does
 // not give the model's samples.
 #include <algorithm>
@@ -26,11 +33,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The blocks whose ns per sample the goals compare.
+constexpr int32_t kShortBlock = 16, kLongBlock = 1024;
+
 struct Options {
     std::string module_path = KRAKLE_MODULE_PATH;
     int repetitions = 9;
     double min_time = 0.02;
-    std::string filter;
+    std::vector<std::string> filters;  // empty: every run
+
+    bool Keeps(const std::string& name) const {
+        if (filters.empty()) return true;
+        for (const std::string& prefix : filters)
+            if (name.compare(0, prefix.size(), prefix) == 0) return true;
+        return false;
+    }
 };
 
 bool Parse(int argc, char** argv, Options& options) {
@@ -43,7 +60,14 @@ bool Parse(int argc, char** argv, Options& options) {
         if (const char* v = value("--module=")) options.module_path = v;
         else if (const char* v = value("--repetitions=")) options.repetitions = std::max(1, std::atoi(v));
         else if (const char* v = value("--min-time=")) options.min_time = std::max(1e-4, std::atof(v));
-        else if (const char* v = value("--filter=")) options.filter = v;
+        else if (const char* v = value("--filter=")) {
+            std::string list = v;
+            for (size_t start = 0; start <= list.size();) {
+                const size_t end = std::min(list.find(',', start), list.size());
+                if (end > start) options.filters.push_back(list.substr(start, end - start));
+                start = end + 1;
+            }
+        }
         else return false;
     }
     return true;
@@ -77,7 +101,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: krakle_timing [--module=PATH] [--repetitions=N] [--min-time=SECONDS] [--filter=PREFIX]\n");
+                     "usage: krakle_timing [--module=PATH] [--repetitions=N] [--min-time=SECONDS] [--filter=PREFIX[,PREFIX...]]\n");
         return 2;
     }
     bench::Libraries libraries;
@@ -89,7 +113,7 @@ int main(int argc, char** argv) {
 
     std::vector<Run> runs;
     for (const bench::BenchRun& bench_run : bench::AllRuns())
-        if (bench_run.Name().compare(0, options.filter.size(), options.filter) == 0) runs.push_back({bench_run, 1, {}});
+        if (options.Keeps(bench_run.Name())) runs.push_back({bench_run, 1, {}});
 
     // Calibration: enough blocks per repetition for about min_time.
     for (Run& run : runs) {
@@ -110,7 +134,16 @@ int main(int argc, char** argv) {
         for (size_t f = 0; f < runs.size(); ++f)
             if (runs[f].bench_run.subject == bench::Subject::kFloor && runs[f].bench_run.size == runs[i].bench_run.size)
                 floor_of[i] = f;
-    std::vector<std::vector<double>> ratios(runs.size());
+    // The same run at the long block, beside every short block's run.
+    std::vector<size_t> long_of(runs.size(), runs.size());
+    for (size_t i = 0; i < runs.size(); ++i)
+        for (size_t l = 0; l < runs.size(); ++l) {
+            const bench::BenchRun &a = runs[i].bench_run, &b = runs[l].bench_run;
+            if (a.subject != bench::Subject::kFloor && a.size == kShortBlock && b.size == kLongBlock &&
+                b.subject == a.subject && b.kind == a.kind)
+                long_of[i] = l;
+        }
+    std::vector<std::vector<double>> ratios(runs.size()), long_ratios(runs.size());
     const auto time = [&](Run& run) {
         const int32_t ring_blocks = bench::BlockRing::BlocksFor(run.bench_run.size);
         double ns = 0.0;
@@ -135,10 +168,25 @@ int main(int argc, char** argv) {
                 continue;
             }
             Run& floor = runs[floor_of[i]];
-            double ns = 0.0, floor_ns = 0.0;
-            if (r % 2) ns = time(run), floor_ns = time(floor);
-            else floor_ns = time(floor), ns = time(run);
+            // A short block's run has the same run at the long block on its
+            // other side: both neighbours are measured next to it.
+            const bool beside_long = long_of[i] != runs.size();
+            const auto time_long = [&] {
+                Run& wide = runs[long_of[i]];
+                const double long_ns = time(wide);
+                wide.ns_per_sample.pop_back();  // its medians stay those of its own turns
+                return long_ns;
+            };
+            double ns = 0.0, floor_ns = 0.0, long_ns = 0.0;
+            if (r % 2) {
+                if (beside_long) long_ns = time_long();
+                ns = time(run), floor_ns = time(floor);
+            } else {
+                floor_ns = time(floor), ns = time(run);
+                if (beside_long) long_ns = time_long();
+            }
             ratios[i].push_back(ns / floor_ns);
+            if (beside_long) long_ratios[i].push_back(ns / long_ns);
         }
     }
 
@@ -149,6 +197,7 @@ int main(int argc, char** argv) {
         if (run.ns_per_sample.empty()) continue;
         std::printf("%s\t%.4f", run.bench_run.Name().c_str(), Median(run.ns_per_sample));
         if (!ratios[i].empty()) std::printf("\t%.4f", Median(ratios[i]));
+        if (!long_ratios[i].empty()) std::printf("\t%.4f", Median(long_ratios[i]));
         std::printf("\n");
     }
     return 0;

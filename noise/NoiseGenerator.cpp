@@ -10,7 +10,7 @@ void NoiseGenerator::Start() noexcept {
 }
 
 void NoiseGenerator::Forget() noexcept {
-    m_caches.Invalidate();
+    m_memo.Invalidate();
 }
 
 }  // namespace noise

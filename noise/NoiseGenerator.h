@@ -1,10 +1,10 @@
 // One instance's noise: the entry every host of the noise arithmetic calls,
 // the ZT module and the wrappers for other plug-in formats alike. It owns
-// what an instance keeps between blocks (the memo of stage outputs and the
-// held f's table of w, both caches that change no sample; about 24 KB, none
-// of it growing with the time a setting is held) and renders count samples
-// from three input arrays into an output array. The random state is the
-// caller's: CauchyNoise passes the thread's, a wrapper its instance's own.
+// what an instance keeps between blocks, the memo of stage outputs (a cache
+// that changes no sample; 112 bytes, none of it growing with the time a
+// setting is held), and renders count samples from three input
+// arrays into an output array. The random state is the caller's:
+// CauchyNoise passes the thread's, a wrapper its instance's own.
 #ifndef KRAKLE_NOISE_NOISEGENERATOR_H
 #define KRAKLE_NOISE_NOISEGENERATOR_H
 
@@ -12,7 +12,6 @@
 
 #include "noise/LookupTables.h"
 #include "noise/pipeline/NoisePipeline.h"
-#include "noise/PlainNoise.h"
 #include "noise/RenderPath.h"
 
 namespace noise {
@@ -33,39 +32,17 @@ public:
     // comes this way.
     KRAKLE_ALWAYS_INLINE void Render(const float* gain, const float* range, const float* sparse, float* out,
                                      int32_t count, uint32_t& state) noexcept {
-        if (count <= 0) return;
-        const NoiseKernels* kernels = PipelineKernels();
-        // One branch for the three tests: every host block takes it.
-        const bool lags = OutLagsInput(gain, out, count) | OutLagsInput(range, out, count) |
-                          OutLagsInput(sparse, out, count);
-        if (!kernels || lags) {
-            RenderPlain(gain, range, sparse, out, count, state);
-        } else {
-            state = count <= kChunkLanes ? RenderOneChunk(*kernels, m_caches, gain, range, sparse, out, count, state)
-                                         : RenderPipeline(*kernels, m_caches, gain, range, sparse, out, count, state);
-        }
+        // Every path a block can take is chosen there (pipeline/NoisePipeline.h).
+        RenderBlock(PipelineKernels(), m_memo, gain, range, sparse, out, count, state);
         // Stage values computed before any table was built would go stale once it is.
         if (TanTableLast == 0) Forget();
     }
 
 private:
-    // Whether out starts inside the input after its first byte: then some
-    // sample's input is the output of a sample before it, which the pipeline
-    // (it reads a chunk's inputs before writing its samples) would not see,
-    // so the plain routine renders the block sample by sample. out at or
-    // before the input's start overwrites only inputs already read, in either
-    // order: the same array, or out a shift before the input, takes the
-    // pipeline. With d = out - input (mod the address space): 0 < d < bytes.
-    static bool OutLagsInput(const float* input, const float* out, int32_t count) noexcept {
-        const uintptr_t d = reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(input);
-        const uintptr_t bytes = static_cast<uintptr_t>(count) * sizeof(float);
-        return d - 1 < bytes - 1;
-    }
-
     // Every cached stage value and sample: as when the tables change.
     void Forget() noexcept;
 
-    PipelineCaches m_caches;
+    StageMemo m_memo;
 };
 
 }  // namespace noise

@@ -9,10 +9,12 @@
 #
 #   scripts/bench.sh [--repetitions N] [--win32 | --no-win32] [--linux32] [--smoke]
 #
-# native: the timing program (krakle_timing), N repetitions (default 9) of
+# native: the timing program (krakle_timing), N repetitions (default 15) of
 #         every run interleaved in a new random order each round, each beside
-#         a run of the floor loop at its block size; medians of the ns and of
-#         the ratios to the floor beside them;
+#         a run of the floor loop at its block size (and a block of 16 on its
+#         other side beside the same run at 1024); medians of the ns, of the
+#         ratios to the floor beside them and of the block-16 ratios to 1024
+#         beside them, on which the block-16 goals are judged;
 # win32:  the same program (krakle_timing.exe) under wine (skip: --no-win32);
 # --linux32: also the same program for linux32;
 # --smoke: two repetitions of every run for a moment each, few instances on
@@ -25,7 +27,7 @@
 # --smoke, a figure is not a number).
 set -euo pipefail
 
-repetitions=9
+repetitions=15
 win32=1
 linux32=0
 smoke=0

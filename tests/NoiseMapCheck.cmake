@@ -1,5 +1,7 @@
 # Checks the table of noise/README.md against the code: every file a row
-# names exists under noise/, and every routine it names is in one of them.
+# names exists under noise/, every routine it names is in one of them, and
+# the table is the one that heads the routing code (pipeline/NoisePipeline.h),
+# row for row.
 # Run as: cmake -DNOISE_DIR=<dir> -P NoiseMapCheck.cmake
 file(STRINGS ${NOISE_DIR}/README.md rows REGEX "^\\| .* \\| `[^`]+`.* \\|$")
 set(checked 0)
@@ -35,4 +37,10 @@ endforeach()
 if(checked EQUAL 0)
     message(FATAL_ERROR "noise/README.md has no table of routines")
 endif()
-message(STATUS "noise/README.md: ${checked} routines found where the table says")
+file(STRINGS ${NOISE_DIR}/README.md readme_table REGEX "^\\|")
+file(STRINGS ${NOISE_DIR}/pipeline/NoisePipeline.h code_table REGEX "^// \\|")
+list(TRANSFORM code_table REPLACE "^// " "")
+if(NOT readme_table STREQUAL code_table)
+    message(FATAL_ERROR "noise/README.md's table of paths is not the one in noise/pipeline/NoisePipeline.h")
+endif()
+message(STATUS "noise/README.md: ${checked} routines found where the table says, the table that of the code")

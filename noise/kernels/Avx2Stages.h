@@ -53,6 +53,7 @@ static inline __m256d AngleScale4(__m256d a, __m256d f) noexcept {
 
 // The held inputs of a chunk, eight samples at a time; a last window ends
 // at the last sample (overlapping the one before), so there is no tail.
+// HeldInputsStage's Domain, Result and Proof.
 static KRAKLE_ALWAYS_INLINE int32_t HeldInputs8(const float* gain, const float* range, const float* sparse,
                                                 int32_t count) noexcept {
     if (count < 8) return HeldInputsStage(gain, range, sparse, count);
@@ -103,7 +104,9 @@ static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldShortStages4(double core, double 
     return StateAfter(state, count);
 }
 
-// count samples of one held setting: only the draws' stages run.
+// count samples of one held setting: only the draws' stages run. The AVX2
+// form of RenderHeldStages, with its Domain, Result and Proof (both the
+// short and the long form: the tests take every length from 1 to 64).
 static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldStages4(double core, double h, double w, uint32_t state,
                                                        float* out, int32_t count) noexcept {
     if (count <= kWholeFormLanes) return RenderHeldShortStages4(core, h, w, state, out, count);
@@ -122,9 +125,8 @@ static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldStages4(double core, double h, do
 }
 
 // One chunk in which some input changes, with the held stages known at
-// compile time (Gain counts as held only under a held Sparse). kScales: w
-// is read from the held f's table by the arctangent's index.
-template <bool kSparseHeld, bool kGainHeld, bool kScales>
+// compile time (Gain counts as held only under a held Sparse).
+template <bool kSparseHeld, bool kGainHeld>
 static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
     constexpr bool kScaleHeld = kSparseHeld && kGainHeld;
     alignas(32) double core[kChunkLanes], h[kChunkLanes], w[kChunkLanes], x[kChunkLanes];
@@ -159,8 +161,7 @@ static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
     // w and the draw's angle times w (into x), which mostly lies in the
     // tangent's first region.
     for (j = 0; j < lanes; j += 4) {
-        const __m256d wv = kScales ? TableRead4(job.angle_scales, index + j)
-                                   : AngleScale4(TableRead4(AtanTable, index + j), f_of(j));
+        const __m256d wv = AngleScale4(TableRead4(AtanTable, index + j), f_of(j));
         _mm256_store_pd(w + j, wv);
         _mm256_store_pd(x + j, _mm256_mul_pd(DrawAngle4(Draws4(state, j)), wv));
     }
@@ -177,20 +178,14 @@ static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
     job.state_after = StateAfter(state, count);
 }
 
+// A chunk in which some input changes (a held one goes to
+// RenderHeldStages4): the AVX2 form of RenderChunkStages, with its Domain,
+// Result and Proof (the tests take each of the three instances). Gain counts
+// as held only under a held Sparse: only then does its stage broadcast.
 static inline void RenderChunkStages4(ChunkJob& job) noexcept {
-    // A chunk in which some input changes (a held one goes to
-    // RenderHeldStages4). Gain counts as held only under a held Sparse:
-    // only then does its stage broadcast.
-    const bool s = job.sparse_held, g = job.gain_held, scales = job.angle_scales != nullptr;
-    if (s && g) return scales ? RenderStages4<true, true, true>(job) : RenderStages4<true, true, false>(job);
-    if (s) return scales ? RenderStages4<true, false, true>(job) : RenderStages4<true, false, false>(job);
-    return RenderStages4<false, false, false>(job);
-}
-
-static inline void FillAngleScalesStages4(double f, double* w) noexcept {
-    const __m256d held_f = _mm256_set1_pd(f);
-    for (int32_t i = 0; i < kAngleScaleEntries; i += 4)
-        _mm256_storeu_pd(w + i, AngleScale4(_mm256_loadu_pd(AtanTable + i), held_f));
+    if (job.sparse_held && job.gain_held) return RenderStages4<true, true>(job);
+    if (job.sparse_held) return RenderStages4<true, false>(job);
+    return RenderStages4<false, false>(job);
 }
 
 // The lookups over n arguments (a multiple of four), a chunk at a time,

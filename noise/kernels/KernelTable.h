@@ -12,8 +12,8 @@
 #include "noise/kernels/NoiseKernels.h"
 #include "noise/platform/IsaPlatform.h"
 
-#define KRAKLE_KERNEL_TABLE(table, name, ENTRY, held_inputs, render_chunk, render_held, fill_angle_scales,         \
-                            tan_array, atan_array, sparse_curve_array)                                             \
+#define KRAKLE_KERNEL_TABLE(table, name, ENTRY, held_inputs, render_chunk, render_held, tan_array, atan_array,     \
+                            sparse_curve_array)                                                                    \
     ENTRY int32_t KRAKLE_REGISTER_ARGS HeldInputsEntry(const float* gain, const float* range, const float* sparse, \
                                                        int32_t count) noexcept {                                   \
         return held_inputs(gain, range, sparse, count);                                                            \
@@ -23,7 +23,6 @@
                                                         float* out, int32_t count) noexcept {                      \
         return render_held(core, h, w, state, out, count);                                                         \
     }                                                                                                              \
-    ENTRY void KRAKLE_REGISTER_ARGS FillAngleScalesEntry(double f, double* w) noexcept { fill_angle_scales(f, w); } \
     ENTRY void KRAKLE_REGISTER_ARGS TanArrayEntry(const double* x, double* result, int32_t n) noexcept {           \
         tan_array(x, result, n);                                                                                   \
     }                                                                                                              \
@@ -34,7 +33,7 @@
         sparse_curve_array(s, f, n);                                                                               \
     }                                                                                                              \
     constexpr NoiseKernels table = {name,          HeldInputsEntry, RenderChunkEntry, RenderHeldEntry,             \
-                                    FillAngleScalesEntry, TanArrayEntry, AtanArrayEntry, CurveArrayEntry}
+                                    TanArrayEntry, AtanArrayEntry,   CurveArrayEntry}
 
 // The empty entry attribute, for a unit of the baseline instruction set.
 #define KRAKLE_PLAIN_ENTRY

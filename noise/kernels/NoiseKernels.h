@@ -19,9 +19,6 @@ namespace noise {
 // never advance the state).
 constexpr int32_t kChunkLanes = 64;
 constexpr int32_t kLaneGroup = 16;
-// Entries of a table of w by arctangent index: every index FastAtan returns
-// (0 to 2998), rounded up to whole groups.
-constexpr int32_t kAngleScaleEntries = 3008;
 
 // One chunk for a kernel. A stage whose inputs keep their bits over the
 // chunk broadcasts the driver's value instead of computing it per lane.
@@ -37,8 +34,6 @@ struct ChunkJob {
     double held_f;  // f, when Sparse is held
     double core;    // the core tangent, when Sparse is held
     double h;       // h, when Sparse and Gain are held
-    // w by arctangent index for the held f, or null.
-    const double* angle_scales;
     uint32_t state;  // the random state before the chunk
     float* out;      // count samples, written after every input is read: may be gain or range
 
@@ -66,8 +61,6 @@ struct NoiseKernels {
     // render_chunk is for chunks in which some input changes.
     uint32_t(KRAKLE_REGISTER_ARGS* render_held)(double core, double h, double w, uint32_t state, float* out,
                                                 int32_t count) noexcept;
-    // w[i] for every arctangent entry i below kAngleScaleEntries, with this f.
-    void(KRAKLE_REGISTER_ARGS* fill_angle_scales)(double f, double* w) noexcept;
     // The lookups over n arguments (n a multiple of kLaneGroup), for the tests
     // that prove each copy equal to FastTan and FastAtan.
     void(KRAKLE_REGISTER_ARGS* tan_array)(const double* x, double* result, int32_t n) noexcept;

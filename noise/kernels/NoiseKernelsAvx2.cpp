@@ -17,7 +17,7 @@ void SparseCurveArray4(const double* s, double* f, int32_t n) noexcept {
 }
 
 KRAKLE_KERNEL_TABLE(kKernels, "avx2", KRAKLE_REALIGN_STACK, HeldInputs8, RenderChunkStages4, RenderHeldStages4,
-                    FillAngleScalesStages4, TanArrayStages4, AtanArrayStages4, SparseCurveArray4);
+                    TanArrayStages4, AtanArrayStages4, SparseCurveArray4);
 
 }  // namespace
 

@@ -8,7 +8,7 @@ namespace noise {
 namespace {
 
 KRAKLE_KERNEL_TABLE(kKernels, "baseline", KRAKLE_PLAIN_ENTRY, HeldInputsStage, RenderChunkStages, RenderHeldStages,
-                    FillAngleScalesStages, TanArrayStage, AtanArrayStage, SparseCurveArray);
+                    TanArrayStage, AtanArrayStage, SparseCurveArray);
 
 }  // namespace
 

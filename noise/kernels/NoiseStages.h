@@ -71,6 +71,11 @@ static inline double AtanArgument(float range, double h) noexcept { return stati
 static inline double AngleScale(double a, double f) noexcept { return (a / (kHalfPi * f)) * f; }
 
 // The held inputs of a chunk, one pass over all three.
+//   Domain: count 1 to kChunkLanes samples of each input, any bits.
+//   Result: the flag of each input whose samples all have the first one's
+//     bits (not its value: -0 is not +0, NaN payloads differ).
+//   Proof: KernelStages.HeldInputsSeeEverySampleOfTheChunk (one sample
+//     changed by one bit pattern at every position, every length).
 static inline int32_t HeldInputsStage(const float* gain, const float* range, const float* sparse,
                                       int32_t count) noexcept {
     const uint32_t g = BitsOf(gain[0]), r = BitsOf(range[0]), s = BitsOf(sparse[0]);
@@ -137,11 +142,6 @@ static inline void ScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept {
 static inline void AngleScaleStage(const ChunkJob& job, ChunkLanes& c) noexcept {
     const float* range = job.range;
     ForLanes(job.lanes, [&](int32_t j) { c.x[j] = AtanArgument(range[j], c.h[j]); });
-    if (const double* scales = job.angle_scales) {  // the held f's w by arctangent index
-        ForLanes(job.lanes, [&](int32_t j) { c.index[j] = AtanIndex(c.x[j]); });
-        ForLanes(job.lanes, [&](int32_t j) { c.w[j] = scales[c.index[j]]; });
-        return;
-    }
     AtanLookup(job.lanes, c, c.w);
     if (job.sparse_held) {
         const double f = job.held_f;
@@ -185,6 +185,16 @@ static inline uint32_t StateAfter(uint32_t state, int32_t count) noexcept {
     return state * kDrawJumps.multiplier[count] + kDrawJumps.increment[count];
 }
 
+// count samples of one held setting from its stage values: RenderPlain's
+// samples for a chunk whose three inputs keep their bits.
+//   Domain: count 1 to kChunkLanes; core, h and w the plain steps' values
+//     for the setting (any, NaN and infinities included); any state.
+//   Result: out[0..count) the plain samples of draws 1 to count after state,
+//     bit for bit, nothing written past count; the state count draws on.
+//   Proof: KernelStages.TheHeldKernelGivesThePlainSampleOfEveryDraw (every
+//     draw, six settings) and
+//     KernelStages.ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine
+//     (all held, every length), for every kernel set.
 static inline uint32_t RenderHeldStages(double core, double h, double w, uint32_t state, float* out,
                                         int32_t count) noexcept {
     ChunkLanes c;
@@ -196,6 +206,16 @@ static inline uint32_t RenderHeldStages(double core, double h, double w, uint32_
 }
 
 // A chunk in which some input changes (a held one goes to RenderHeldStages).
+//   Domain: a job as RenderChangingChunk fills it: count 1 to kChunkLanes,
+//     inputs padded to lanes with the last sample, f per lane (or held_f,
+//     core and, with Gain held, h from the memo); any input bits.
+//   Result: out[0..count) RenderPlain's samples bit for bit, nothing past
+//     count; state_after count draws on; last_core, last_h and last_w the
+//     plain steps' values for the last sample.
+//   Proof:
+//     KernelStages.ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine,
+//     300 chunks of random length per combination, half of them of edge
+//     values, for every kernel set.
 static inline void RenderChunkStages(ChunkJob& job) noexcept {
     ChunkLanes c;
     DrawStage(job.state, job.lanes, c);
@@ -209,10 +229,6 @@ static inline void RenderChunkStages(ChunkJob& job) noexcept {
     job.last_core = c.core[last];
     job.last_h = c.h[last];
     job.last_w = c.w[last];
-}
-
-static inline void FillAngleScalesStages(double f, double* w) noexcept {
-    ForLanes(kAngleScaleEntries, [&](int32_t i) { w[i] = AngleScale(AtanTable[i], f); });
 }
 
 // The lookups over n arguments, through the stages' own loops.

@@ -68,15 +68,14 @@ void SparseStage(const NoiseKernels& kernels, const StageMemo& memo, const float
     for (int32_t j = count; j < padded; ++j) in.f[j] = in.f[count - 1];
 }
 
-}  // namespace
-
-// A chunk of count samples over which every input keeps its bits: one
-// setting, each of its stages computed once (or found in the memo), then
-// only the draws' stages per sample. Returns the state after count draws.
-uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, PipelineCaches& caches, float gain,
-                                              float range, float sparse, float* out, int32_t count,
-                                              uint32_t state) noexcept {
-    StageMemo& memo = caches.memo;
+// A held chunk of a setting other than the memo's current one: its stages'
+// values from the setting before (a host stepping between two), or
+// computed once, then the kernel. Out of line, so that a chunk of the
+// memo's setting (a constant input) goes to its kernel without this one's
+// frame and registers.
+KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKernels& kernels, StageMemo& memo,
+                                                                   float gain, float range, float sparse, float* out,
+                                                                   int32_t count, uint32_t state) noexcept {
     const uint32_t sparse_bits = BitsOf(sparse), gain_bits = BitsOf(gain), range_bits = BitsOf(range);
     memo.Recall(sparse_bits, gain_bits, range_bits);
     if (!memo.HoldsSparse(sparse_bits)) {
@@ -84,19 +83,44 @@ uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, Pipel
         memo.SetSparse(sparse_bits, f, TanForm(CoreArgument(f)));
     }
     const double f = memo.f();
-    // w by the arctangent's index where the held f has its table.
-    const double* angle_scales = caches.scales.ScalesOf(f);
     if (!memo.HoldsGain(sparse_bits, gain_bits)) memo.SetGain(gain_bits, Scale(gain, memo.core()));
     if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) {
-        const double x = AtanArgument(range, memo.h());
-        memo.SetRange(range_bits, angle_scales ? angle_scales[AtanIndex(x)] : AngleScale(AtanForm(x), f));
+        // A new setting in the cell of the last one keeps its w.
+        const int32_t index = AtanIndex(AtanArgument(range, memo.h()));
+        if (memo.HoldsAngle(index)) {
+            memo.SetRange(range_bits, memo.w(), index);
+        } else {
+            memo.SetRange(range_bits, AngleScale(AtanTable[index], f), index);
+        }
     }
     const double core = memo.core(), h = memo.h(), w = memo.w();
-    // The table's bookkeeping before the samples, so that the kernel is the
-    // chunk's last call: nothing to keep across it (a jump, where the
-    // platform's register arguments leave a register for its address).
-    if (!angle_scales) caches.scales.Held(f, count, kernels);
     return kernels.render_held(core, h, w, state, out, count);
+}
+
+}  // namespace
+
+// A chunk of count samples over which every input keeps its bits: one
+// setting, each of its stages found in the memo (or computed once there),
+// then only the draws' stages per sample. Returns the state after count
+// draws.
+//   Domain: count 1 to kChunkLanes; any bits of the three values; the memo
+//     as any block before left it.
+//   Result: RenderPlain's samples; the memo holds the setting with the
+//     plain steps' values. w is reused from the memo only where it came from
+//     the same arctangent index under the same Sparse bits: w is
+//     AngleScale(AtanTable[index], f), a function of those two alone.
+//   Proof: FastPath.NewSettingsInTheArctangentCellOfTheLastOne,
+//     FastPath.SettingsSteppingUnderAHeldSparse and
+//     FastPath.SettingsSteppingBetweenEachOther against the model;
+//     StageMemo.KeepsTheArctangentIndexOfWOnlyUnderItsSparse.
+// The kernel is the chunk's last call, here or in RenderNewHeldSetting:
+// nothing to keep across it (a jump, where the platform's register
+// arguments leave a register for its address).
+uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, float gain, float range,
+                                              float sparse, float* out, int32_t count, uint32_t state) noexcept {
+    if (memo.HoldsAll(BitsOf(sparse), BitsOf(gain), BitsOf(range)))
+        return kernels.render_held(memo.core(), memo.h(), memo.w(), state, out, count);
+    return RenderNewHeldSetting(kernels, memo, gain, range, sparse, out, count, state);
 }
 
 // A chunk of count samples in which some input changes: the held stages'
@@ -104,12 +128,10 @@ uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, Pipel
 // kernel; the memo is left at the last sample's inputs. Out of line: its
 // frame and registers would otherwise weigh on every held chunk of a long
 // block too.
-KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKernels& kernels, PipelineCaches& caches,
+KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKernels& kernels, StageMemo& memo,
                                                                   int32_t held_inputs, const float* gain,
                                                                   const float* range, const float* sparse, float* out,
                                                                   int32_t count, uint32_t state) noexcept {
-    StageMemo& memo = caches.memo;
-    AngleScaleTable& scales = caches.scales;
     ChunkInputs in;
     ChunkJob job;
     const int32_t padded = ((count + kLaneGroup - 1) / kLaneGroup) * kLaneGroup;
@@ -121,7 +143,6 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKer
     job.range = InputLanes(range, in.range, count, padded);
     job.count = count;
     job.lanes = padded;
-    job.angle_scales = nullptr;
     job.state = state;
     job.out = out;
 
@@ -134,7 +155,6 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKer
         }
         job.held_f = memo.f();
         job.core = memo.core();
-        job.angle_scales = scales.ScalesOf(memo.f());
         if (job.gain_held) {
             if (!memo.HoldsGain(sparse_bits, gain_bits)) memo.SetGain(gain_bits, Scale(gain[0], memo.core()));
             job.h = memo.h();
@@ -149,9 +169,6 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKer
                    last_range = BitsOf(range[last]);
     kernels.render_chunk(job);
 
-    // A Sparse held over settings that change (a Gain stepping every
-    // block) fills its table of w too.
-    if (job.sparse_held) scales.Held(job.held_f, count, kernels);
     // The memo at the last sample's inputs, with the values computed for it
     // (the stages it holds for those bits already have them).
     if (!memo.HoldsGain(last_sparse, last_gain)) {
@@ -159,16 +176,16 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKer
             memo.SetSparse(last_sparse, job.sparse_held ? job.held_f : in.f[last], job.last_core);
         memo.SetGain(last_gain, job.last_h);
     }
-    memo.SetRange(last_range, job.last_w);
+    memo.SetRange(last_range, job.last_w, StageMemo::kNoIndex);
     return job.state_after;
 }
 
-uint32_t KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, PipelineCaches& caches, const float* gain,
-                                             const float* range, const float* sparse, float* out, int32_t count,
-                                             uint32_t state) noexcept {
+uint32_t KRAKLE_REGISTER_ARGS RenderChunks(const NoiseKernels& kernels, StageMemo& memo, const float* gain,
+                                           const float* range, const float* sparse, float* out, int32_t count,
+                                           uint32_t state) noexcept {
     for (int32_t i = 0; i < count; i += kChunkLanes) {
         const int32_t n = count - i < kChunkLanes ? count - i : kChunkLanes;
-        state = RenderOneChunk(kernels, caches, gain + i, range + i, sparse + i, out + i, n, state);
+        state = RenderChunk(kernels, memo, gain + i, range + i, sparse + i, out + i, n, state);
     }
     return state;
 }

@@ -1,66 +1,115 @@
 // The noise routine as one staged pipeline over chunks of up to kChunkLanes
 // samples: draws -> f and the core tangent -> h -> the arctangent -> w ->
-// the angle -> the second tangent -> the sample. This driver reads a chunk's
+// the angle -> the second tangent -> the sample. The driver reads a chunk's
 // inputs (all of them before any output is written), tells which of them
 // keep their bits over the chunk, takes f from the power function only where
 // Sparse changes, brings the memo up to date for the stages whose inputs are
 // held, and hands the rest to the kernels of the active instruction set.
+//
+// RenderBlock below is where a block's path is chosen. Every path, in the
+// order the code decides it (noise/README.md holds the same table; files
+// under noise/):
+//
+// | Condition | Routine | File |
+// |---|---|---|
+// | count of 0 or less: nothing read, drawn or written | `RenderBlock` | `pipeline/NoisePipeline.h` |
+// | the plain path forced (no kernels), or out starts inside an input after its first sample | `RenderPlain` | `PlainNoise.cpp` |
+// | a block of more than 64 samples (`kChunkLanes`): each chunk of it as below | `RenderChunks` | `pipeline/NoisePipeline.cpp` |
+// | a chunk whose three inputs keep their bits: the driver (a setting other than the memo's: its values first) | `RenderHeldChunk` `RenderNewHeldSetting` | `pipeline/NoisePipeline.cpp` |
+// | ... its kernel, baseline | `RenderHeldStages` | `kernels/NoiseStages.h` |
+// | ... its kernel, AVX2, up to 16 samples (`kWholeFormLanes`) | `RenderHeldShortStages4` | `kernels/Avx2Stages.h` |
+// | ... its kernel, AVX2, 17 to 64 samples | `RenderHeldStages4` | `kernels/Avx2Stages.h` |
+// | a chunk in which some input changes: the driver | `RenderChangingChunk` | `pipeline/NoisePipeline.cpp` |
+// | ... its kernel, baseline (held stages broadcast) | `RenderChunkStages` | `kernels/NoiseStages.h` |
+// | ... its kernel, AVX2: Sparse and Gain held / Sparse held / Sparse changing | `RenderStages4<true, true>` `RenderStages4<true, false>` `RenderStages4<false, false>` | `kernels/Avx2Stages.h` |
+// | AVX2 lookups, up to 16 lanes: the second tangent by two regions (all three if a lane reaches the third) / the others by the whole form | `SecondTanIndices` `WholeTanIndices` `TanIndex4` `AtanIndex4` | `kernels/Avx2Lookups.h` |
+// | AVX2 lookups, more lanes: one region's constants (the second tangent's first region / the first lane's), the lanes outside it by the whole form | `FirstTanRegionIndices` `RegionIndices` `IndicesOutside` | `kernels/Avx2Lookups.h` |
+// | which kernels: AVX2 where cpuid allows, else the baseline | `BaselineKernels` `Avx2Kernels` | `RenderPath.cpp` `kernels/NoiseKernelsBaseline.cpp` `kernels/NoiseKernelsAvx2.cpp` |
+//
+// The kernel-level choices (the held stages as template arguments, the
+// short held kernel, the lookups' regions) stay inside the kernels, where
+// the compiler sees them as constants or cheap tests on values the kernel
+// already holds; they are named here so that the table is complete.
 #ifndef KRAKLE_NOISE_NOISEPIPELINE_H
 #define KRAKLE_NOISE_NOISEPIPELINE_H
 
 #include <cstdint>
 
-#include "noise/pipeline/AngleScaleTable.h"
-#include "noise/platform/IsaPlatform.h"
+#include "noise/PlainNoise.h"
 #include "noise/kernels/NoiseKernels.h"
 #include "noise/pipeline/StageMemo.h"
+#include "noise/platform/IsaPlatform.h"
 
 namespace noise {
 
-// What the pipeline keeps between blocks, all of it caches that change no
-// sample: the memo of stage outputs and the held f's table of w.
-struct PipelineCaches {
-    StageMemo memo;
-    AngleScaleTable scales;
-
-    // Forget every cached value, as when the lookup tables change.
-    void Invalidate() noexcept {
-        memo.Invalidate();
-        scales.Invalidate();
-    }
-};
-
 // Each returns the state after count draws from state, count from 1 to
 // kChunkLanes. A chunk whose inputs all keep their first sample's bits:
-uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, PipelineCaches& caches, float gain,
-                                              float range, float sparse, float* out, int32_t count,
-                                              uint32_t state) noexcept;
+uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, float gain, float range,
+                                              float sparse, float* out, int32_t count, uint32_t state) noexcept;
 // A chunk in which some input changes; held_inputs is the kernels' answer
 // for it (kGainHeld | kRangeHeld | kSparseHeld, not all three).
-uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKernels& kernels, PipelineCaches& caches,
-                                                  int32_t held_inputs, const float* gain, const float* range,
-                                                  const float* sparse, float* out, int32_t count,
-                                                  uint32_t state) noexcept;
+uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKernels& kernels, StageMemo& memo, int32_t held_inputs,
+                                                  const float* gain, const float* range, const float* sparse,
+                                                  float* out, int32_t count, uint32_t state) noexcept;
+// count > kChunkLanes samples, chunk by chunk through RenderChunk; returns
+// the state after count draws.
+uint32_t KRAKLE_REGISTER_ARGS RenderChunks(const NoiseKernels& kernels, StageMemo& memo, const float* gain,
+                                           const float* range, const float* sparse, float* out, int32_t count,
+                                           uint32_t state) noexcept;
 
-// One chunk of count samples (1 to kChunkLanes). Inline: a host's short
-// block is one chunk, and comes here from the instance's entry without the
-// frame of a call in between.
-KRAKLE_ALWAYS_INLINE uint32_t RenderOneChunk(const NoiseKernels& kernels, PipelineCaches& caches, const float* gain,
-                                             const float* range, const float* sparse, float* out, int32_t count,
-                                             uint32_t state) noexcept {
-    const int32_t held_inputs = kernels.held_inputs(gain, range, sparse, count);
-    if (held_inputs == kAllHeld)
-        return RenderHeldChunk(kernels, caches, gain[0], range[0], sparse[0], out, count, state);
-    return RenderChangingChunk(kernels, caches, held_inputs, gain, range, sparse, out, count, state);
+// Whether out starts inside the input after its first byte: then some
+// sample's input is the output of a sample before it, which the pipeline
+// (it reads a chunk's inputs before writing its samples) would not see.
+// out at or before the input's start overwrites only inputs already read,
+// in either order: the same array, or out a shift before the input, takes
+// the pipeline. With d = out - input (mod the address space): 0 < d < bytes.
+inline bool OutLagsInput(const float* input, const float* out, int32_t count) noexcept {
+    const uintptr_t d = reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(input);
+    const uintptr_t bytes = static_cast<uintptr_t>(count) * sizeof(float);
+    return d - 1 < bytes - 1;
 }
 
-// count >= 1 samples with these kernels, drawn from state, chunk by chunk;
-// returns the state after count draws. out may be the same array as an
-// input or start before one, but must not start inside one after its first
-// sample.
-uint32_t KRAKLE_REGISTER_ARGS RenderPipeline(const NoiseKernels& kernels, PipelineCaches& caches, const float* gain,
-                                             const float* range, const float* sparse, float* out, int32_t count,
-                                             uint32_t state) noexcept;
+// One chunk of count samples (1 to kChunkLanes): held or changing.
+KRAKLE_ALWAYS_INLINE uint32_t RenderChunk(const NoiseKernels& kernels, StageMemo& memo, const float* gain,
+                                          const float* range, const float* sparse, float* out, int32_t count,
+                                          uint32_t state) noexcept {
+    const int32_t held_inputs = kernels.held_inputs(gain, range, sparse, count);
+    if (held_inputs == kAllHeld) return RenderHeldChunk(kernels, memo, gain[0], range[0], sparse[0], out, count, state);
+    return RenderChangingChunk(kernels, memo, held_inputs, gain, range, sparse, out, count, state);
+}
+
+// A block of count samples with these kernels (null: the plain routine),
+// drawn from state, which it advances by count draws: RenderPlain's block,
+// chunk by chunk.
+//   Domain: any count (0 or less: nothing read, drawn or written); inputs
+//     of any bits (NaN payloads, -0, infinities, subnormals); out its own
+//     array, the same as an input, or overlapping one at any shift; the memo
+//     in any state a block before left it, or forgotten.
+//   Result: the samples and state RenderPlain gives, bit for bit.
+//   Proof: tests/fastpath/FastPathTest.cpp, every kernel set forced in turn
+//     against the model: FastPath.ConstantInputsOfEveryKind,
+//     FastPath.InputsChangingAtRandomPositions,
+//     FastPath.EveryInputChangingOnEverySample,
+//     FastPath.TellsInputsApartByTheirBits,
+//     FastPath.OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder and
+//     the others there, in blocks of 1 to 4096.
+// Inline, always, with the chunk's choice above: a host's short block is
+// one chunk, and reaches the chunk's routine from the instance's entry
+// without the frame of a call in between.
+KRAKLE_ALWAYS_INLINE void RenderBlock(const NoiseKernels* kernels, StageMemo& memo, const float* gain,
+                                      const float* range, const float* sparse, float* out, int32_t count,
+                                      uint32_t& state) noexcept {
+    if (count <= 0) return;
+    // One branch for the three tests: every host block takes it.
+    const bool lags =
+        OutLagsInput(gain, out, count) | OutLagsInput(range, out, count) | OutLagsInput(sparse, out, count);
+    if (!kernels || lags) {
+        RenderPlain(gain, range, sparse, out, count, state);
+    } else {
+        state = count <= kChunkLanes ? RenderChunk(*kernels, memo, gain, range, sparse, out, count, state)
+                                     : RenderChunks(*kernels, memo, gain, range, sparse, out, count, state);
+    }
+}
 
 }  // namespace noise
 

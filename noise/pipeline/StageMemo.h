@@ -4,7 +4,11 @@
 // A chunk whose inputs hold the memo's bits takes a stage's value from here
 // instead of computing it again; every chunk leaves the memo at its last
 // sample's inputs. The whole setting before the current one is kept too, so
-// that a host stepping between two settings finds each of them here.
+// that a host stepping between two settings finds each of them here. w
+// depends on Gain and Range only through the arctangent's index, so the
+// memo keeps that index beside w: a new setting whose arctangent falls in
+// the same cell under the same Sparse (a Gain stepping under a high Sparse,
+// whose arguments lie past the last bound) takes w without its division.
 #ifndef KRAKLE_NOISE_STAGEMEMO_H
 #define KRAKLE_NOISE_STAGEMEMO_H
 
@@ -23,6 +27,12 @@ public:
         return m_now.Holds(sparse, gain, range);
     }
 
+    // Whether w holds the angle scale of this arctangent index for the
+    // current Sparse (so for any Gain and Range with that index).
+    bool HoldsAngle(int32_t atan_index) const noexcept {
+        return m_now.depth >= 1 && atan_index == m_now.atan_index;
+    }
+
     // Brings back the setting before the current one if it has these bits.
     void Recall(uint32_t sparse, uint32_t gain, uint32_t range) noexcept {
         if (m_now.Holds(sparse, gain, range) || !m_before.Holds(sparse, gain, range)) return;
@@ -34,16 +44,19 @@ public:
     // Each stage's value for its inputs; the stages after it go stale.
     void SetSparse(uint32_t sparse, double f, double core) noexcept {
         Keep();
-        m_now.sparse = sparse, m_now.f = f, m_now.core = core, m_now.depth = 1;
+        m_now.sparse = sparse, m_now.f = f, m_now.core = core, m_now.atan_index = kNoIndex, m_now.depth = 1;
     }
     void SetGain(uint32_t gain, double h) noexcept {
         Keep();
         m_now.gain = gain, m_now.h = h, m_now.depth = 2;
     }
-    void SetRange(uint32_t range, double w) noexcept {
+    // atan_index: the arctangent's index w comes from, or kNoIndex.
+    void SetRange(uint32_t range, double w, int32_t atan_index) noexcept {
         Keep();
-        m_now.range = range, m_now.w = w, m_now.depth = 3;
+        m_now.range = range, m_now.w = w, m_now.atan_index = atan_index, m_now.depth = 3;
     }
+
+    static constexpr int32_t kNoIndex = -1;
 
     // Forget everything, as when the tables change.
     void Invalidate() noexcept { m_now.depth = m_before.depth = 0; }
@@ -61,6 +74,7 @@ private:
         double core = 0.0;  // FastTan(pi/2 f)
         double h = 0.0;     // scale of the distribution's core
         double w = 0.0;     // angle scale of the draw
+        int32_t atan_index = kNoIndex;  // the arctangent's index w comes from, if known
 
         bool Holds(uint32_t s, uint32_t g, uint32_t r) const noexcept {
             return depth == 3 && s == sparse && g == gain && r == range;
@@ -81,6 +95,8 @@ private:
         m_before.gain = m_now.gain;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         m_before.range = m_now.range;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        m_before.atan_index = m_now.atan_index;
         std::atomic_signal_fence(std::memory_order_seq_cst);
         m_before.h = m_now.h;
         std::atomic_signal_fence(std::memory_order_seq_cst);

@@ -291,9 +291,9 @@ TEST(FastPath, SettingsSteppingBetweenEachOther) {
 }
 
 TEST(FastPath, SettingsSteppingUnderAHeldSparse) {
-    // Sparse held for thousands of samples, so its table of w fills, while
-    // Gain and Range step to a new pool value every 64 samples: each new
-    // held setting takes its w from that table.
+    // Sparse held for thousands of samples while Gain and Range step to a
+    // new pool value every 64 samples: each new held setting finds f and
+    // the core tangent in the memo and computes h and w anew.
     std::mt19937 random(23);
     std::uniform_int_distribution<size_t> pick(0, EdgeValues().size() - 1);
     Inputs in;
@@ -308,6 +308,47 @@ TEST(FastPath, SettingsSteppingUnderAHeldSparse) {
         }
     }
     ExpectModelSamples(in, "settings stepping under a held Sparse");
+}
+
+TEST(FastPath, NewSettingsInTheArctangentCellOfTheLastOne) {
+    // A held setting whose arctangent lands in the last one's cell under the
+    // same Sparse reuses its w; these steps reach that reuse and each way it
+    // must not apply: another Sparse with the same index, a return to the
+    // setting before, a chunk in which an input changes, NaN and infinities.
+    struct Step {
+        float gain, range, sparse;
+        int32_t samples;
+    };
+    const float nan = kNaN;
+    const std::vector<std::pair<std::string, std::vector<Step>>> cases = {
+        {"Gain stepping under Sparse 7 (past the last bound)",
+         {{10.0f, 10.0f, 7.0f, 64}, {9.5f, 10.0f, 7.0f, 64}, {9.0f, 10.0f, 7.0f, 64}, {5.0f, 10.0f, 7.0f, 64}}},
+        {"another Sparse, the same index (past the last bound, another f)",
+         {{1.0f, 1e8f, 0.1f, 64}, {2.0f, 1e8f, 0.2f, 64}, {1.0f, 1e8f, 0.15f, 64}, {2.0f, 1e8f, 0.1f, 64},
+          {1.0f, 1e8f, 0.2f, 64}}},
+        {"small Gain steps in one cell, then across cells and back",
+         {{0.5f, 1.0f, 0.4f, 64}, {0.50001f, 1.0f, 0.4f, 64}, {0.50002f, 1.0f, 0.4f, 64}, {0.9f, 1.0f, 0.4f, 64},
+          {0.50003f, 1.0f, 0.4f, 64}}},
+        {"two settings in turn, a third in the first one's cell",
+         {{0.5f, 1.0f, 0.4f, 64}, {1.0f, 1.0f, 0.4f, 64}, {0.5f, 1.0f, 0.4f, 64}, {1.0f, 1.0f, 0.4f, 64},
+          {0.50001f, 1.0f, 0.4f, 64}, {1.0f, 1.0f, 0.4f, 64}}},
+        {"a changing chunk between held ones",
+         {{10.0f, 10.0f, 7.0f, 64}, {9.0f, 10.0f, 7.0f, 20}, {8.0f, 10.0f, 7.0f, 44}, {7.0f, 10.0f, 7.0f, 64}}},
+        {"NaN and infinite arguments",
+         {{nan, 10.0f, 7.0f, 64}, {0.0f, 10.0f, 7.0f, 64}, {kInf, 10.0f, 7.0f, 64}, {10.0f, nan, 7.0f, 64},
+          {10.0f, 10.0f, 7.0f, 64}, {-10.0f, 10.0f, 7.0f, 64}}},
+    };
+    for (const auto& [what, steps] : cases) {
+        Inputs in;
+        for (int round = 0; round < 3; ++round)
+            for (const Step& step : steps)
+                for (int32_t j = 0; j < step.samples; ++j) {
+                    in.gain.push_back(step.gain);
+                    in.range.push_back(step.range);
+                    in.sparse.push_back(step.sparse);
+                }
+        ExpectModelSamples(in, what);
+    }
 }
 
 TEST(FastPath, ObjectsOnOneThreadShareItsSequenceButNotTheirCaches) {

@@ -1,7 +1,6 @@
 // Each instruction set's kernels, stage by stage, against the plain routine,
 // bit for bit: the held-input test, chunks of every length with each
-// combination of held inputs (their stage values broadcast) and with or
-// without the held f's table of w, the fill of that table, and a held
+// combination of held inputs (their stage values broadcast), and a held
 // setting's sample for every draw.
 #include <gtest/gtest.h>
 
@@ -85,80 +84,60 @@ TEST_F(KernelStages, ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine) {
     std::uniform_real_distribution<float> smooth(0.02f, 1.6f);
     for (const noise::NoiseKernels* kernels : EveryKernels())
         for (int held = 0; held < 8; ++held)
-            for (bool with_scales : {false, true})
-                for (int trial = 0; trial < 300; ++trial) {
-                    const bool sparse_held = held & 1, gain_held = held & 2, range_held = held & 4;
-                    if (with_scales && !sparse_held) continue;
-                    const int32_t count = length(random);
-                    const int32_t lanes = (count + noise::kLaneGroup - 1) / noise::kLaneGroup * noise::kLaneGroup;
-                    // Half the trials draw from the special values, half from ordinary ones.
-                    const auto value = [&] { return trial % 2 ? EdgeValues()[pick(random)] : smooth(random) * 7.0f; };
-                    float g0 = value(), r0 = value(), s0 = value();
-                    std::vector<float> gain(lanes), range(lanes), sparse(lanes);
-                    for (int32_t j = 0; j < lanes; ++j) {
-                        gain[j] = j >= count ? gain[count - 1] : gain_held ? g0 : value();
-                        range[j] = j >= count ? range[count - 1] : range_held ? r0 : value();
-                        sparse[j] = j >= count ? sparse[count - 1] : sparse_held ? s0 : value();
-                    }
-                    std::vector<double> f(lanes), scales(noise::kAngleScaleEntries);
-                    for (int32_t j = 0; j < lanes; ++j) f[j] = Setting(gain[j], range[j], sparse[j]).f;
-                    const Setting first(gain[0], range[0], sparse[0]);
-                    for (int32_t i = 0; i < noise::kAngleScaleEntries; ++i)
-                        scales[i] = Setting::AngleScale(AtanTable[i], first.f);
-
-                    std::vector<float> out(lanes + 1, -7.0f);  // past count: must stay untouched
-                    noise::ChunkJob job{};
-                    job.gain = gain.data();
-                    job.range = range.data();
-                    job.f = f.data();
-                    job.count = count;
-                    job.lanes = lanes;
-                    job.sparse_held = sparse_held;
-                    job.gain_held = gain_held;
-                    job.held_f = first.f;
-                    job.core = first.core;
-                    job.h = first.h;
-                    job.angle_scales = with_scales ? scales.data() : nullptr;
-                    job.state = random();
-                    job.out = out.data();
-                    // Production gives a chunk whose three inputs are held to
-                    // render_held, every other chunk to render_chunk.
-                    if (held == 7)
-                        job.state_after =
-                            kernels->render_held(first.core, first.h, first.w, job.state, out.data(), count);
-                    else
-                        kernels->render_chunk(job);
-
-                    uint32_t state = job.state;
-                    const std::string what = std::string(kernels->name) + " held " + std::to_string(held) +
-                                             (with_scales ? " with scales" : "") + " trial " + std::to_string(trial);
-                    for (int32_t j = 0; j < count; ++j) {
-                        const float expected = noise::PlainSample(gain[j], range[j], sparse[j], noise::NextDraw(state));
-                        ASSERT_EQ(BitsOf(out[j]), BitsOf(expected)) << what << " lane " << j << " of " << count;
-                    }
-                    for (int32_t j = count; j <= lanes; ++j) ASSERT_EQ(out[j], -7.0f) << what << " wrote lane " << j;
-                    ASSERT_EQ(job.state_after, state) << what;
-                    if (held == 7) continue;  // the memo holds a held setting's values
-                    const Setting last(gain[count - 1], range[count - 1], sparse[count - 1]);
-                    ASSERT_EQ(BitsOf(job.last_core), BitsOf(last.core)) << what;
-                    ASSERT_EQ(BitsOf(job.last_h), BitsOf(last.h)) << what;
-                    ASSERT_EQ(BitsOf(job.last_w), BitsOf(last.w)) << what;
+            for (int trial = 0; trial < 300; ++trial) {
+                const bool sparse_held = held & 1, gain_held = held & 2, range_held = held & 4;
+                const int32_t count = length(random);
+                const int32_t lanes = (count + noise::kLaneGroup - 1) / noise::kLaneGroup * noise::kLaneGroup;
+                // Half the trials draw from the special values, half from ordinary ones.
+                const auto value = [&] { return trial % 2 ? EdgeValues()[pick(random)] : smooth(random) * 7.0f; };
+                float g0 = value(), r0 = value(), s0 = value();
+                std::vector<float> gain(lanes), range(lanes), sparse(lanes);
+                for (int32_t j = 0; j < lanes; ++j) {
+                    gain[j] = j >= count ? gain[count - 1] : gain_held ? g0 : value();
+                    range[j] = j >= count ? range[count - 1] : range_held ? r0 : value();
+                    sparse[j] = j >= count ? sparse[count - 1] : sparse_held ? s0 : value();
                 }
-}
+                std::vector<double> f(lanes);
+                for (int32_t j = 0; j < lanes; ++j) f[j] = Setting(gain[j], range[j], sparse[j]).f;
+                const Setting first(gain[0], range[0], sparse[0]);
 
-TEST_F(KernelStages, TheTableOfWIsTheWStage) {
-    std::vector<double> fs = {1.0, 0.5, 0.001, -0.5, -1e300, std::numeric_limits<double>::quiet_NaN()};
-    std::mt19937 random(9);
-    std::uniform_real_distribution<float> sparse(-2.0f, 3.0f);
-    for (int i = 0; i < 20; ++i) fs.push_back(noise::SparseCurve(static_cast<double>(sparse(random)) * 10.0));
-    std::vector<double> w(noise::kAngleScaleEntries);
-    for (const noise::NoiseKernels* kernels : EveryKernels())
-        for (double f : fs) {
-            kernels->fill_angle_scales(f, w.data());
-            for (int32_t i = 0; i < noise::kAngleScaleEntries; ++i)
-                ASSERT_EQ(BitsOf(w[i]), BitsOf(Setting::AngleScale(AtanTable[i], f)))
-                    << kernels->name << " f " << f << " i " << i;
-        }
+                std::vector<float> out(lanes + 1, -7.0f);  // past count: must stay untouched
+                noise::ChunkJob job{};
+                job.gain = gain.data();
+                job.range = range.data();
+                job.f = f.data();
+                job.count = count;
+                job.lanes = lanes;
+                job.sparse_held = sparse_held;
+                job.gain_held = gain_held;
+                job.held_f = first.f;
+                job.core = first.core;
+                job.h = first.h;
+                job.state = random();
+                job.out = out.data();
+                // Production gives a chunk whose three inputs are held to
+                // render_held, every other chunk to render_chunk.
+                if (held == 7)
+                    job.state_after =
+                        kernels->render_held(first.core, first.h, first.w, job.state, out.data(), count);
+                else
+                    kernels->render_chunk(job);
+
+                uint32_t state = job.state;
+                const std::string what = std::string(kernels->name) + " held " + std::to_string(held) + " trial " +
+                                         std::to_string(trial);
+                for (int32_t j = 0; j < count; ++j) {
+                    const float expected = noise::PlainSample(gain[j], range[j], sparse[j], noise::NextDraw(state));
+                    ASSERT_EQ(BitsOf(out[j]), BitsOf(expected)) << what << " lane " << j << " of " << count;
+                }
+                for (int32_t j = count; j <= lanes; ++j) ASSERT_EQ(out[j], -7.0f) << what << " wrote lane " << j;
+                ASSERT_EQ(job.state_after, state) << what;
+                if (held == 7) continue;  // the memo holds a held setting's values
+                const Setting last(gain[count - 1], range[count - 1], sparse[count - 1]);
+                ASSERT_EQ(BitsOf(job.last_core), BitsOf(last.core)) << what;
+                ASSERT_EQ(BitsOf(job.last_h), BitsOf(last.h)) << what;
+                ASSERT_EQ(BitsOf(job.last_w), BitsOf(last.w)) << what;
+            }
 }
 
 // render_held for one sample from a state whose next draw is k, for every
