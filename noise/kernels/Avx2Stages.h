@@ -90,7 +90,8 @@ static inline void StoreSamples(float* out, int32_t count, Samples samples) noex
 
 // count (1 to 16) samples of one held setting, as RenderHeldStages4: all
 // sixteen lanes (those past count are never stored), their angles kept in
-// registers, since a short block has no loop to hide memory trips behind.
+// registers, since a short block has no loop to hide memory trips behind
+// (docs/performance.md, "Measurement notes").
 static KRAKLE_ALWAYS_INLINE uint32_t RenderHeldShortStages4(double core, double h, double w, uint32_t state,
                                                             float* out, int32_t count) noexcept {
     constexpr int32_t kGroups = 4;
@@ -136,7 +137,8 @@ static KRAKLE_ALWAYS_INLINE void RenderStages4(ChunkJob& job) noexcept {
     float* const out = job.out;
     const uint32_t state = job.state;
     // One load per field, each the size of the driver's store: a load that
-    // spans two stores still on their way to memory waits for both to land.
+    // spans two stores still on their way to memory waits for both to land
+    // (docs/performance.md, "Measurement notes").
     const __m256d held_core = _mm256_broadcast_sd(&job.core), held_h = _mm256_broadcast_sd(&job.h);
     const double job_core = _mm256_cvtsd_f64(held_core), job_h = _mm256_cvtsd_f64(held_h);
     const __m256d held_f = _mm256_set1_pd(job.held_f);

@@ -87,7 +87,8 @@ private:
     // wait for them. The fences (they emit no instruction) keep the compiler
     // from merging neighbouring fields' copies into such loads. Sparse, f and
     // the core tangent are copied as the compiler likes: they change only
-    // with Sparse, so they are seldom the last block's stores.
+    // with Sparse, so they are seldom the last block's stores
+    // (docs/performance.md, "Measurement notes").
     void Keep() noexcept {
         if (m_now.depth != 3) return;
         m_before.depth = 3;
