@@ -10,6 +10,16 @@ timed beside them, on which the block-16 goal is judged. Always
 exits 0 on a readable input: it reports, it does not judge the build.
 
   BenchReport.py --title TEXT --target native|32bit (--json FILE | --tsv FILE)
+  BenchReport.py --target native|32bit --tsv FILE --retried [ROUND...] --missed
+  BenchReport.py --target native|32bit --tsv FILE --retried [ROUND...] --verdicts --retries N --pause S
+
+The first form prints the table of the first pass. With --missed, given the
+first pass and the rounds of retries so far (krakle_timing's lines of each),
+it prints the --filter argument of krakle_timing that times the goals still
+missed again, each case with its floor beside it (and a block of 16 with its
+block of 1024), or nothing when none is missed. With --verdicts it prints
+every figure of every goal missed at the first pass, round by round, and the
+count of goals met at the first pass and after retries (see Retries.py).
 
 Goals, on the dll figures, at blocks 64 and 1024: constant inputs at most
 1.5x the floor, held_steps 2x, gain_varying and range_varying 3.5x,
@@ -19,6 +29,8 @@ twice the ns per sample of block 1024, for every input.
 import argparse
 import json
 import sys
+
+import Retries
 
 KINDS = ("constant", "constant_sparse0.3", "held_steps", "gain_varying", "range_varying", "all_varying")
 BLOCKS = (16, 64, 256, 1024, 4096)
@@ -46,7 +58,9 @@ def read_json(path):
 
 def read_tsv(path):
     medians, ratios, long_ratios = {}, {}, {}
-    for line in open(path):
+    with open(path) as lines:
+        lines = lines.readlines()
+    for line in lines:
         if line.startswith("#") or "\t" not in line:
             continue
         fields = line.rstrip("\n").split("\t")
@@ -58,21 +72,50 @@ def read_tsv(path):
     return medians, ratios, long_ratios
 
 
+def goals_of(medians, ratios, long_ratios, target):
+    """Every goal whose figures the lines hold, by name, in the table's order."""
+    goals = {}
+    for kind in KINDS:
+        for block in GOAL_BLOCKS:
+            name, floor = f"dll/{kind}/{block}", medians.get(f"floor/{block}")
+            if floor is not None and name in medians:
+                goals[f"{kind} {block}"] = Retries.Goal(ratios.get(name, medians[name] / floor), goal_of(kind, target),
+                                                        (f"floor/{block}", name))
+    for kind in KINDS:
+        small, large = medians.get(f"dll/{kind}/16"), medians.get(f"dll/{kind}/1024")
+        if small is not None and large is not None:
+            goals[f"{kind} 16 against 1024"] = Retries.Goal(
+                long_ratios.get(f"dll/{kind}/16", small / large), 2.0,
+                ("floor/16", "floor/1024", f"dll/{kind}/16", f"dll/{kind}/1024"))
+    return goals
+
+
+def retry_arguments(goals, names):
+    """krakle_timing's arguments that time the goals of these names again."""
+    runs = [run for name in names for run in goals[name].runs]
+    return ["--filter=" + ",".join(dict.fromkeys(runs))] if runs else []
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--title", required=True)
+    parser.add_argument("--title", default="")
     parser.add_argument("--target", choices=("native", "32bit"), required=True)
     source = parser.add_mutually_exclusive_group(required=True)
     source.add_argument("--json")
     source.add_argument("--tsv")
+    Retries.add_options(parser)
     args = parser.parse_args()
     medians, ratios, long_ratios = (read_json(args.json), {}, {}) if args.json else read_tsv(args.tsv)
+    if Retries.answer(args, goals_of(medians, ratios, long_ratios, args.target),
+                      lambda path: goals_of(*read_tsv(path), args.target), retry_arguments):
+        return 0
 
     def over_floor(name, floor):
         """The median of the ratios to the floor timed beside the run, else
         the ratio of the medians."""
         return ratios.get(name, medians[name] / floor)
 
+    goals = goals_of(medians, ratios, long_ratios, args.target)
     met, missed = 0, []
     print(f"== {args.title}")
     print(f"{'inputs':<19} {'block':>5} {'floor':>7} {'dll':>8} {'/floor':>8} {'linked':>8} {'/floor':>8}"
@@ -96,13 +139,13 @@ def main():
             else:
                 cells += f" {'':>8} {'':>8}"
             if block in GOAL_BLOCKS:
-                goal = goal_of(kind, args.target)
-                ok = dll_ratio <= goal
-                cells += f" {goal:>5.1f}x  {'met' if ok else 'MISSED'}"
+                goal = goals[f"{kind} {block}"]
+                ok = goal.ratio <= goal.limit
+                cells += f" {goal.limit:>5.1f}x  {'met' if ok else 'MISSED'}"
                 if ok:
                     met += 1
                 else:
-                    missed.append(f"{kind}/{block}: {dll_ratio:.2f}x > {goal:.1f}x")
+                    missed.append(f"{kind} {block}: {goal.ratio:.2f}x > {goal.limit:.1f}x")
             print(cells)
 
     side_by_side = any(f"dll/{kind}/16" in long_ratios for kind in KINDS)
@@ -112,7 +155,7 @@ def main():
         small, large = medians.get(f"dll/{kind}/16"), medians.get(f"dll/{kind}/1024")
         if small is None or large is None:
             continue
-        ratio = long_ratios.get(f"dll/{kind}/16", small / large)
+        ratio = goals[f"{kind} 16 against 1024"].ratio
         ok = ratio <= 2.0
         cells = f"  {kind:<19} {small:>7.2f} / {large:>7.2f} = {small / large:>5.2f}x"
         if side_by_side:
@@ -121,7 +164,7 @@ def main():
         if ok:
             met += 1
         else:
-            missed.append(f"{kind}: block 16 {ratio:.2f}x block 1024 > 2x")
+            missed.append(f"{kind} 16 against 1024: {ratio:.2f}x > 2x")
 
     print(f"goals met: {met} of {met + len(missed)}")
     for line in missed:

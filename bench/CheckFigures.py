@@ -4,10 +4,12 @@
 renamed benchmark, a figure left empty or a nan fails the run. A markdown row
 (starting with |) has every cell a number, optionally with a trailing x; any
 other row, after its first --labels words, has every word a number (with an
-optional x) or met / MISSED. Exits 1 naming the first bad line, or when the
-rows are fewer than --count or one has fewer than --fields figures.
+optional x) or met / MISSED; with --ratios, a row of words, only its words
+ending in x (before a trailing , : or ;) are figures, each a number. Exits 1
+naming the first bad line, or when the rows are fewer than --count or one has
+fewer than --fields figures.
 
-  CheckFigures.py --rows REGEX --count N --fields K [--labels L] FILE
+  CheckFigures.py --rows REGEX --count N --fields K [--labels L | --ratios] FILE
 """
 import argparse
 import math
@@ -31,6 +33,7 @@ def main():
     parser.add_argument("--count", type=int, required=True)
     parser.add_argument("--fields", type=int, required=True)
     parser.add_argument("--labels", type=int, default=0)
+    parser.add_argument("--ratios", action="store_true")
     parser.add_argument("file")
     args = parser.parse_args()
     rows = re.compile(args.rows)
@@ -42,6 +45,8 @@ def main():
         seen += 1
         if line.startswith("|"):
             figures = [cell.strip() for cell in line.strip().strip("|").split("|")]
+        elif args.ratios:
+            figures = [w for w in (w.rstrip(",:;") for w in line.split()) if w.endswith("x")]
         else:
             figures = [w for w in line.replace("|", " ").split()[args.labels:] if w not in VERDICTS]
         bad = [f for f in figures if not number(f)]

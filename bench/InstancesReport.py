@@ -7,6 +7,15 @@ marked met or MISSED. Always exits 0 on a readable input: it reports, it
 does not judge the build; exits 1 on a line it cannot read.
 
   InstancesReport.py --title TEXT FILE
+  InstancesReport.py FILE --retried [ROUND...] --missed
+  InstancesReport.py FILE --retried [ROUND...] --verdicts --retries N --pause S
+
+With --missed, given the first pass and the rounds of retries so far (each
+krakle_instances' lines), it prints the arguments of krakle_instances that
+time the goals still missed again (their cases and blocks, at 1 and 256
+instances), or nothing when none is missed; with --verdicts, every figure of
+every goal missed at the first pass, round by round, and the count of goals
+met at the first pass and after retries (see Retries.py).
 
 Goals, at blocks 64 and 1024, at 256 instances: held at most 1.3x the single
 instance and at most 1.5x the floor; all_varying at most 1.3x the single
@@ -14,6 +23,8 @@ instance.
 """
 import argparse
 import sys
+
+import Retries
 
 CASES = ("held", "steps", "gain_varying", "all_varying")
 GOAL_BLOCKS = (64, 1024)
@@ -24,7 +35,9 @@ FLOOR_GOALS = {"held": 1.5}
 
 def read(path):
     figures, floors, instance = {}, {}, None
-    for number, line in enumerate(open(path), 1):
+    with open(path) as lines:
+        lines = lines.readlines()
+    for number, line in enumerate(lines, 1):
         if line.startswith("#") or not line.strip():
             continue
         fields = line.rstrip("\n").split("\t")
@@ -44,12 +57,47 @@ def read(path):
     return figures, floors, instance
 
 
+def goal_name(kind, block, over):
+    return f"{kind} at {GOAL_INSTANCES} instances, block {block}, over {over}"
+
+
+def goals_of(figures):
+    """Every goal whose figures the lines hold, by name, in the table's order."""
+    goals = {}
+    for block in GOAL_BLOCKS:
+        for kind in CASES:
+            figure, single = figures.get((kind, GOAL_INSTANCES, block)), figures.get((kind, 1, block))
+            if figure is None:
+                continue
+            if kind in SINGLE_GOALS and single:
+                goals[goal_name(kind, block, "the single instance")] = Retries.Goal(
+                    figure[0] / single[0], SINGLE_GOALS[kind], (kind, block))
+            if kind in FLOOR_GOALS:
+                goals[goal_name(kind, block, "the floor")] = Retries.Goal(figure[1], FLOOR_GOALS[kind], (kind, block))
+    return goals
+
+
+def retry_arguments(goals, names):
+    """krakle_instances' arguments that time the goals of these names again:
+    their cases and blocks at one instance and at the goals' count."""
+    runs = [goals[name].runs for name in names]
+    if not runs:
+        return []
+    kinds = dict.fromkeys(kind for kind, _ in runs)
+    blocks = dict.fromkeys(str(block) for _, block in runs)
+    return [f"--instances=1,{GOAL_INSTANCES}", f"--blocks={','.join(blocks)}", f"--cases={','.join(kinds)}"]
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--title", required=True)
+    parser.add_argument("--title", default="")
     parser.add_argument("file")
+    Retries.add_options(parser)
     args = parser.parse_args()
     figures, floors, instance = read(args.file)
+    if Retries.answer(args, goals_of(figures), lambda path: goals_of(read(path)[0]), retry_arguments):
+        return 0
+    goals = goals_of(figures)
     counts = sorted({key[1] for key in figures})
     blocks = sorted({key[2] for key in figures})
 
@@ -78,16 +126,14 @@ def main():
                 row += f" | {ns:>14.2f} " + (f"{x1:>4.2f}x" if x1 is not None else f"{'':>5}") + f" {over_floor:>5.2f}x"
                 if count != GOAL_INSTANCES or block not in GOAL_BLOCKS:
                     continue
-                checks = []
-                if kind in SINGLE_GOALS and x1 is not None:
-                    checks.append(("the single instance", x1, SINGLE_GOALS[kind]))
-                if kind in FLOOR_GOALS:
-                    checks.append(("the floor", over_floor, FLOOR_GOALS[kind]))
-                for what, ratio, goal in checks:
-                    if ratio <= goal:
+                for what in ("the single instance", "the floor"):
+                    name = goal_name(kind, block, what)
+                    if name not in goals:
+                        continue
+                    if goals[name].ratio <= goals[name].limit:
                         met += 1
                     else:
-                        missed.append(f"{kind}/{count}/{block}: {ratio:.2f}x {what} > {goal:.1f}x")
+                        missed.append(f"{name}: {goals[name].ratio:.2f}x > {goals[name].limit:.1f}x")
             print(row)
     print(f"goals met: {met} of {met + len(missed)}")
     for line in missed:

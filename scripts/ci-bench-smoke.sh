@@ -3,7 +3,9 @@
 # tested (scripts/test-all.sh): every run of every benchmark for a moment,
 # through the native and win32 builds, the LV2 plug-ins and Pd, and a check
 # that every figure they print is a number, so that a renamed or broken
-# benchmark fails CI. About a minute on 2 cores. The figures themselves
+# benchmark fails CI; and bench/RetriesTest.py, that the retries of missed
+# goals end as they should and time each goal's figures again through both
+# builds' programs. About a minute on 2 cores. The figures themselves
 # mean nothing here: too short, and CI machines are busy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +15,9 @@ export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-krakle}"
 
 echo "== bench.sh --smoke (native, win32)"
 scripts/bench.sh --smoke
+echo "== retries of missed goals (native, win32)"
+python3 bench/RetriesTest.py build/native/bench
+python3 bench/RetriesTest.py build/win32/bench wine
 echo "== bench-lv2.sh --smoke"
 scripts/bench-lv2.sh --smoke
 echo "== bench-pd.sh --smoke"
