@@ -109,14 +109,16 @@ pd_run() {
 }
 
 # jalv on a JACK server of the case's own. jack_start starts `jackd -d dummy`
-# (48 kHz, blocks of 64) under a name no other case or user shares, and waits
+# (48 kHz, blocks of $block frames) under a name no other case or user shares, and waits
 # until it answers; jalv_start URI [JALV OPTION...] runs jalv on it as client
 # kj, its console fed from a pipe: jalv_say LINE types a command. probe_start
 # NAME PROBE-OPTION... records with krakle_jack_probe into NAME.wav and
 # NAME.log (see JackProbe.cpp) and returns once it records; probe_wait waits
 # for it and leaves the xruns it saw in probe_xruns. jack_stop, also run on every exit,
 # closes jalv's console, then ends jalv and jackd by pid.
-block=64
+# Blocks of 256 (5.3 ms): with blocks of 64 a machine of two cores, jackd
+# and three clients on it, overran in every run now and then.
+block=256
 jack_pid=""
 jalv_pid=""
 probe_pid=""
@@ -539,7 +541,7 @@ jalv_controls_on_block_boundaries)
     timeline_matches rec 1 a.wav b.wav c.wav >matches.txt
     runs=$(match_runs <matches.txt)
     [ "$runs" = "1 2 3" ] || fail "the cycles matched zthost's settings as \"$runs\", not \"1 2 3\""
-    [ "$(wc -l <matches.txt)" -ge 600 ] || fail "only $(wc -l <matches.txt) rolling cycles"
+    [ "$(wc -l <matches.txt)" -ge $((38400 / block)) ] || fail "only $(wc -l <matches.txt) rolling cycles"
     ;;
 jalv_seed_next_block)
     # Krakle at seed 2, switched to seed 1 through the console. Running free
@@ -652,10 +654,10 @@ jalv_transport_same_frames)
     without_xruns run
     timeline_matches rec 1 ref.wav >left.txt
     [ "$(match_runs <left.txt)" = "1" ] || fail "Out L is not zthost's at every rolling frame: $(grep -v ' 1$' left.txt | head -3)"
-    [ "$(wc -l <left.txt)" -ge 550 ] || fail "only $(wc -l <left.txt) rolling cycles"
+    [ "$(wc -l <left.txt)" -ge $((35200 / block)) ] || fail "only $(wc -l <left.txt) rolling cycles"
     timeline_matches rec 2 >right.txt
     if grep -q differs right.txt; then fail "Out R differs where it played before: $(grep differs right.txt | head -3)"; fi
-    [ "$(grep -c same right.txt)" -ge 250 ] || fail "Out R played only $(grep -c same right.txt) cycles again"
+    [ "$(grep -c same right.txt)" -ge $((16000 / block)) ] || fail "Out R played only $(grep -c same right.txt) cycles again"
     # The transport stood still at 3000 and rolled from each place it was sent to.
     grep -q ' stopped 3000 ' rec.log || fail "the transport never stood at 3000"
     for frame in 0 6000 3000; do
@@ -720,7 +722,7 @@ jalv_valgrind)
     zthost_render ref.wav 48000 0.5 0.5 0.4
     timeline_matches rec 1 ref.wav >matches.txt
     matched=$(grep -c ' 1$' matches.txt || true)
-    [ "$matched" -ge 100 ] || fail "only $matched cycles under valgrind matched zthost"
+    [ "$matched" -ge $((6400 / block)) ] || fail "only $matched cycles under valgrind matched zthost"
     ;;
 *)
     fail "unknown case $case_name"
