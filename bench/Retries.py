@@ -17,10 +17,15 @@ import collections
 Goal = collections.namedtuple("Goal", "ratio limit runs")
 
 
+def missed_at_first(first):
+    """The names of the goals of first that its own figures miss."""
+    return [name for name, goal in first.items() if goal.ratio > goal.limit]
+
+
 def still_missed(first, rounds):
     """The names of the goals of first that no round has met so far;
     rounds: one dict of goals per round, oldest first."""
-    missed = [name for name, goal in first.items() if goal.ratio > goal.limit]
+    missed = missed_at_first(first)
     for goals in rounds:
         missed = [name for name in missed if not (name in goals and goals[name].ratio <= goals[name].limit)]
     return missed
@@ -30,7 +35,7 @@ def print_verdicts(first, rounds, retries, pause):
     """Prints, for every goal missed at the first pass, its figure in every
     round and how it ended, then the count of goals met at the first pass and
     after retries. Exits 1 when a round that timed a goal lacks its figure."""
-    missed = [name for name, goal in first.items() if goal.ratio > goal.limit]
+    missed = missed_at_first(first)
     met_first = len(first) - len(missed)
     met_after = 0
     if missed and retries:
