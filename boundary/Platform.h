@@ -20,14 +20,6 @@
 #define ZT_EXPORT
 #endif
 
-/* Thread-local storage in the thread's static block: no allocation on first
- * touch, also in a library loaded at run time. */
-#if defined(__GNUC__) && !defined(_WIN32)
-#define ZT_TLS_INITIAL_EXEC __attribute__((tls_model("initial-exec")))
-#else
-#define ZT_TLS_INITIAL_EXEC
-#endif
-
 #ifdef __cplusplus
 #define ZT_EXTERN_C_BEGIN extern "C" {
 #define ZT_EXTERN_C_END }

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "../boundary/ModuleRecord.h"
+#include "boundary/ModuleRecord.h"
 
 class ZTModule_base;
 

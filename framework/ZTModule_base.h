@@ -11,10 +11,10 @@
 
 #include <cstdint>
 
-#include "../boundary/HostCallback.h"
-#include "../boundary/ModuleEvent.h"
-#include "../boundary/ModuleRecord.h"
-#include "../boundary/PinProperties.h"
+#include "boundary/HostCallback.h"
+#include "boundary/ModuleEvent.h"
+#include "boundary/ModuleRecord.h"
+#include "boundary/PinProperties.h"
 #include "Routines.h"
 #include "ZTPin.h"
 

@@ -1,6 +1,6 @@
 #include "ZTPin.h"
 
-#include "../boundary/HostCallback.h"
+#include "boundary/HostCallback.h"
 #include "ContractCheck.h"
 #include "ZTModule_base.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "../boundary/PinProperties.h"
+#include "boundary/PinProperties.h"
 
 class ZTModule_base;
 

@@ -13,7 +13,7 @@
 #if defined(KRAKLE_GLIBC_TABLES)
 #include <cstring>
 
-#include "formats/web/tables/GlibcTables.h"
+#include "noise/tables/GlibcTables.h"
 #endif
 
 namespace reference {

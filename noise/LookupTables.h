@@ -19,7 +19,9 @@ extern double TanTable[kTanTableSize];
 extern int32_t TanTableLast;  // index of the last entry written: 2881
 extern double AtanTable[kAtanTableSize];
 
-// Fill the tables from the platform's tan and atan. Not safe against
+// Fill the tables from the library's table source: the platform's tan and
+// atan (the modular host's module) or the checked-in bits (every other
+// format), whichever table library the program links. Not safe against
 // concurrent readers: modules go through EnsureLookupTables instead.
 void BuildTanTable() noexcept;
 void BuildAtanTable() noexcept;

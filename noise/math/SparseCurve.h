@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "noise/math/Double2.h"
-#include "noise/math/Exp2Table.h"
+#include "noise/tables/Exp2Table.h"
 #include "noise/platform/X87Precision.h"
 
 namespace noise {

@@ -1,8 +1,9 @@
 // Compiler spellings for the instruction-set dispatch, here alone: whether
 // the processor and the OS support AVX2 (cpuid, and XGETBV for the OS saving
 // the AVX registers), the attribute that realigns the stack on entry to the
-// AVX2 code, for 32-bit Windows callers whose stack is aligned to 4 only, and
-// the conventions and inlining of the noise routine's hot functions.
+// AVX2 code, for 32-bit Windows callers whose stack is aligned to 4 only, the
+// conventions and inlining of the noise routine's hot functions, and the
+// thread-local model of the per-thread random state.
 #ifndef KRAKLE_NOISE_ISAPLATFORM_H
 #define KRAKLE_NOISE_ISAPLATFORM_H
 
@@ -57,6 +58,16 @@
 #define KRAKLE_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
 #define KRAKLE_ALWAYS_INLINE inline
+#endif
+
+// Initial-exec TLS for a variable of a library loaded at run time: its slot
+// is in the thread's static TLS block, so the first touch on a new thread
+// allocates nothing (dynamic TLS is allocated lazily). Not on Windows, whose
+// slot is ThreadSlot.cpp's own.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define KRAKLE_TLS_INITIAL_EXEC __attribute__((tls_model("initial-exec")))
+#else
+#define KRAKLE_TLS_INITIAL_EXEC
 #endif
 
 namespace platform {

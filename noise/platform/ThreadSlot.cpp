@@ -53,7 +53,7 @@ void WriteThreadSlot(uint32_t value) noexcept { SetSlotValue(Slot(), value); }
 
 #else
 
-#include "boundary/Platform.h"
+#include "noise/platform/IsaPlatform.h"
 
 namespace platform {
 namespace {
@@ -61,7 +61,7 @@ namespace {
 // Initial-exec TLS lives in the thread's static TLS block, so the first touch
 // on a new thread allocates nothing, unlike the lazily allocated dynamic TLS
 // of a dlopen()ed library.
-ZT_TLS_INITIAL_EXEC thread_local uint32_t t_slot = 0;
+KRAKLE_TLS_INITIAL_EXEC thread_local uint32_t t_slot = 0;
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // written without allocating or locking, also from a library loaded at run
 // time. Its Windows spelling is in ThreadSlot.cpp, with the in-place access
 // of 32-bit Windows below; the TLS model attribute comes from
-// boundary/Platform.h.
+// IsaPlatform.h.
 //
 // On 32-bit Windows the slot is one of the 64 in the thread environment block
 // (at fs:0xE10) for every process that has not used them all up: there it is

@@ -100,7 +100,7 @@ try {
     server.close();
     await browser.close();
 }
-const nativeOutput = execFileSync(join(native, 'formats/web/native/web_native_speed'), { encoding: 'utf8' });
+const nativeOutput = execFileSync(join(native, 'bench/web_native_speed'), { encoding: 'utf8' });
 for (const line of nativeOutput.trim().split('\n')) {
     const [name, path, ns] = line.split(' ');
     figures[`${name} ${path}`] = Number(ns);

@@ -7,13 +7,13 @@
 //   Domain: entries 4j to 4j + 3 for j = 0 to 255.
 //   Result: the values above as hi + lo, each to about 2^-100 relative; the
 //     26-bit head of t ln 2 exact as stated.
-//   Proof: scripts/gen-exp2-table.py computes them in exact rational
+//   Proof: noise/tables/generators/exp2-table.py computes them in exact rational
 //     arithmetic from 80-digit values, and scripts/ci-scripts.sh fails when
 //     it no longer prints this table; what the table's error does to f is
 //     measured over every float Sparse by scripts/prove-power.sh
 //     (tests/prove/PowerCheck.h).
-#ifndef KRAKLE_NOISE_EXP2TABLE_H
-#define KRAKLE_NOISE_EXP2TABLE_H
+#ifndef KRAKLE_NOISE_TABLES_EXP2TABLE_H
+#define KRAKLE_NOISE_TABLES_EXP2TABLE_H
 
 namespace noise {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the entries of noise/math/Exp2Table.h: for j = 0 to 255, the double
+"""Prints the entries of noise/tables/Exp2Table.h: for j = 0 to 255, the double
 nearest to t = 2^(j/256) and the double nearest to what remains, then t ln 2
 rounded to 26 significant bits and the double nearest to what remains, as
 hexadecimal floating-point literals. Exact rational arithmetic on 80-digit

@@ -1,14 +1,14 @@
-// web_table_patterns: the tangent and arctangent tables as this build makes
-// them, written out as the C++ header of bit patterns that the browser build
-// compiles in (formats/web/tables/GlibcTables.h), so that WebAssembly, whose
-// C library's tan and atan differ from glibc's in the last bit of some
-// entries, plays the samples Linux x86-64 gives.
+// krakle_table_bits: the tangent and arctangent tables as this build makes
+// them with the platform's tan and atan, written out as the C++ header of bit
+// patterns that every format but the modular host's module compiles in
+// (noise/tables/GlibcTables.h), so that a format plays the samples Linux
+// x86-64 gives on every system, whatever its C library's tan and atan.
 //
-//   web_table_patterns --check FILE   exit 0 when FILE is exactly what this
-//                                     build's tables give, 1 (naming the first
-//                                     entry that differs) when not
-//   web_table_patterns --write FILE   write it (whole, through a file beside
-//                                     it renamed into place)
+//   krakle_table_bits --check FILE   exit 0 when FILE is exactly what this
+//                                    build's tables give, 1 (naming the first
+//                                    entry that differs) when not
+//   krakle_table_bits --write FILE   write it (whole, through a file beside
+//                                    it renamed into place)
 //
 // Built and run on Linux x86-64 only: there the tables come from glibc.
 #include <cinttypes>
@@ -40,12 +40,12 @@ std::string Header() {
     EnsureLookupTables();
     std::ostringstream out;
     out << "// The tangent and arctangent tables as Linux x86-64 builds them with glibc's\n"
-           "// tan and atan, entry by entry as bit patterns: the browser build's tables,\n"
-           "// in place of its own C library's. Written by web_table_patterns --write on\n"
-           "// Linux x86-64; the native tests run web_table_patterns --check on it, so it\n"
-           "// cannot drift from what glibc gives.\n"
-           "#ifndef KRAKLE_FORMATS_WEB_TABLES_GLIBCTABLES_H\n"
-           "#define KRAKLE_FORMATS_WEB_TABLES_GLIBCTABLES_H\n\n"
+           "// tan and atan, entry by entry as bit patterns: the tables of every format\n"
+           "// but the modular host's module, in place of the system's own. Written by\n"
+           "// krakle_table_bits --write on Linux x86-64; the native tests run\n"
+           "// krakle_table_bits --check on it, so it cannot drift from what glibc gives.\n"
+           "#ifndef KRAKLE_NOISE_TABLES_GLIBCTABLES_H\n"
+           "#define KRAKLE_NOISE_TABLES_GLIBCTABLES_H\n\n"
            "#include <cstdint>\n\n"
            "namespace glibc_tables {\n\n";
     out << "constexpr int kTanCount = " << TanTableLast + 1 << ";\n";
@@ -60,7 +60,7 @@ std::string Header() {
 int Check(const char* path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "web_table_patterns: cannot read %s\n", path);
+        std::fprintf(stderr, "krakle_table_bits: cannot read %s\n", path);
         return 2;
     }
     const std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -88,13 +88,13 @@ int Write(const char* path) {
         out.close();
         if (!out) {
             std::remove(scratch.c_str());
-            std::fprintf(stderr, "web_table_patterns: cannot write %s\n", scratch.c_str());
+            std::fprintf(stderr, "krakle_table_bits: cannot write %s\n", scratch.c_str());
             return 2;
         }
     }
     if (std::rename(scratch.c_str(), path) != 0) {
         std::remove(scratch.c_str());
-        std::fprintf(stderr, "web_table_patterns: cannot replace %s\n", path);
+        std::fprintf(stderr, "krakle_table_bits: cannot replace %s\n", path);
         return 2;
     }
     return 0;
@@ -105,6 +105,6 @@ int Write(const char* path) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return Check(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--write") == 0) return Write(argv[2]);
-    std::fprintf(stderr, "usage: web_table_patterns --check FILE | --write FILE\n");
+    std::fprintf(stderr, "usage: krakle_table_bits --check FILE | --write FILE\n");
     return 2;
 }

@@ -1,10 +1,10 @@
 // The tangent and arctangent tables as Linux x86-64 builds them with glibc's
-// tan and atan, entry by entry as bit patterns: the browser build's tables,
-// in place of its own C library's. Written by web_table_patterns --write on
-// Linux x86-64; the native tests run web_table_patterns --check on it, so it
-// cannot drift from what glibc gives.
-#ifndef KRAKLE_FORMATS_WEB_TABLES_GLIBCTABLES_H
-#define KRAKLE_FORMATS_WEB_TABLES_GLIBCTABLES_H
+// tan and atan, entry by entry as bit patterns: the tables of every format
+// but the modular host's module, in place of the system's own. Written by
+// krakle_table_bits --write on Linux x86-64; the native tests run
+// krakle_table_bits --check on it, so it cannot drift from what glibc gives.
+#ifndef KRAKLE_NOISE_TABLES_GLIBCTABLES_H
+#define KRAKLE_NOISE_TABLES_GLIBCTABLES_H
 
 #include <cstdint>
 

@@ -1,0 +1,25 @@
+# The browser's modules hold no code of the modular host's framework: no
+# symbol of it in the libraries they are linked from, and none of the texts
+# its contract checks name (its files ZTModule_base and ZTPin) in the modules.
+#   cmake -DNM=<llvm-nm> "-DLIBRARIES=<a.a;b.a>" "-DMODULES=<a.wasm;b.wasm>" -P NoFrameworkCheck.cmake
+set(failures "")
+foreach(library IN LISTS LIBRARIES)
+    execute_process(COMMAND ${NM} --defined-only -C ${library} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        string(APPEND failures "${NM} could not read ${library}\n")
+    endif()
+    string(REGEX MATCHALL "[^\n]*(ZTModule_base|ZTPin|ContractCheck|ModuleRecord)[^\n]*" found "${symbols}")
+    foreach(symbol IN LISTS found)
+        string(APPEND failures "${library}: ${symbol}\n")
+    endforeach()
+endforeach()
+foreach(module IN LISTS MODULES)
+    file(STRINGS ${module} texts REGEX "ZTModule_base|ZTPin")
+    if(texts)
+        string(APPEND failures "${module} holds the framework's texts: ${texts}\n")
+    endif()
+endforeach()
+if(failures)
+    message(FATAL_ERROR "The browser's modules carry framework code:\n${failures}")
+endif()
+message(STATUS "no framework code in ${MODULES}")
