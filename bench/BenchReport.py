@@ -25,6 +25,14 @@ Goals, on the dll figures, at blocks 64 and 1024: constant inputs at most
 1.5x the floor, held_steps 2x, gain_varying and range_varying 3.5x,
 all_varying 6x (native) or 8x (32-bit targets); and at block 16 at most
 twice the ns per sample of block 1024, for every input.
+
+The kernel sets' goals, printed in a table of their own below it: all inputs
+changing at most 3.5x the floor natively where the processor runs AVX-512
+(the set the dll takes there; not judged elsewhere) and 5x on 32-bit
+targets, at blocks 64 and 1024; the baseline set (SSE2) forced, held at most
+2x and all changing at most 8x; a held block of 16 at most 1.3x the ns per
+sample of a block of 1024 (side by side), a held block of 1 at most 5x the
+floor at a block of 1.
 """
 import argparse
 import json
@@ -56,11 +64,22 @@ def read_json(path):
     return medians
 
 
+SETS = ("baseline", "avx2", "avx512")
+SET_KINDS = ("constant", "all_varying")
+SET_BLOCKS = (1, 16, 64, 1024)
+
+
 def read_tsv(path):
-    medians, ratios, long_ratios = {}, {}, {}
+    """Medians, ratios to the floor, ratios to the long block, and the
+    kernel sets the program reported (name: supported)."""
+    medians, ratios, long_ratios, sets = {}, {}, {}, {}
     with open(path) as lines:
         lines = lines.readlines()
     for line in lines:
+        if line.startswith("# kernel set\t"):
+            fields = line.rstrip("\n").split("\t")
+            sets[fields[1]] = fields[2] == "supported"
+            continue
         if line.startswith("#") or "\t" not in line:
             continue
         fields = line.rstrip("\n").split("\t")
@@ -69,10 +88,80 @@ def read_tsv(path):
             ratios[fields[0]] = float(fields[2])
         if len(fields) > 3:
             long_ratios[fields[0]] = float(fields[3])
-    return medians, ratios, long_ratios
+    return medians, ratios, long_ratios, sets
 
 
-def goals_of(medians, ratios, long_ratios, target):
+def set_goals(medians, ratios, long_ratios, sets, target):
+    """The kernel sets' and the short blocks' goals whose figures the lines
+    hold, by name."""
+    goals = {}
+
+    def over_floor(name, block):
+        floor = medians.get(f"floor/{block}")
+        if floor is None or name not in medians:
+            return None
+        return ratios.get(name, medians[name] / floor)
+
+    all_changing = 3.5 if target == "native" else 5.0
+    if target != "native" or sets.get("avx512"):
+        for block in GOAL_BLOCKS:
+            ratio = over_floor(f"dll/all_varying/{block}", block)
+            if ratio is not None:
+                goals[f"all_varying {block} (dll, best set)"] = Retries.Goal(
+                    ratio, all_changing, (f"floor/{block}", f"dll/all_varying/{block}"))
+    for kind, limit in (("constant", 2.0), ("all_varying", 8.0)):
+        for block in GOAL_BLOCKS:
+            ratio = over_floor(f"baseline/{kind}/{block}", block)
+            if ratio is not None:
+                goals[f"{kind} {block} (baseline forced)"] = Retries.Goal(
+                    ratio, limit, (f"floor/{block}", f"baseline/{kind}/{block}"))
+    small, large = medians.get("dll/constant/16"), medians.get("dll/constant/1024")
+    if small is not None and large is not None:
+        goals["constant 16 against 1024 (short blocks)"] = Retries.Goal(
+            long_ratios.get("dll/constant/16", small / large), 1.3,
+            ("floor/16", "floor/1024", "dll/constant/16", "dll/constant/1024"))
+    ratio = over_floor("dll/constant/1", 1)
+    if ratio is not None:
+        goals["constant 1 (dll)"] = Retries.Goal(ratio, 5.0, ("floor/1", "dll/constant/1"))
+    return goals
+
+
+def print_set_table(medians, ratios, long_ratios, sets, target, goals):
+    """The kernel sets' table: each set forced (the linked code) and the dll,
+    at the short and long blocks, with the goals that apply; returns the
+    lines of the goals missed."""
+    missed = []
+    print("kernel sets: each forced in the linked code, and the dll (its best set), median ns per sample,"
+          " ratio to the floor at the same block, and block 16 against 1024 side by side")
+    unsupported = [name for name, supported in sets.items() if not supported]
+    if unsupported:
+        print(f"  not on this processor (not timed, not judged): {', '.join(unsupported)}")
+    print(f"  {'set':<9} {'inputs':<12} {'block':>5} {'floor':>7} {'ns':>8} {'/floor':>8} {'/1024':>7} {'goal':>6}  result")
+    by_row = {}
+    for name, goal in goals.items():
+        by_row[goal.runs[-1] if "against" not in name else "dll/constant/16"] = (name, goal)
+    for subject in ("dll",) + SETS:
+        for kind in SET_KINDS:
+            for block in SET_BLOCKS:
+                run = f"{subject}/{kind}/{block}"
+                floor = medians.get(f"floor/{block}")
+                if run not in medians or floor is None:
+                    continue
+                ratio = ratios.get(run, medians[run] / floor)
+                long = long_ratios.get(run)
+                cells = (f"  {subject:<9} {kind:<12} {block:>5} {floor:>7.2f} {medians[run]:>8.2f} {ratio:>7.2f}x"
+                         f" {(f'{long:.2f}x' if long is not None else ''):>7}")
+                if run in by_row:
+                    name, goal = by_row[run]
+                    ok = goal.ratio <= goal.limit
+                    cells += f" {goal.limit:>5.1f}x  {'met' if ok else 'MISSED'}"
+                    if not ok:
+                        missed.append(f"{name}: {goal.ratio:.2f}x > {goal.limit:.1f}x")
+                print(cells)
+    return missed
+
+
+def goals_of(medians, ratios, long_ratios, sets, target):
     """Every goal whose figures the lines hold, by name, in the table's order."""
     goals = {}
     for kind in KINDS:
@@ -87,6 +176,7 @@ def goals_of(medians, ratios, long_ratios, target):
             goals[f"{kind} 16 against 1024"] = Retries.Goal(
                 long_ratios.get(f"dll/{kind}/16", small / large), 2.0,
                 ("floor/16", "floor/1024", f"dll/{kind}/16", f"dll/{kind}/1024"))
+    goals.update(set_goals(medians, ratios, long_ratios, sets, target))
     return goals
 
 
@@ -105,8 +195,8 @@ def main():
     source.add_argument("--tsv")
     Retries.add_options(parser)
     args = parser.parse_args()
-    medians, ratios, long_ratios = (read_json(args.json), {}, {}) if args.json else read_tsv(args.tsv)
-    if Retries.answer(args, goals_of(medians, ratios, long_ratios, args.target),
+    medians, ratios, long_ratios, sets = (read_json(args.json), {}, {}, {}) if args.json else read_tsv(args.tsv)
+    if Retries.answer(args, goals_of(medians, ratios, long_ratios, sets, args.target),
                       lambda path: goals_of(*read_tsv(path), args.target), retry_arguments):
         return 0
 
@@ -115,7 +205,7 @@ def main():
         the ratio of the medians."""
         return ratios.get(name, medians[name] / floor)
 
-    goals = goals_of(medians, ratios, long_ratios, args.target)
+    goals = goals_of(medians, ratios, long_ratios, sets, args.target)
     met, missed = 0, []
     print(f"== {args.title}")
     print(f"{'inputs':<19} {'block':>5} {'floor':>7} {'dll':>8} {'/floor':>8} {'linked':>8} {'/floor':>8}"
@@ -165,6 +255,12 @@ def main():
             met += 1
         else:
             missed.append(f"{kind} 16 against 1024: {ratio:.2f}x > 2x")
+
+    new_goals = set_goals(medians, ratios, long_ratios, sets, args.target)
+    if new_goals:
+        set_missed = print_set_table(medians, ratios, long_ratios, sets, args.target, new_goals)
+        met += len(new_goals) - len(set_missed)
+        missed += set_missed
 
     print(f"goals met: {met} of {met + len(missed)}")
     for line in missed:

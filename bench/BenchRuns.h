@@ -4,6 +4,10 @@
 //   dll/<inputs>/<block>       the shipped Module.ztp, loaded through its exports
 //   linked/<inputs>/<block>    the same code linked into the program
 //   model/<inputs>/<block>     the independent model, at one block size only
+//   <set>/<inputs>/<block>     the linked code with one kernel set of
+//                              noise::AllKernelSets() forced (baseline, avx2,
+//                              avx512), for the sets this processor runs
+// and the short blocks' runs floor/1, dll/constant/1 and dll/all_varying/1.
 // Each run is a runner whose Block() processes the next block of its ring.
 #ifndef KRAKLE_BENCH_BENCHRUNS_H
 #define KRAKLE_BENCH_BENCHRUNS_H
@@ -18,15 +22,17 @@
 #include "HostedNoise.h"
 #include "ModelLoop.h"
 #include "host/testhost/PluginLibrary.h"
+#include "noise/RenderPath.h"
 
 namespace bench {
 
-enum class Subject { kFloor, kDll, kLinked, kModel };
+enum class Subject { kFloor, kDll, kLinked, kModel, kForced };
 
 struct BenchRun {
     Subject subject;
     InputKind kind;
     int32_t size;
+    int32_t set = -1;  // kForced: the index of its set in noise::AllKernelSets()
 
     std::string Name() const {
         const std::string block = std::to_string(size);
@@ -35,6 +41,8 @@ struct BenchRun {
         case Subject::kDll: return std::string("dll/") + NameOf(kind) + "/" + block;
         case Subject::kLinked: return std::string("linked/") + NameOf(kind) + "/" + block;
         case Subject::kModel: return std::string("model/") + NameOf(kind) + "/" + block;
+        case Subject::kForced:
+            return std::string(noise::AllKernelSets().first[set].name()) + "/" + NameOf(kind) + "/" + block;
         }
         return "";
     }
@@ -42,6 +50,11 @@ struct BenchRun {
 
 constexpr int32_t kBlockSizes[] = {16, 64, 256, 1024, 4096};
 constexpr int32_t kModelBlockSize = 1024;
+// The kernel sets forced, each at these blocks, held and with every input
+// changing; and a host's shortest block.
+constexpr int32_t kForcedBlockSizes[] = {1, 16, 64, 1024};
+constexpr InputKind kForcedKinds[] = {InputKind::kConstant, InputKind::kAllVarying};
+constexpr int32_t kShortestBlock = 1;
 
 inline std::vector<BenchRun> AllRuns() {
     std::vector<BenchRun> runs;
@@ -52,6 +65,14 @@ inline std::vector<BenchRun> AllRuns() {
             runs.push_back({Subject::kLinked, kind, size});
             if (size == kModelBlockSize) runs.push_back({Subject::kModel, kind, size});
         }
+    }
+    runs.push_back({Subject::kFloor, InputKind::kConstant, kShortestBlock});
+    for (const InputKind kind : kForcedKinds) runs.push_back({Subject::kDll, kind, kShortestBlock});
+    const noise::KernelSetList sets = noise::AllKernelSets();
+    for (int32_t set = 0; set < sets.count; ++set) {
+        if (!sets.first[set].supported) continue;
+        for (const int32_t size : kForcedBlockSizes)
+            for (const InputKind kind : kForcedKinds) runs.push_back({Subject::kForced, kind, size, set});
     }
     return runs;
 }
@@ -121,12 +142,16 @@ bool WithRunner(const BenchRun& bench_run, const Libraries& libraries, std::stri
         return true;
     }
     case Subject::kDll:
-    case Subject::kLinked: {
+    case Subject::kLinked:
+    case Subject::kForced: {
         const testhost::PluginLibrary& library = bench_run.subject == Subject::kDll ? *libraries.dll : *libraries.linked;
         std::unique_ptr<HostedNoise> noise = HostedNoise::Open(library, bench_run.size, error);
         if (!noise) return false;
         NoiseRunner runner(bench_run.kind, bench_run.size, std::move(noise));
+        const bool forced = bench_run.subject == Subject::kForced;
+        if (forced) noise::ForceKernelsForTesting(noise::AllKernelSets().first[bench_run.set].kernels);
         use(runner);
+        if (forced) noise::ForceKernelsForTesting(&noise::BestKernels());
         return true;
     }
     }

@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         for (size_t l = 0; l < runs.size(); ++l) {
             const bench::BenchRun &a = runs[i].bench_run, &b = runs[l].bench_run;
             if (a.subject != bench::Subject::kFloor && a.size == kShortBlock && b.size == kLongBlock &&
-                b.subject == a.subject && b.kind == a.kind)
+                b.subject == a.subject && b.kind == a.kind && b.set == a.set)
                 long_of[i] = l;
         }
     std::vector<std::vector<double>> ratios(runs.size()), long_ratios(runs.size());
@@ -192,6 +192,9 @@ int main(int argc, char** argv) {
 
     std::printf("# median ns per sample and median ratio to the floor beside it, %d repetitions interleaved at random\n",
                 options.repetitions);
+    // The kernel sets of this build, and those this processor cannot run.
+    for (const noise::KernelSet& set : noise::AllKernelSets())
+        std::printf("# kernel set\t%s\t%s\n", set.name(), set.supported ? "supported" : "unsupported");
     for (size_t i = 0; i < runs.size(); ++i) {
         const Run& run = runs[i];
         if (run.ns_per_sample.empty()) continue;

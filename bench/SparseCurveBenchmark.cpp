@@ -68,14 +68,20 @@ void BM_SparseCurveArray(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kValues);
 }
 
-// Argument 0: the baseline kernel's form; 1: the AVX2 kernel's.
+// Argument i: the form of the i-th set of noise::AllKernelSets().
 void BM_KernelCurveArray(benchmark::State& state) {
-    const bool avx2 = state.range(0) == 1;
-    if (avx2 && !noise::RenderPathSupported(noise::RenderPath::kAvx2)) {
-        state.SkipWithError("no AVX2 on this processor");
+    const noise::KernelSetList sets = noise::AllKernelSets();
+    if (state.range(0) >= sets.count) {
+        state.SkipWithError("no such kernel set in this build");
         return;
     }
-    const noise::NoiseKernels& kernels = avx2 ? noise::Avx2Kernels() : noise::BaselineKernels();
+    const noise::KernelSet& set = sets.first[state.range(0)];
+    if (!set.supported) {
+        state.SkipWithError("this processor does not support the kernel set");
+        return;
+    }
+    state.SetLabel(set.name());
+    const noise::NoiseKernels& kernels = *set.kernels;
     const std::vector<double>& s = Values();
     std::vector<double> f(kValues);
     for (auto _ : state) {
@@ -89,7 +95,7 @@ void BM_KernelCurveArray(benchmark::State& state) {
 BENCHMARK(BM_Pow);
 BENCHMARK(BM_SparseCurve);
 BENCHMARK(BM_SparseCurveArray);
-BENCHMARK(BM_KernelCurveArray)->Arg(0)->Arg(1);
+BENCHMARK(BM_KernelCurveArray)->DenseRange(0, 2);
 
 }  // namespace
 

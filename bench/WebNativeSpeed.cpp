@@ -62,13 +62,13 @@ int main() {
                              sparse = Uniform(3, 0.0f, 1.5f);
     const struct {
         const char* name;
-        noise::RenderPath path;
-    } paths[] = {{"native-best", noise::RenderPath::kAuto}, {"native-sse2", noise::RenderPath::kBaseline}};
+        const noise::NoiseKernels* kernels;
+    } paths[] = {{"native-best", &noise::BestKernels()}, {"native-sse2", &noise::BaselineKernels()}};
     for (const auto& p : paths) {
-        noise::SetRenderPathForTesting(p.path);
+        noise::ForceKernelsForTesting(p.kernels);
         std::printf("held %s %.3f\n", p.name, NsPerSample(held_gain, held_range, held_sparse));
         std::printf("varying %s %.3f\n", p.name, NsPerSample(gain, range, sparse));
     }
-    noise::SetRenderPathForTesting(noise::RenderPath::kAuto);
+    noise::ForceKernelsForTesting(&noise::BestKernels());
     return 0;
 }

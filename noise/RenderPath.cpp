@@ -7,22 +7,36 @@
 namespace noise {
 namespace {
 
-const bool g_avx2 = platform::CpuSupportsAvx2();
+#if KRAKLE_X86
+const KernelSet kKernelSets[] = {
+    {&BaselineKernels(), true},
+    {&Avx2Kernels(), platform::CpuSupportsAvx2()},
+};
+#else
+const KernelSet kKernelSets[] = {{&BaselineKernels(), true}};
+#endif
+constexpr int32_t kKernelSetCount = static_cast<int32_t>(sizeof kKernelSets / sizeof kKernelSets[0]);
 
-const NoiseKernels& BestKernels() noexcept { return g_avx2 ? Avx2Kernels() : BaselineKernels(); }
+const NoiseKernels* Best() noexcept {
+    const NoiseKernels* best = kKernelSets[0].kernels;
+    for (const KernelSet& set : kKernelSets)
+        if (set.supported) best = set.kernels;
+    return best;
+}
 
 }  // namespace
 
-std::atomic<const NoiseKernels*> g_pipeline_kernels{&BestKernels()};
+KernelSetList AllKernelSets() noexcept { return {kKernelSets, kKernelSetCount}; }
 
-bool RenderPathSupported(RenderPath path) noexcept { return path != RenderPath::kAvx2 || g_avx2; }
+std::atomic<const NoiseKernels*> g_pipeline_kernels{Best()};
 
-bool SetRenderPathForTesting(RenderPath path) noexcept {
-    if (!RenderPathSupported(path)) return false;
-    const NoiseKernels* kernels = path == RenderPath::kPlain      ? nullptr
-                                  : path == RenderPath::kBaseline ? &BaselineKernels()
-                                  : path == RenderPath::kAvx2     ? &Avx2Kernels()
-                                                                  : &BestKernels();
+const NoiseKernels& BestKernels() noexcept { return *Best(); }
+
+bool ForceKernelsForTesting(const NoiseKernels* kernels) noexcept {
+    bool known = kernels == nullptr;
+    for (const KernelSet& set : kKernelSets)
+        if (set.kernels == kernels) known = set.supported;
+    if (!known) return false;
     g_pipeline_kernels.store(kernels, std::memory_order_relaxed);
     return true;
 }

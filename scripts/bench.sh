@@ -82,6 +82,9 @@ check_report() {  # target
     python3 "$check" --rows '^(constant|held_steps|gain_varying|range_varying|all_varying)' --count 30 \
         --fields 6 --labels 1 "$results/$1.report"
     python3 "$check" --rows '^ *[0-9]+ +[0-9]+ ' --count 4 --fields 15 "$results/$1-instances.report"
+    # The kernel sets' table: the dll and the baseline forced at least.
+    python3 "$check" --rows '^  (dll|baseline|avx2|avx512) +(constant|all_varying) ' --count 16 --fields 4 \
+        --labels 2 "$results/$1.report"
     local report
     for report in "$results/$1.report" "$results/$1-instances.report"; do
         [ "$retries" = 0 ] && continue

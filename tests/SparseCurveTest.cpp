@@ -10,6 +10,7 @@
 
 #include "noise/kernels/NoiseKernels.h"
 #include "noise/RenderPath.h"
+#include "tests/fastpath/EveryKernelSet.h"
 #include "noise/math/SparseCurve.h"
 #include "host/testhost/Bits.h"
 
@@ -28,10 +29,8 @@ void KRAKLE_REGISTER_ARGS HeaderCurveArray(const double* s, double* f, int32_t n
 std::vector<std::pair<const char*, CurveArray>> EveryArrayForm() {
     std::vector<std::pair<const char*, CurveArray>> forms = {
         {"header", HeaderCurveArray},
-        {"baseline kernel", noise::BaselineKernels().sparse_curve_array},
     };
-    if (noise::RenderPathSupported(noise::RenderPath::kAvx2))
-        forms.push_back({"avx2 kernel", noise::Avx2Kernels().sparse_curve_array});
+    for (const noise::NoiseKernels* kernels : EveryKernelSet()) forms.push_back({kernels->name, kernels->sparse_curve_array});
     return forms;
 }
 

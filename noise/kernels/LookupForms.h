@@ -57,15 +57,20 @@ static inline int32_t TanIndex(double x) noexcept {
     return i < kTanSaturatedIndex ? i : kTanSaturatedIndex;
 }
 
-static inline double TanOfIndex(int32_t index, double x) noexcept {
-    // Times +1 or -1: exactly the entry or its negation (no entry is NaN),
-    // and a select of constants, never a jump on the random sign. Not a XOR
-    // on the bits, which is slow on 32-bit x86 (see docs/performance.md,
-    // "Nothing but arithmetic"). -0 and NaN are not negative: their entry
-    // keeps its sign.
-    const double sign = x < 0.0 ? -1.0 : 1.0;
-    return TanTable[index] * sign;
-}
+// The factor of the tangent's entry for x: -1 where x < 0, else +1 (-0 and
+// NaN are not negative: their entry keeps its sign). Times +1 or -1 gives
+// exactly the entry or its negation (no entry is NaN). Not a XOR on the
+// bits, which is slow on 32-bit x86 (see docs/performance.md, "Nothing but
+// arithmetic").
+static inline double TanSign(double x) noexcept { return x < 0.0 ? -1.0 : 1.0; }
+
+// A loop over random signs computes TanSign in the loop of the indices,
+// which compilers vectorise into a select of lane masks: in the loop of the
+// table reads, which stays scalar, GCC turns the select into a jump on the
+// sign, mispredicted half the time (docs/performance.md, "The kernel sets
+// from one list, before and after").
+static inline double TanOfIndex(int32_t index, double x) noexcept { return TanTable[index] * TanSign(x); }
+
 
 static inline double TanForm(double x) noexcept { return TanOfIndex(TanIndex(x), x); }
 

@@ -70,7 +70,8 @@ struct NoiseKernels {
 };
 
 const NoiseKernels& BaselineKernels() noexcept;
-// The AVX2 copy; only for a processor and OS that support AVX2.
+// The AVX2 copy, in x86 builds only; only for a processor and OS that
+// support AVX2. RenderPath.h lists every set with its support.
 const NoiseKernels& Avx2Kernels() noexcept;
 
 }  // namespace noise

@@ -92,6 +92,7 @@ static inline int32_t HeldInputsStage(const float* gain, const float* range, con
 struct ChunkLanes {
     int32_t draw[kChunkLanes];
     int32_t index[kChunkLanes];  // a lookup's indices, between its two loops
+    double sign[kChunkLanes];    // the tangent's TanSign, beside its indices
     double x[kChunkLanes];       // a lookup's arguments
     double core[kChunkLanes];
     double h[kChunkLanes];
@@ -106,11 +107,20 @@ static inline void DrawStage(uint32_t state, int32_t lanes, ChunkLanes& c) noexc
     });
 }
 
+// The tangent's index and sign of every lane's argument, in one loop
+// without jumps (see TanOfIndex).
+static inline void TanIndexStage(int32_t lanes, ChunkLanes& c) noexcept {
+    ForLanes(lanes, [&](int32_t j) {
+        c.index[j] = TanIndex(c.x[j]);
+        c.sign[j] = TanSign(c.x[j]);
+    });
+}
+
 // result[j] = FastTan(c.x[j]) and FastAtan(c.x[j]): the indices in one
 // loop, the table reads in another.
 static inline void TanLookup(int32_t lanes, ChunkLanes& c, double* result) noexcept {
-    ForLanes(lanes, [&](int32_t j) { c.index[j] = TanIndex(c.x[j]); });
-    ForLanes(lanes, [&](int32_t j) { result[j] = TanOfIndex(c.index[j], c.x[j]); });
+    TanIndexStage(lanes, c);
+    ForLanes(lanes, [&](int32_t j) { result[j] = TanTable[c.index[j]] * c.sign[j]; });
 }
 
 static inline void AtanLookup(int32_t lanes, ChunkLanes& c, double* result) noexcept {
@@ -164,17 +174,15 @@ static inline float SampleOf(double core, double h, double tangent) noexcept {
 // The draw's angle times w, its tangent, the sample.
 static inline void SampleStage(int32_t lanes, ChunkLanes& c) noexcept {
     ForLanes(lanes, [&](int32_t j) { c.x[j] = DrawAngle(c.draw[j]) * c.w[j]; });
-    ForLanes(lanes, [&](int32_t j) { c.index[j] = TanIndex(c.x[j]); });
-    ForLanes(lanes, [&](int32_t j) {
-        c.sample[j] = SampleOf(c.core[j], c.h[j], TanOfIndex(c.index[j], c.x[j]));
-    });
+    TanIndexStage(lanes, c);
+    ForLanes(lanes, [&](int32_t j) { c.sample[j] = SampleOf(c.core[j], c.h[j], TanTable[c.index[j]] * c.sign[j]); });
 }
 
 // The same for a held setting: its core tangent, h and w broadcast.
 static inline void HeldSampleStage(int32_t lanes, ChunkLanes& c, double core, double h, double w) noexcept {
     ForLanes(lanes, [&](int32_t j) { c.x[j] = DrawAngle(c.draw[j]) * w; });
-    ForLanes(lanes, [&](int32_t j) { c.index[j] = TanIndex(c.x[j]); });
-    ForLanes(lanes, [&](int32_t j) { c.sample[j] = SampleOf(core, h, TanOfIndex(c.index[j], c.x[j])); });
+    TanIndexStage(lanes, c);
+    ForLanes(lanes, [&](int32_t j) { c.sample[j] = SampleOf(core, h, TanTable[c.index[j]] * c.sign[j]); });
 }
 
 static inline void WriteSamples(const ChunkLanes& c, float* out, int32_t count) noexcept {

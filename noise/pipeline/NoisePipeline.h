@@ -24,7 +24,7 @@
 // | ... its kernel, AVX2: Sparse and Gain held / Sparse held / Sparse changing | `RenderStages4<true, true>` `RenderStages4<true, false>` `RenderStages4<false, false>` | `kernels/Avx2Stages.h` |
 // | AVX2 lookups, up to 16 lanes: the second tangent by two regions (all three if a lane reaches the third) / the others by the whole form | `SecondTanIndices` `WholeTanIndices` `TanIndex4` `AtanIndex4` | `kernels/Avx2Lookups.h` |
 // | AVX2 lookups, more lanes: one region's constants (the second tangent's first region / the first lane's), the lanes outside it by the whole form | `FirstTanRegionIndices` `RegionIndices` `IndicesOutside` | `kernels/Avx2Lookups.h` |
-// | which kernels: AVX2 where cpuid allows, else the baseline | `BaselineKernels` `Avx2Kernels` | `RenderPath.cpp` `kernels/NoiseKernelsBaseline.cpp` `kernels/NoiseKernelsAvx2.cpp` |
+// | which kernels: the widest set of the one list that cpuid allows (AVX2), else the baseline | `AllKernelSets` `BaselineKernels` `Avx2Kernels` | `RenderPath.cpp` `kernels/NoiseKernelsBaseline.cpp` `kernels/NoiseKernelsAvx2.cpp` |
 //
 // The kernel-level choices (the held stages as template arguments, the
 // short held kernel, the lookups' regions) stay inside the kernels, where

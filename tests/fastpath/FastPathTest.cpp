@@ -26,6 +26,7 @@
 #include "model/ReferenceNoise.h"
 #include "host/testhost/Bits.h"
 #include "tests/fastpath/EdgeValues.h"
+#include "tests/fastpath/EveryKernelSet.h"
 #include "host/testhost/FreshThread.h"
 #include "support/RenderRig.h"
 
@@ -47,21 +48,19 @@ struct Inputs {
 
 enum class OutBuffer { kOwn, kGain, kRange, kSparse };
 
-using noise::RenderPath;
-
-// The paths this processor runs, each with its name.
-std::vector<std::pair<RenderPath, std::string>> Paths() {
-    std::vector<std::pair<RenderPath, std::string>> paths = {{RenderPath::kPlain, "plain"},
-                                                             {RenderPath::kBaseline, "baseline"}};
-    if (noise::RenderPathSupported(RenderPath::kAvx2)) paths.emplace_back(RenderPath::kAvx2, "avx2");
+// The paths this processor runs, each with its name: the plain routine
+// (no kernels) and every kernel set it supports.
+std::vector<std::pair<const noise::NoiseKernels*, std::string>> Paths() {
+    std::vector<std::pair<const noise::NoiseKernels*, std::string>> paths = {{nullptr, "plain"}};
+    for (const noise::NoiseKernels* kernels : EveryKernelSet()) paths.emplace_back(kernels, kernels->name);
     return paths;
 }
 
 // Forces a path for its lifetime.
 class ForcedPath {
 public:
-    explicit ForcedPath(RenderPath path) { EXPECT_TRUE(noise::SetRenderPathForTesting(path)); }
-    ~ForcedPath() { noise::SetRenderPathForTesting(RenderPath::kAuto); }
+    explicit ForcedPath(const noise::NoiseKernels* kernels) { EXPECT_TRUE(noise::ForceKernelsForTesting(kernels)); }
+    ~ForcedPath() { noise::ForceKernelsForTesting(&noise::BestKernels()); }
     ForcedPath(const ForcedPath&) = delete;
     ForcedPath& operator=(const ForcedPath&) = delete;
 };

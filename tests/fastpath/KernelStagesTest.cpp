@@ -19,16 +19,11 @@
 #include "noise/math/SparseCurve.h"
 #include "host/testhost/Bits.h"
 #include "tests/fastpath/EdgeValues.h"
+#include "tests/fastpath/EveryKernelSet.h"
 
 namespace {
 
 using noise::kHalfPi;
-
-std::vector<const noise::NoiseKernels*> EveryKernels() {
-    std::vector<const noise::NoiseKernels*> kernels = {&noise::BaselineKernels()};
-    if (noise::RenderPathSupported(noise::RenderPath::kAvx2)) kernels.push_back(&noise::Avx2Kernels());
-    return kernels;
-}
 
 // The plain steps for one setting.
 struct Setting {
@@ -58,7 +53,7 @@ TEST_F(KernelStages, HeldInputsSeeEverySampleOfTheChunk) {
     const float changed[] = {-0.0f, FloatOf(0x7FC00001u), std::nextafter(7.0f, 8.0f)};
     const int32_t bit_of[] = {noise::kGainHeld, noise::kRangeHeld, noise::kSparseHeld};
     const int32_t all = noise::kGainHeld | noise::kRangeHeld | noise::kSparseHeld;
-    for (const noise::NoiseKernels* kernels : EveryKernels())
+    for (const noise::NoiseKernels* kernels : EveryKernelSet())
         for (int v = 0; v < 3; ++v)
             for (int32_t count = 1; count <= noise::kChunkLanes; ++count) {
                 std::vector<float> inputs[3];
@@ -82,7 +77,7 @@ TEST_F(KernelStages, ChunksWithEveryCombinationOfHeldInputsAreThePlainRoutine) {
     std::uniform_int_distribution<size_t> pick(0, EdgeValues().size() - 1);
     std::uniform_int_distribution<int32_t> length(1, noise::kChunkLanes);
     std::uniform_real_distribution<float> smooth(0.02f, 1.6f);
-    for (const noise::NoiseKernels* kernels : EveryKernels())
+    for (const noise::NoiseKernels* kernels : EveryKernelSet())
         for (int held = 0; held < 8; ++held)
             for (int trial = 0; trial < 300; ++trial) {
                 const bool sparse_held = held & 1, gain_held = held & 2, range_held = held & 4;
@@ -149,7 +144,7 @@ TEST_F(KernelStages, TheHeldKernelGivesThePlainSampleOfEveryDraw) {
     uint32_t inverse = 1;  // Newton's iteration for 214013^-1 mod 2^32
     for (int i = 0; i < 5; ++i) inverse *= 2u - 214013u * inverse;
     ASSERT_EQ(214013u * inverse, 1u);
-    for (const noise::NoiseKernels* kernels : EveryKernels())
+    for (const noise::NoiseKernels* kernels : EveryKernelSet())
         for (const auto& s : settings) {
             const Setting setting(s[0], s[1], s[2]);
             for (int32_t k = 0; k < 32768; ++k) {

@@ -20,6 +20,7 @@
 #include "noise/RenderPath.h"
 #include "host/testhost/Bits.h"
 #include "host/testhost/FreshThread.h"
+#include "tests/fastpath/EveryKernelSet.h"
 
 namespace {
 
@@ -83,13 +84,6 @@ std::vector<double> AtanArguments() {
     return Arguments(bounds, steps, 2);
 }
 
-// The kernels of every instruction set this processor runs.
-std::vector<const noise::NoiseKernels*> EveryKernels() {
-    std::vector<const noise::NoiseKernels*> kernels = {&noise::BaselineKernels()};
-    if (noise::RenderPathSupported(noise::RenderPath::kAvx2)) kernels.push_back(&noise::Avx2Kernels());
-    return kernels;
-}
-
 // lookup(x) of every argument, through a kernel's array form, against
 // plain(x): in one array (whole chunks), and 15 at a time behind a first
 // argument of 0.25 (short chunks, whose constants come from their first
@@ -121,13 +115,13 @@ struct LookupForms : ::testing::Test {
 
 TEST_F(LookupForms, TanFormIsFastTanToTheBit) {
     const std::vector<double> xs = TanArguments();
-    for (const noise::NoiseKernels* kernels : EveryKernels())
+    for (const noise::NoiseKernels* kernels : EveryKernelSet())
         ExpectArrayForm(kernels->tan_array, FastTan, xs, kernels->name);
 }
 
 TEST_F(LookupForms, AtanFormIsFastAtanToTheBit) {
     const std::vector<double> xs = AtanArguments();
-    for (const noise::NoiseKernels* kernels : EveryKernels())
+    for (const noise::NoiseKernels* kernels : EveryKernelSet())
         ExpectArrayForm(kernels->atan_array, FastAtan, xs, kernels->name);
 }
 
