@@ -124,6 +124,23 @@ inline Double2 Select(Mask2 m, Double2 x, Double2 y) noexcept {
     return {_mm_or_pd(_mm_and_pd(m.v, x.v), _mm_andnot_pd(m.v, y.v))};
 }
 
+inline Double2 Make2(double lane0, double lane1) noexcept { return {_mm_set_pd(lane1, lane0)}; }
+
+// Two 32-bit integers, for the lookups' indices.
+struct Int2 {
+    __m128i v;
+};
+// Each lane truncated toward zero (the lane in the range of int32_t).
+inline Int2 Truncate2(Double2 x) noexcept { return {_mm_cvttpd_epi32(x.v)}; }
+inline Int2 operator+(Int2 x, Int2 y) noexcept { return {_mm_add_epi32(x.v, y.v)}; }
+// Each lane's minimum with cap.
+inline Int2 Min2(Int2 x, int32_t cap) noexcept {
+    const __m128i c = _mm_set1_epi32(cap), over = _mm_cmpgt_epi32(x.v, c);
+    return {_mm_or_si128(_mm_and_si128(over, c), _mm_andnot_si128(over, x.v))};
+}
+inline int32_t Lane0(Int2 x) noexcept { return _mm_cvtsi128_si32(x.v); }
+inline int32_t Lane1(Int2 x) noexcept { return _mm_cvtsi128_si32(_mm_shuffle_epi32(x.v, 1)); }
+
 #else
 
 struct Double2 {
@@ -173,6 +190,21 @@ inline int MaskBits(Mask2 m) noexcept { return (m.lane[0] ? 1 : 0) | (m.lane[1] 
 inline Double2 Select(Mask2 m, Double2 x, Double2 y) noexcept {
     return {{m.lane[0] ? x.lane[0] : y.lane[0], m.lane[1] ? x.lane[1] : y.lane[1]}};
 }
+
+inline Double2 Make2(double lane0, double lane1) noexcept { return {{lane0, lane1}}; }
+
+struct Int2 {
+    int32_t lane[2];
+};
+inline Int2 Truncate2(Double2 x) noexcept {
+    return {{static_cast<int32_t>(x.lane[0]), static_cast<int32_t>(x.lane[1])}};
+}
+inline Int2 operator+(Int2 x, Int2 y) noexcept { return {{x.lane[0] + y.lane[0], x.lane[1] + y.lane[1]}}; }
+inline Int2 Min2(Int2 x, int32_t cap) noexcept {
+    return {{x.lane[0] < cap ? x.lane[0] : cap, x.lane[1] < cap ? x.lane[1] : cap}};
+}
+inline int32_t Lane0(Int2 x) noexcept { return x.lane[0]; }
+inline int32_t Lane1(Int2 x) noexcept { return x.lane[1]; }
 
 #endif
 

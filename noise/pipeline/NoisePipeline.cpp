@@ -68,14 +68,10 @@ void SparseStage(const NoiseKernels& kernels, const StageMemo& memo, const float
     for (int32_t j = count; j < padded; ++j) in.f[j] = in.f[count - 1];
 }
 
-// A held chunk of a setting other than the memo's current one: its stages'
+// The memo brought to a setting other than its current one: its stages'
 // values from the setting before (a host stepping between two), or
-// computed once, then the kernel. Out of line, so that a chunk of the
-// memo's setting (a constant input) goes to its kernel without this one's
-// frame and registers.
-KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKernels& kernels, StageMemo& memo,
-                                                                   float gain, float range, float sparse, float* out,
-                                                                   int32_t count, uint32_t state) noexcept {
+// computed once.
+void MemoToSetting(StageMemo& memo, float gain, float range, float sparse) noexcept {
     const uint32_t sparse_bits = BitsOf(sparse), gain_bits = BitsOf(gain), range_bits = BitsOf(range);
     memo.Recall(sparse_bits, gain_bits, range_bits);
     if (!memo.HoldsSparse(sparse_bits)) {
@@ -93,8 +89,43 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKe
             memo.SetRange(range_bits, AngleScale(AtanTable[index], f), index);
         }
     }
+}
+
+// A held chunk of a setting other than the memo's current one: the memo
+// brought to it, then the kernel. Out of line, so that a chunk of the
+// memo's setting (a constant input) goes to its kernel without this one's
+// frame and registers.
+KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKernels& kernels, StageMemo& memo,
+                                                                   float gain, float range, float sparse, float* out,
+                                                                   int32_t count, uint32_t state) noexcept {
+    MemoToSetting(memo, gain, range, sparse);
     const double core = memo.core(), h = memo.h(), w = memo.w();
     return kernels.render_held(core, h, w, state, out, count);
+}
+
+// count samples of one held setting, two lanes at a time (TanForm2): a
+// short block's run. Returns the state count draws on.
+uint32_t ShortRunSamples(double core, double h, double w, uint32_t state, float* out, int32_t count) noexcept {
+    const uint32_t multiplier = kDrawJumps.multiplier[1], increment = kDrawJumps.increment[1];
+    const Double2 held_w = Splat2(w), held_h = Splat2(h);
+    // SampleOf's mask: +0 where the core tangent is 0.
+    const uint32_t keep = core == 0.0 ? 0u : ~0u;
+    const auto sample_of = [keep](double product) { return FloatOf(BitsOf(static_cast<float>(product)) & keep); };
+    int32_t j = 0;
+    for (; j + 2 <= count; j += 2) {
+        const uint32_t first = state * multiplier + increment;
+        state = first * multiplier + increment;
+        const Double2 x = Make2(DrawAngle(DrawOfState(first)), DrawAngle(DrawOfState(state))) * held_w;
+        const Double2 sample = held_h * TanForm2(x);
+        out[j] = sample_of(Lane0(sample));
+        out[j + 1] = sample_of(Lane1(sample));
+    }
+    if (j < count) {
+        state = state * multiplier + increment;
+        const Double2 x = Splat2(DrawAngle(DrawOfState(state))) * held_w;
+        out[j] = sample_of(Lane0(held_h * TanForm2(x)));
+    }
+    return state;
 }
 
 }  // namespace
@@ -178,6 +209,30 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKer
     }
     memo.SetRange(last_range, job.last_w, StageMemo::kNoIndex);
     return job.state_after;
+}
+
+// A short block, run by run of samples whose three inputs keep their bits:
+// each run a held setting, from the memo (brought to it where it holds
+// another), its samples computed one by one, without the kernels' lanes.
+// Every input sample of a run (and the one after it) is read before the
+// run's samples are written: out may be an input, or begin before one (as
+// RenderBlock allows).
+uint32_t KRAKLE_REGISTER_ARGS RenderShortBlock(StageMemo& memo, const float* gain, const float* range,
+                                               const float* sparse, float* out, int32_t count,
+                                               uint32_t state) noexcept {
+    int32_t i = 0;
+    do {
+        const float g = gain[i], r = range[i], s = sparse[i];
+        const uint32_t gain_bits = BitsOf(g), range_bits = BitsOf(r), sparse_bits = BitsOf(s);
+        int32_t n = 1;
+        while (i + n < count && ((BitsOf(gain[i + n]) ^ gain_bits) | (BitsOf(range[i + n]) ^ range_bits) |
+                                 (BitsOf(sparse[i + n]) ^ sparse_bits)) == 0)
+            ++n;
+        if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) MemoToSetting(memo, g, r, s);
+        state = ShortRunSamples(memo.core(), memo.h(), memo.w(), state, out + i, n);
+        i += n;
+    } while (i < count);
+    return state;
 }
 
 uint32_t KRAKLE_REGISTER_ARGS RenderChunks(const NoiseKernels& kernels, StageMemo& memo, const float* gain,

@@ -14,6 +14,7 @@
 // |---|---|---|
 // | count of 0 or less: nothing read, drawn or written | `RenderBlock` | `pipeline/NoisePipeline.h` |
 // | the plain path forced (no kernels), or out starts inside an input after its first sample | `RenderPlain` | `PlainNoise.cpp` |
+// | a block of 1 to 8 samples (`kShortBlock`): run by run of held inputs (the memo brought to each run's setting), its samples two lanes at a time, no kernel | `RenderShortBlock` `MemoToSetting` `ShortRunSamples` `TanForm2` | `pipeline/NoisePipeline.cpp` `kernels/LookupForms.h` |
 // | a block of more than 64 samples (`kChunkLanes`): each chunk of it as below | `RenderChunks` | `pipeline/NoisePipeline.cpp` |
 // | a chunk whose three inputs keep their bits: the driver (a setting other than the memo's: its values first) | `RenderHeldChunk` `RenderNewHeldSetting` | `pipeline/NoisePipeline.cpp` |
 // | ... its kernel, baseline | `RenderHeldStages` | `kernels/NoiseStages.h` |
@@ -51,6 +52,13 @@ uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, Stage
 uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKernels& kernels, StageMemo& memo, int32_t held_inputs,
                                                   const float* gain, const float* range, const float* sparse,
                                                   float* out, int32_t count, uint32_t state) noexcept;
+// A host's short block: count from 1 to kShortBlock samples, run by run of
+// held inputs, each sample by the scalar forms of the stages (no kernel's
+// lanes); returns the state after count draws.
+constexpr int32_t kShortBlock = 8;
+uint32_t KRAKLE_REGISTER_ARGS RenderShortBlock(StageMemo& memo, const float* gain, const float* range,
+                                               const float* sparse, float* out, int32_t count,
+                                               uint32_t state) noexcept;
 // count > kChunkLanes samples, chunk by chunk through RenderChunk; returns
 // the state after count draws.
 uint32_t KRAKLE_REGISTER_ARGS RenderChunks(const NoiseKernels& kernels, StageMemo& memo, const float* gain,
@@ -105,6 +113,8 @@ KRAKLE_ALWAYS_INLINE void RenderBlock(const NoiseKernels* kernels, StageMemo& me
         OutLagsInput(gain, out, count) | OutLagsInput(range, out, count) | OutLagsInput(sparse, out, count);
     if (!kernels || lags) {
         RenderPlain(gain, range, sparse, out, count, state);
+    } else if (count <= kShortBlock) {
+        state = RenderShortBlock(memo, gain, range, sparse, out, count, state);
     } else {
         state = count <= kChunkLanes ? RenderChunk(*kernels, memo, gain, range, sparse, out, count, state)
                                      : RenderChunks(*kernels, memo, gain, range, sparse, out, count, state);

@@ -194,6 +194,30 @@ TEST(FastPath, InputsChangingAtRandomPositions) {
     }
 }
 
+TEST(FastPath, ShortBlocksOfEveryLength) {
+    // Blocks of 1 to 8 samples take a path of their own, run by run of held
+    // inputs: runs changing at random positions and on every sample, Out on
+    // each input; then a held setting over every draw in blocks of 7 and 8.
+    const std::vector<int32_t> lengths = {1, 2, 3, 4, 5, 6, 7, 8, 5, 1, 8, 2};
+    uint32_t seed = 500;
+    for (double p : {0.01, 0.3, 1.0}) {
+        const Inputs in = RandomRuns(3000, p, seed++);
+        const std::vector<float> expected = reference::Samples(in.gain, in.range, in.sparse);
+        for (const auto& [path, name] : Paths()) {
+            ForcedPath forced(path);
+            const std::string what = "short blocks, p=" + std::to_string(p) + " (" + name + ")";
+            for (OutBuffer where : {OutBuffer::kOwn, OutBuffer::kGain, OutBuffer::kRange, OutBuffer::kSparse})
+                ExpectSameBits(Render(in, lengths, where), expected, in, what);
+        }
+    }
+    const Inputs held = Constant(33000, 10.0f, 0.98f, 1.0f);
+    const std::vector<float> expected = reference::Samples(held.gain, held.range, held.sparse);
+    for (const auto& [path, name] : Paths()) {
+        ForcedPath forced(path);
+        ExpectSameBits(Render(held, {7, 8}, OutBuffer::kOwn), expected, held, "held in short blocks (" + name + ")");
+    }
+}
+
 TEST(FastPath, EveryInputChangingOnEverySample) {
     // An envelope on Gain alone, then on all three, with distinct bits each sample.
     Inputs envelope = Constant(5000, 0.0f, 10.0f, 0.8f);

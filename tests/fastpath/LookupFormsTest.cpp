@@ -119,6 +119,18 @@ TEST_F(LookupForms, TanFormIsFastTanToTheBit) {
         ExpectArrayForm(kernels->tan_array, FastTan, xs, kernels->name);
 }
 
+// The two-lane form of the short blocks, each argument beside another in
+// the other lane.
+TEST_F(LookupForms, TwoLaneTanFormIsFastTanToTheBit) {
+    const std::vector<double> xs = TanArguments();
+    for (size_t i = 0; i < xs.size(); ++i) {
+        const double other = xs[(i * 7919 + 1) % xs.size()];
+        const noise::Double2 t = noise::TanForm2(noise::Make2(xs[i], other));
+        ASSERT_EQ(BitsOf(noise::Lane0(t)), BitsOf(FastTan(xs[i]))) << "x bits " << std::hex << BitsOf(xs[i]);
+        ASSERT_EQ(BitsOf(noise::Lane1(t)), BitsOf(FastTan(other))) << "x bits " << std::hex << BitsOf(other);
+    }
+}
+
 TEST_F(LookupForms, AtanFormIsFastAtanToTheBit) {
     const std::vector<double> xs = AtanArguments();
     for (const noise::NoiseKernels* kernels : EveryKernelSet())
