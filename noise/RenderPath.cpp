@@ -7,20 +7,29 @@
 namespace noise {
 namespace {
 
+// The AVX-512 kernels have been built and checked against the others only
+// on processors without AVX-512: until the tests (which force every
+// supported set) have passed on one that has it, the processor's choice
+// stays AVX2 there.
+constexpr bool kAvx512CheckedOnItsProcessor = false;
+
 #if KRAKLE_X86
 const KernelSet kKernelSets[] = {
-    {&BaselineKernels(), true},
-    {&Avx2Kernels(), platform::CpuSupportsAvx2()},
+    {&BaselineKernels(), true, true},
+    {&Avx2Kernels(), platform::CpuSupportsAvx2(), true},
+#if KRAKLE_AVX512_KERNELS
+    {&Avx512Kernels(), platform::CpuSupportsAvx512(), kAvx512CheckedOnItsProcessor},
+#endif
 };
 #else
-const KernelSet kKernelSets[] = {{&BaselineKernels(), true}};
+const KernelSet kKernelSets[] = {{&BaselineKernels(), true, true}};
 #endif
 constexpr int32_t kKernelSetCount = static_cast<int32_t>(sizeof kKernelSets / sizeof kKernelSets[0]);
 
 const NoiseKernels* Best() noexcept {
     const NoiseKernels* best = kKernelSets[0].kernels;
     for (const KernelSet& set : kKernelSets)
-        if (set.supported) best = set.kernels;
+        if (set.supported && set.chosen_when_supported) best = set.kernels;
     return best;
 }
 

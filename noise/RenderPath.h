@@ -16,15 +16,19 @@
 
 namespace noise {
 
-// One set of kernels, and whether this processor and its OS can run it.
+// One set of kernels, whether this processor and its OS can run it, and
+// whether the processor's choice may take it (a set not yet checked to the
+// bit on a processor that has it runs only when forced).
 struct KernelSet {
     const NoiseKernels* kernels;
     bool supported;
+    bool chosen_when_supported;
     const char* name() const noexcept { return kernels->name; }
 };
 
 // The sets in this build, from the baseline (always supported) to the
-// widest; the pipeline takes the last supported one. Range-for over it.
+// widest; the pipeline takes the last supported one it may choose.
+// Range-for over it.
 struct KernelSetList {
     const KernelSet* first;
     int32_t count;
@@ -32,9 +36,9 @@ struct KernelSetList {
     const KernelSet* end() const noexcept { return first + count; }
 };
 
-// Every kernel set this build has: on x86 "baseline" (SSE2) and "avx2";
-// elsewhere the baseline alone (on WebAssembly with SIMD, its
-// 128-bit lanes).
+// Every kernel set this build has: on x86 "baseline" (SSE2) and "avx2", and
+// on x86-64 "avx512"; elsewhere the baseline alone (on WebAssembly with
+// SIMD, its 128-bit lanes).
 KernelSetList AllKernelSets() noexcept;
 
 // The kernels every generator renders with, null for the plain routine;
@@ -49,7 +53,8 @@ inline const NoiseKernels* PipelineKernels() noexcept {
     return g_pipeline_kernels.load(std::memory_order_relaxed);
 }
 
-// The processor's choice: the last supported set of AllKernelSets().
+// The processor's choice: the last supported set of AllKernelSets() that it
+// may choose.
 const NoiseKernels& BestKernels() noexcept;
 
 // For tests and benchmarks: every generator in the process renders with

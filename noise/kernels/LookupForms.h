@@ -16,7 +16,6 @@
 
 #include "noise/kernels/LookupRegions.h"
 #include "noise/LookupTables.h"
-#include "noise/math/Double2.h"
 #include "noise/math/NoiseBits.h"
 
 namespace noise {
@@ -65,40 +64,12 @@ static inline int32_t TanIndex(double x) noexcept {
 // arithmetic").
 static inline double TanSign(double x) noexcept { return x < 0.0 ? -1.0 : 1.0; }
 
-// A loop over random signs computes TanSign in the loop of the indices,
-// which compilers vectorise into a select of lane masks: in the loop of the
-// table reads, which stays scalar, GCC turns the select into a jump on the
+// For the driver's one value per setting: a loop over random signs takes
+// the lane form (TanOfIndexLanes, LaneLookups.h), whose sign is a lane mask; in a scalar loop GCC turns this select into a jump on the
 // sign, mispredicted half the time (docs/performance.md, "The kernel sets
 // from one list, before and after").
 static inline double TanOfIndex(int32_t index, double x) noexcept { return TanTable[index] * TanSign(x); }
 
-// TanForm of two arguments, lane by lane: the same operations as TanIndex
-// and TanOfIndex, the region and the sign chosen by lane masks (Double2.h),
-// never by a jump, which a compiler makes of a scalar select on a random
-// sign or region.
-//   Domain: every double in each lane, as TanForm.
-//   Result: TanForm of each lane, bit for bit.
-//   Proof: tests/fastpath/LookupFormsTest.cpp,
-//     LookupForms.TwoLaneTanFormIsFastTanToTheBit (the arguments of
-//     TanFormIsFastTanToTheBit in either lane);
-//     tests/fastpath/FastPathTest.cpp, FastPath.ShortBlocksOfEveryLength
-//     (the short blocks' samples against the model, every draw).
-static inline Double2 TanForm2(Double2 x) noexcept {
-    using namespace lookup;
-    const LookupRegion* r = kTanRegions;
-    const Double2 magnitude = AndBits(x, ~kDoubleSignBit);  // NaN stays NaN: region 1, quotient 0
-    const Mask2 second = magnitude >= Splat2(r[1].lo), third = magnitude >= Splat2(r[2].lo);
-    const auto choose = [&](double first_value, double second_value, double third_value) {
-        return Select(third, Splat2(third_value), Select(second, Splat2(second_value), Splat2(first_value)));
-    };
-    Double2 q = (magnitude - choose(r[0].base, r[1].base, r[2].base)) * choose(r[0].inverse, r[1].inverse, r[2].inverse);
-    q = Select(Splat2(0.0) < q, q, Splat2(0.0));  // CappedQuotient: NaN and negative give 0
-    q = Select(q < Splat2(4096.0), q, Splat2(4096.0));
-    const Int2 offset = Truncate2(choose(r[0].offset, r[1].offset, r[2].offset));
-    const Int2 i = Min2(offset + Truncate2(q), kTanSaturatedIndex);
-    const Double2 sign = Select(x < Splat2(0.0), Splat2(-1.0), Splat2(1.0));
-    return Make2(TanTable[Lane0(i)], TanTable[Lane1(i)]) * sign;
-}
 
 static inline double TanForm(double x) noexcept { return TanOfIndex(TanIndex(x), x); }
 

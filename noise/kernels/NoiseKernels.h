@@ -73,6 +73,9 @@ const NoiseKernels& BaselineKernels() noexcept;
 // The AVX2 copy, in x86 builds only; only for a processor and OS that
 // support AVX2. RenderPath.h lists every set with its support.
 const NoiseKernels& Avx2Kernels() noexcept;
+// The AVX-512F copy, in x86-64 builds only (KRAKLE_AVX512_KERNELS); only for
+// a processor and OS that support AVX-512F.
+const NoiseKernels& Avx512Kernels() noexcept;
 
 }  // namespace noise
 

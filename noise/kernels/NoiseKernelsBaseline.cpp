@@ -1,14 +1,40 @@
-// The pipeline's kernels compiled for the baseline instruction set (SSE2 on
-// x86), which every processor the library runs on has.
-#include "noise/kernels/KernelTable.h"
+// The pipeline's kernels compiled for the baseline instruction set, which
+// every processor the library runs on has: the stages of NoiseStages.h over
+// Double2, two doubles per instruction (SSE2 on x86, SIMD on WebAssembly's
+// SIMD build, a plain pair elsewhere).
+#include "noise/kernels/NoiseKernels.h"
 #include "noise/kernels/NoiseStages.h"
 #include "noise/math/SparseCurve.h"
+#include "noise/platform/IsaPlatform.h"
 
 namespace noise {
 namespace {
 
-KRAKLE_KERNEL_TABLE(kKernels, "baseline", KRAKLE_PLAIN_ENTRY, HeldInputsStage, RenderChunkStages, RenderHeldStages,
-                    TanArrayStage, AtanArrayStage, SparseCurveArray);
+using Lanes = Double2;
+
+int32_t KRAKLE_REGISTER_ARGS HeldInputs(const float* gain, const float* range, const float* sparse,
+                                        int32_t count) noexcept {
+    return HeldInputsLanes<Lanes>(gain, range, sparse, count);
+}
+
+void KRAKLE_REGISTER_ARGS RenderChunk(ChunkJob& job) noexcept { RenderChunkLanes<Lanes>(job); }
+
+uint32_t KRAKLE_REGISTER_ARGS RenderHeld(double core, double h, double w, uint32_t state, float* out,
+                                         int32_t count) noexcept {
+    return RenderHeldLanes<Lanes>(core, h, w, state, out, count);
+}
+
+void KRAKLE_REGISTER_ARGS TanArray(const double* x, double* result, int32_t n) noexcept {
+    TanArrayLanes<Lanes>(x, result, n);
+}
+
+void KRAKLE_REGISTER_ARGS AtanArray(const double* x, double* result, int32_t n) noexcept {
+    AtanArrayLanes<Lanes>(x, result, n);
+}
+
+void KRAKLE_REGISTER_ARGS CurveArray(const double* s, double* f, int32_t n) noexcept { SparseCurveArray(s, f, n); }
+
+constexpr NoiseKernels kKernels = {"baseline", HeldInputs, RenderChunk, RenderHeld, TanArray, AtanArray, CurveArray};
 
 }  // namespace
 

@@ -4,8 +4,9 @@
 // written once for double and for Double2 gives the same bits in both. The
 // bit operations work on the 64-bit patterns (NoiseBits.h), with the same overloads for a
 // single double. A unit compiled for AVX2 also gets Double4, four doubles in
-// one register with the same operations. Beside the AVX2 kernels' own stages
-// (Avx2Lookups.h, Avx2Stages.h), this is the only place that names vector
+// one register with the same operations. These are the kernels' lane types:
+// with the operations kernels/LaneOps.h adds (and the AVX2 held-input test
+// in kernels/NoiseStages.h), this is the only place that names vector
 // intrinsics.
 //
 //   Domain: any doubles in any lane.
@@ -138,8 +139,6 @@ inline Int2 Min2(Int2 x, int32_t cap) noexcept {
     const __m128i c = _mm_set1_epi32(cap), over = _mm_cmpgt_epi32(x.v, c);
     return {_mm_or_si128(_mm_and_si128(over, c), _mm_andnot_si128(over, x.v))};
 }
-inline int32_t Lane0(Int2 x) noexcept { return _mm_cvtsi128_si32(x.v); }
-inline int32_t Lane1(Int2 x) noexcept { return _mm_cvtsi128_si32(_mm_shuffle_epi32(x.v, 1)); }
 
 #else
 
@@ -203,8 +202,6 @@ inline Int2 operator+(Int2 x, Int2 y) noexcept { return {{x.lane[0] + y.lane[0],
 inline Int2 Min2(Int2 x, int32_t cap) noexcept {
     return {{x.lane[0] < cap ? x.lane[0] : cap, x.lane[1] < cap ? x.lane[1] : cap}};
 }
-inline int32_t Lane0(Int2 x) noexcept { return x.lane[0]; }
-inline int32_t Lane1(Int2 x) noexcept { return x.lane[1]; }
 
 #endif
 

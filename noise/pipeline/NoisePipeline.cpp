@@ -1,6 +1,7 @@
 #include "noise/pipeline/NoisePipeline.h"
 
 #include "noise/platform/IsaPlatform.h"
+#include "noise/kernels/LaneLookups.h"
 #include "noise/kernels/LookupForms.h"
 #include "noise/NoiseConstants.h"
 #include "noise/kernels/NoiseStages.h"
@@ -103,8 +104,17 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKe
     return kernels.render_held(core, h, w, state, out, count);
 }
 
-// count samples of one held setting, two lanes at a time (TanForm2): a
-// short block's run. Returns the state count draws on.
+// The second tangent of two lanes by the kernels' lane form over Double2
+// (the region and the sign chosen by lane masks, never by a jump on the
+// random draws).
+Double2 TanOfLanes(Double2 x) noexcept {
+    alignas(16) int32_t index[2];
+    StoreInts(index, TanIndexLanes(x));
+    return TanOfIndexLanes(index, x);
+}
+
+// count samples of one held setting, two lanes at a time: a short block's
+// run. Returns the state count draws on.
 uint32_t ShortRunSamples(double core, double h, double w, uint32_t state, float* out, int32_t count) noexcept {
     const uint32_t multiplier = kDrawJumps.multiplier[1], increment = kDrawJumps.increment[1];
     const Double2 held_w = Splat2(w), held_h = Splat2(h);
@@ -116,14 +126,14 @@ uint32_t ShortRunSamples(double core, double h, double w, uint32_t state, float*
         const uint32_t first = state * multiplier + increment;
         state = first * multiplier + increment;
         const Double2 x = Make2(DrawAngle(DrawOfState(first)), DrawAngle(DrawOfState(state))) * held_w;
-        const Double2 sample = held_h * TanForm2(x);
+        const Double2 sample = held_h * TanOfLanes(x);
         out[j] = sample_of(Lane0(sample));
         out[j + 1] = sample_of(Lane1(sample));
     }
     if (j < count) {
         state = state * multiplier + increment;
         const Double2 x = Splat2(DrawAngle(DrawOfState(state))) * held_w;
-        out[j] = sample_of(Lane0(held_h * TanForm2(x)));
+        out[j] = sample_of(Lane0(held_h * TanOfLanes(x)));
     }
     return state;
 }

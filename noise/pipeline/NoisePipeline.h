@@ -14,18 +14,17 @@
 // |---|---|---|
 // | count of 0 or less: nothing read, drawn or written | `RenderBlock` | `pipeline/NoisePipeline.h` |
 // | the plain path forced (no kernels), or out starts inside an input after its first sample | `RenderPlain` | `PlainNoise.cpp` |
-// | a block of 1 to 8 samples (`kShortBlock`): run by run of held inputs (the memo brought to each run's setting), its samples two lanes at a time, no kernel | `RenderShortBlock` `MemoToSetting` `ShortRunSamples` `TanForm2` | `pipeline/NoisePipeline.cpp` `kernels/LookupForms.h` |
+// | a block of 1 to 8 samples (`kShortBlock`): run by run of held inputs (the memo brought to each run's setting), its samples two lanes at a time, no kernel | `RenderShortBlock` `MemoToSetting` `ShortRunSamples` `TanIndexLanes` | `pipeline/NoisePipeline.cpp` `kernels/LaneLookups.h` |
 // | a block of more than 64 samples (`kChunkLanes`): each chunk of it as below | `RenderChunks` | `pipeline/NoisePipeline.cpp` |
 // | a chunk whose three inputs keep their bits: the driver (a setting other than the memo's: its values first) | `RenderHeldChunk` `RenderNewHeldSetting` | `pipeline/NoisePipeline.cpp` |
-// | ... its kernel, baseline | `RenderHeldStages` | `kernels/NoiseStages.h` |
-// | ... its kernel, AVX2, up to 16 samples (`kWholeFormLanes`) | `RenderHeldShortStages4` | `kernels/Avx2Stages.h` |
-// | ... its kernel, AVX2, 17 to 64 samples | `RenderHeldStages4` | `kernels/Avx2Stages.h` |
+// | ... its kernel (every set: the same stages over its lane type), up to 16 samples (`kWholeFormLanes`) | `RenderHeldShortLanes` | `kernels/NoiseStages.h` |
+// | ... its kernel, 17 to 64 samples | `RenderHeldLanes` | `kernels/NoiseStages.h` |
 // | a chunk in which some input changes: the driver | `RenderChangingChunk` | `pipeline/NoisePipeline.cpp` |
-// | ... its kernel, baseline (held stages broadcast) | `RenderChunkStages` | `kernels/NoiseStages.h` |
-// | ... its kernel, AVX2: Sparse and Gain held / Sparse held / Sparse changing | `RenderStages4<true, true>` `RenderStages4<true, false>` `RenderStages4<false, false>` | `kernels/Avx2Stages.h` |
-// | AVX2 lookups, up to 16 lanes: the second tangent by two regions (all three if a lane reaches the third) / the others by the whole form | `SecondTanIndices` `WholeTanIndices` `TanIndex4` `AtanIndex4` | `kernels/Avx2Lookups.h` |
-// | AVX2 lookups, more lanes: one region's constants (the second tangent's first region / the first lane's), the lanes outside it by the whole form | `FirstTanRegionIndices` `RegionIndices` `IndicesOutside` | `kernels/Avx2Lookups.h` |
-// | which kernels: the widest set of the one list that cpuid allows (AVX2), else the baseline | `AllKernelSets` `BaselineKernels` `Avx2Kernels` | `RenderPath.cpp` `kernels/NoiseKernelsBaseline.cpp` `kernels/NoiseKernelsAvx2.cpp` |
+// | ... its kernel: Sparse and Gain held / Sparse held / Sparse changing (held stages broadcast) | `RenderStageLanes<V, true, true>` `RenderStageLanes<V, true, false>` `RenderStageLanes<V, false, false>` | `kernels/NoiseStages.h` |
+// | the kernels' lookups, up to 16 lanes: the second tangent by two regions (all three if a lane reaches the third) / the others by the whole form | `SecondTanIndices` `WholeTanIndices` `TanIndexLanes` `AtanIndexLanes` | `kernels/LaneLookups.h` |
+// | the kernels' lookups, more lanes: one region's constants (the second tangent's first region / the first lane's), the lanes outside it by the whole form | `FirstTanRegionIndices` `RegionIndices` `IndicesOutside` | `kernels/LaneLookups.h` |
+// | the lane types: each instruction set's operations (baseline: two doubles, AVX2: four, AVX-512: eight) | `Double2` `Double4` `Double8` `Gather` `Truncate` `SelectInts` | `math/Double2.h` `kernels/LaneOps.h` |
+// | which kernels: the widest set of the one list that cpuid allows and the choice may take (AVX2, AVX-512 only when forced, until checked on a processor with it), else the baseline | `AllKernelSets` `BaselineKernels` `Avx2Kernels` `Avx512Kernels` | `RenderPath.cpp` `kernels/NoiseKernelsBaseline.cpp` `kernels/NoiseKernelsAvx2.cpp` `kernels/NoiseKernelsAvx512.cpp` |
 //
 // The kernel-level choices (the held stages as template arguments, the
 // short held kernel, the lookups' regions) stay inside the kernels, where

@@ -1,6 +1,6 @@
 // Compiler spellings for the instruction-set dispatch, here alone: whether
-// the processor and the OS support AVX2 (cpuid, and XGETBV for the OS saving
-// the AVX registers), the attribute that realigns the stack on entry to the
+// the processor and the OS support AVX2 or AVX-512F (cpuid, and XGETBV for
+// the OS saving their registers), the attribute that realigns the stack on entry to the
 // AVX2 code, for 32-bit Windows callers whose stack is aligned to 4 only, the
 // conventions and inlining of the noise routine's hot functions, and the
 // thread-local model of the per-thread random state.
@@ -72,41 +72,56 @@
 
 namespace platform {
 
-// The processor has AVX2 and the OS saves the YMM registers. Internal
-// linkage, like everything the AVX2 unit includes.
-static inline bool CpuSupportsAvx2() noexcept {
+// cpuid leaf 7's EBX, and XCR0 (the register state the OS saves), or 0 where
+// the processor or the OS lacks them.
+static inline void CpuFeatures(uint32_t& leaf7_ebx, uint64_t& xcr0) noexcept {
+    leaf7_ebx = 0;
+    xcr0 = 0;
 #if KRAKLE_X86
     uint32_t a = 0, b = 0, c = 0, d = 0;
 #if defined(_MSC_VER)
     int regs[4];
     __cpuid(regs, 0);
-    if (regs[0] < 7) return false;
+    if (regs[0] < 7) return;
     __cpuid(regs, 1);
     c = static_cast<uint32_t>(regs[2]);
 #else
-    if (__get_cpuid_max(0, nullptr) < 7) return false;
+    if (__get_cpuid_max(0, nullptr) < 7) return;
     __get_cpuid(1, &a, &b, &c, &d);
 #endif
     const bool osxsave = (c >> 27) & 1u, avx = (c >> 28) & 1u;
-    if (!osxsave || !avx) return false;
+    if (!osxsave || !avx) return;
 #if defined(_MSC_VER)
-    const uint64_t xcr0 = _xgetbv(0);
+    xcr0 = _xgetbv(0);
+    __cpuidex(regs, 7, 0);
+    leaf7_ebx = static_cast<uint32_t>(regs[1]);
 #else
     uint32_t xcr0_low = 0, xcr0_high = 0;
     __asm__ volatile("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-    const uint64_t xcr0 = (uint64_t{xcr0_high} << 32) | xcr0_low;
-#endif
-    if ((xcr0 & 6u) != 6u) return false;  // XMM and YMM state
-#if defined(_MSC_VER)
-    __cpuidex(regs, 7, 0);
-    b = static_cast<uint32_t>(regs[1]);
-#else
+    xcr0 = (uint64_t{xcr0_high} << 32) | xcr0_low;
     __cpuid_count(7, 0, a, b, c, d);
+    leaf7_ebx = b;
 #endif
-    return (b >> 5) & 1u;
-#else
-    return false;
 #endif
+}
+
+// The processor has AVX-512F (and AVX2) and the OS saves the ZMM registers
+// and the mask registers as well as the YMM ones.
+static inline bool CpuSupportsAvx512() noexcept {
+    uint32_t leaf7_ebx = 0;
+    uint64_t xcr0 = 0;
+    CpuFeatures(leaf7_ebx, xcr0);
+    const bool avx2 = (leaf7_ebx >> 5) & 1u, avx512f = (leaf7_ebx >> 16) & 1u;
+    return avx2 && avx512f && (xcr0 & 0xE6u) == 0xE6u;  // XMM, YMM, opmask, ZMM0-15 upper halves, ZMM16-31
+}
+
+// The processor has AVX2 and the OS saves the YMM registers. Internal
+// linkage, like everything the instruction sets' units include.
+static inline bool CpuSupportsAvx2() noexcept {
+    uint32_t leaf7_ebx = 0;
+    uint64_t xcr0 = 0;
+    CpuFeatures(leaf7_ebx, xcr0);
+    return ((leaf7_ebx >> 5) & 1u) && (xcr0 & 6u) == 6u;  // XMM and YMM state
 }
 
 }  // namespace platform

@@ -17,7 +17,7 @@ inline std::vector<const noise::NoiseKernels*> EveryKernelSet() {
         if (set.supported) {
             sets.push_back(set.kernels);
         } else if (!told) {
-            std::printf("[  SKIPPED ] the %s kernels: this processor or its OS does not support them\n", set.name());
+            std::printf("[ NOT RUN  ] the %s kernels, which this processor or its OS does not support\n", set.name());
         }
     }
     told = true;

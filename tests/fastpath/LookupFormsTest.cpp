@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "noise/kernels/LaneLookups.h"
 #include "noise/kernels/LookupRegions.h"
 #include "noise/LookupTables.h"
 #include "noise/kernels/NoiseKernels.h"
@@ -119,13 +120,16 @@ TEST_F(LookupForms, TanFormIsFastTanToTheBit) {
         ExpectArrayForm(kernels->tan_array, FastTan, xs, kernels->name);
 }
 
-// The two-lane form of the short blocks, each argument beside another in
-// the other lane.
+// The two-lane whole form of the short blocks, each argument beside another
+// in the other lane.
 TEST_F(LookupForms, TwoLaneTanFormIsFastTanToTheBit) {
     const std::vector<double> xs = TanArguments();
     for (size_t i = 0; i < xs.size(); ++i) {
         const double other = xs[(i * 7919 + 1) % xs.size()];
-        const noise::Double2 t = noise::TanForm2(noise::Make2(xs[i], other));
+        const noise::Double2 x = noise::Make2(xs[i], other);
+        alignas(16) int32_t index[2];
+        noise::StoreInts(index, noise::TanIndexLanes(x));
+        const noise::Double2 t = noise::TanOfIndexLanes(index, x);
         ASSERT_EQ(BitsOf(noise::Lane0(t)), BitsOf(FastTan(xs[i]))) << "x bits " << std::hex << BitsOf(xs[i]);
         ASSERT_EQ(BitsOf(noise::Lane1(t)), BitsOf(FastTan(other))) << "x bits " << std::hex << BitsOf(other);
     }
