@@ -1,5 +1,7 @@
 // The check behind the power proof: for float Sparse bit patterns, f from
-// noise::SparseCurve and noise::SparseCurveArray against 1.0 - pow(2.0, -s)
+// noise::SparseCurve, noise::SparseCurveArray (Double2) and the array form of
+// every kernel set this processor runs (each set's lane type: Double4 in the
+// AVX2 and AVX-512 sets) against 1.0 - pow(2.0, -s)
 // with the platform's pow (s = Sparse * 10, formed as the noise routine forms
 // it), to the bit. Also measures how far pow's result lies from the fast
 // value, which is what the margin has to cover.
@@ -15,6 +17,7 @@
 #include "noise/math/NoiseBits.h"
 #include "noise/NoiseConstants.h"
 #include "noise/math/SparseCurve.h"
+#include "noise/RenderPath.h"
 
 namespace prove {
 
@@ -22,6 +25,7 @@ struct PowerCounts {
     uint64_t patterns = 0;
     uint64_t scalar_differences = 0;
     uint64_t array_differences = 0;
+    uint64_t kernel_differences = 0;  // of the kernel sets' array forms
     uint64_t fallbacks = 0;          // values where pow decided
     uint64_t range_values = 0;       // values in the fast range, -1000 < s < 64
     uint64_t range_fallbacks = 0;    // of these, the ones where pow decided
@@ -34,6 +38,7 @@ struct PowerCounts {
         patterns += other.patterns;
         scalar_differences += other.scalar_differences;
         array_differences += other.array_differences;
+        kernel_differences += other.kernel_differences;
         fallbacks += other.fallbacks;
         range_values += other.range_values;
         range_fallbacks += other.range_fallbacks;
@@ -44,7 +49,7 @@ struct PowerCounts {
         }
         if (other.widest_fast_error > widest_fast_error) widest_fast_error = other.widest_fast_error;
     }
-    uint64_t Differences() const { return scalar_differences + array_differences; }
+    uint64_t Differences() const { return scalar_differences + array_differences + kernel_differences; }
 };
 
 inline double SparseOfPattern(uint32_t pattern) {
@@ -121,6 +126,12 @@ inline void CheckPatterns(const uint32_t* patterns, size_t n, PowerCounts& count
     std::vector<double> f_array(n);
     for (size_t i = 0; i < n; ++i) s[i] = SparseOfPattern(patterns[i]);
     noise::SparseCurveArray(s.data(), f_array.data(), static_cast<int32_t>(n));
+    std::vector<std::vector<double>> f_sets;
+    for (const noise::KernelSet& set : noise::AllKernelSets()) {
+        if (!set.supported) continue;
+        f_sets.emplace_back(n);
+        set.kernels->sparse_curve_array(s.data(), f_sets.back().data(), static_cast<int32_t>(n));
+    }
     for (size_t i = 0; i < n; ++i) {
         const double expected = 1.0 - std::pow(2.0, -s[i]);
         double fast;
@@ -132,6 +143,8 @@ inline void CheckPatterns(const uint32_t* patterns, size_t n, PowerCounts& count
         const bool array_differs = noise::BitsOf(f_array[i]) != noise::BitsOf(expected);
         counts.scalar_differences += scalar_differs ? 1 : 0;
         counts.array_differences += array_differs ? 1 : 0;
+        for (const std::vector<double>& f_set : f_sets)
+            counts.kernel_differences += noise::BitsOf(f_set[i]) != noise::BitsOf(expected) ? 1 : 0;
         if ((scalar_differs || array_differs) && report_limit > 0) {
             --report_limit;
             std::fprintf(stderr, "difference: pattern 0x%08x s %a: pow gives f %a, SparseCurve %a, SparseCurveArray %a\n",

@@ -92,10 +92,15 @@ int main(int argc, char** argv) {
     std::printf("patterns checked: %llu (every %llu-th of 2^32, and the specials), threads: %u\n",
                 static_cast<unsigned long long>(total.patterns), static_cast<unsigned long long>(options.step),
                 threads);
-    std::printf("differences: %llu (scalar %llu, array %llu)\n",
+    std::printf("differences: %llu (scalar %llu, array %llu, the kernel sets' arrays %llu)\n",
                 static_cast<unsigned long long>(total.Differences()),
                 static_cast<unsigned long long>(total.scalar_differences),
-                static_cast<unsigned long long>(total.array_differences));
+                static_cast<unsigned long long>(total.array_differences),
+                static_cast<unsigned long long>(total.kernel_differences));
+    std::printf("kernel sets checked:");
+    for (const noise::KernelSet& set : noise::AllKernelSets())
+        std::printf(" %s%s", set.name(), set.supported ? "" : " (not on this processor)");
+    std::printf("\n");
     std::printf("pow decided: %llu, of them %llu of the %llu in the fast range (%.4f%%)\n",
                 static_cast<unsigned long long>(total.fallbacks), static_cast<unsigned long long>(total.range_fallbacks),
                 static_cast<unsigned long long>(total.range_values),
