@@ -44,11 +44,14 @@ static inline V TanOfIndexLanes(const int32_t* index, V x) noexcept {
 // ---- the whole forms, for arguments of any region -------------------------
 
 // The first region's value where neither mask is set, the second's where
-// second is, the third's where third is (third implies second).
+// second is, the third's where third is (third implies second). A first
+// value of 0 is a mask's and: a select of a zero would make the compiler
+// widen the mask's sign bit first.
 template <class V, class M>
 static inline V Choose3(M second, M third, double first_value, double second_value, double third_value) noexcept {
-    return Select(third, Broadcast<V>(third_value),
-                  Select(second, Broadcast<V>(second_value), Broadcast<V>(first_value)));
+    const V low = first_value == 0.0 ? KeepWhere(second, Broadcast<V>(second_value))
+                                     : Select(second, Broadcast<V>(second_value), Broadcast<V>(first_value));
+    return Select(third, Broadcast<V>(third_value), low);
 }
 
 // CappedQuotient (LookupForms.h) over the lanes: NaN and negative give 0,
@@ -103,12 +106,11 @@ static inline auto TwoRegionTanIndex(V x, M& third) noexcept {
     const V v = MagnitudeOf(x);
     const auto second = v >= Broadcast<V>(r[1].lo);
     third = third | (v >= Broadcast<V>(r[2].lo));
-    const V base = Select(second, Broadcast<V>(r[1].base), Broadcast<V>(0.0));
+    const V base = KeepWhere(second, Broadcast<V>(r[1].base));
     const V inverse = Select(second, Broadcast<V>(r[1].inverse), Broadcast<V>(r[0].inverse));
-    const V offset = Select(second, Broadcast<V>(r[1].offset), Broadcast<V>(0.0));
-    // NaN quotients give 0, as the max's second operand; the cap keeps the
-    // third region's lanes (whose index is replaced) within int32_t.
-    const V q = Min(Max((v - base) * inverse, Broadcast<V>(0.0)), Broadcast<V>(4096.0));
+    const V offset = KeepWhere(second, Broadcast<V>(r[1].offset));
+    // NaN quotients give 0, as the max's second operand.
+    const V q = Max((v - base) * inverse, Broadcast<V>(0.0));
     return Truncate(offset) + Truncate(q);
 }
 
@@ -176,12 +178,13 @@ alignas(16) static const int32_t kSetLanes[16][4] = {
     {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0}, {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
 static const int32_t kSetCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
-// Adds the lanes j, j + 1, ... set in mask (up to four, or eight as two
-// halves) to the count lanes listed so far, without a jump. The count is
-// the caller's local, kept in a register: the lanes' stores could alias the
-// struct's member.
+// Adds the lanes j, j + 1, ... set in mask (kLanes of them: up to four, or
+// eight as two halves) to the count lanes listed so far, without a jump.
+// The count is the caller's local, kept in a register: the lanes' stores
+// could alias the struct's member.
+template <int32_t kLanes>
 static inline void AddOutside(OutsideLanes& outside, int32_t& count, int32_t j, int mask) noexcept {
-    for (int32_t half = 0; half == 0 || (mask >> (4 * half)) != 0; ++half) {
+    for (int32_t half = 0; half < (kLanes + 3) / 4; ++half) {
         const int m = (mask >> (4 * half)) & 15;
 #if defined(KRAKLE_DOUBLE2_SSE2)
         const __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(kSetLanes[m]));
@@ -216,7 +219,7 @@ static inline void RegionIndices(const LookupRegion& r, int32_t lanes, const dou
         const V v = kMagnitude ? MagnitudeOf(a) : a;
         const auto q = WholeQuotient((v - base) * inverse);
         StoreInts(index + j, MinInts(q + SplatInts(v, r.offset), r.last));
-        AddOutside(outside, count, j, MaskBits(~(v >= lo) | (v >= hi)));  // NaN too
+        AddOutside<kLanesOf<V>>(outside, count, j, MaskBits(NotAtLeast(v, lo) | (v >= hi)));  // NaN too
     }
     outside.count = count;
 }
@@ -233,8 +236,8 @@ static inline void FirstTanRegionIndices(int32_t lanes, const double* x, int32_t
     int32_t count = 0;
     for (int32_t j = 0; j < lanes; j += kLanesOf<V>) {
         const V v = MagnitudeOf(LoadLanes<V>(x + j));
-        StoreInts(index + j, Truncate(Min(v * inverse, Broadcast<V>(4096.0))));
-        AddOutside(outside, count, j, MaskBits(~(v < hi)));
+        StoreInts(index + j, Truncate(v * inverse));
+        AddOutside<kLanesOf<V>>(outside, count, j, MaskBits(NotLess(v, hi)));
     }
     outside.count = count;
 }

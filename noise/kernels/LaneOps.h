@@ -6,7 +6,8 @@
 // WebAssembly SIMD through its SSE2 header, or a plain pair), Double4 (AVX2)
 // and, in the AVX-512 unit, Double8. Each operation is the IEEE operation of
 // each lane, so every lane type gives the same bits.
-//   Domain: any doubles in any lane (Truncate: lanes within int32_t).
+//   Domain: any doubles in any lane (Truncate: the lanes an index is taken
+//     from lie within int32_t; others give some value, never a trap).
 //   Result: each lane's bits those of the same scalar operation.
 //   Proof: tests/fastpath/ (every kernel set forced, each of a lane type,
 //     against the plain routine and the model; the plain pair on the wasm
@@ -41,9 +42,13 @@ inline Double2 operator/(Double2 x, Double2 y) noexcept { return {_mm_div_pd(x.v
 // x where x > y, else y (y where either is NaN), as the instruction.
 inline Double2 Max(Double2 x, Double2 y) noexcept { return {_mm_max_pd(x.v, y.v)}; }
 inline Double2 Min(Double2 x, Double2 y) noexcept { return {_mm_min_pd(x.v, y.v)}; }
-inline Mask2 operator~(Mask2 m) noexcept { return {_mm_xor_pd(m.v, _mm_castsi128_pd(_mm_set1_epi32(-1)))}; }
+// The negated comparisons, true where either is NaN.
+inline Mask2 NotLess(Double2 x, Double2 y) noexcept { return {_mm_cmpnlt_pd(x.v, y.v)}; }
+inline Mask2 NotAtLeast(Double2 x, Double2 y) noexcept { return {_mm_cmpnge_pd(x.v, y.v)}; }
 // +0 in the lanes of m, x elsewhere.
 inline Double2 ZeroWhere(Mask2 m, Double2 x) noexcept { return {_mm_andnot_pd(m.v, x.v)}; }
+// x in the lanes of m, +0 elsewhere.
+inline Double2 KeepWhere(Mask2 m, Double2 x) noexcept { return {_mm_and_pd(m.v, x.v)}; }
 // x with its sign bit flipped in the lanes of m.
 inline Double2 FlipSignWhere(Mask2 m, Double2 x) noexcept {
     return {_mm_xor_pd(x.v, _mm_and_pd(m.v, _mm_set1_pd(-0.0)))};
@@ -77,9 +82,15 @@ inline Double2 Max(Double2 x, Double2 y) noexcept {
 inline Double2 Min(Double2 x, Double2 y) noexcept {
     return {{x.lane[0] < y.lane[0] ? x.lane[0] : y.lane[0], x.lane[1] < y.lane[1] ? x.lane[1] : y.lane[1]}};
 }
-inline Mask2 operator~(Mask2 m) noexcept { return {{!m.lane[0], !m.lane[1]}}; }
+inline Mask2 NotLess(Double2 x, Double2 y) noexcept { return {{!(x.lane[0] < y.lane[0]), !(x.lane[1] < y.lane[1])}}; }
+inline Mask2 NotAtLeast(Double2 x, Double2 y) noexcept {
+    return {{!(x.lane[0] >= y.lane[0]), !(x.lane[1] >= y.lane[1])}};
+}
 inline Double2 ZeroWhere(Mask2 m, Double2 x) noexcept {
     return {{m.lane[0] ? 0.0 : x.lane[0], m.lane[1] ? 0.0 : x.lane[1]}};
+}
+inline Double2 KeepWhere(Mask2 m, Double2 x) noexcept {
+    return {{m.lane[0] ? x.lane[0] : 0.0, m.lane[1] ? x.lane[1] : 0.0}};
 }
 inline Double2 FlipSignWhere(Mask2 m, Double2 x) noexcept {
     return {{DoubleOf(BitsOf(x.lane[0]) ^ (m.lane[0] ? kDoubleSignBit : 0u)),
@@ -142,10 +153,10 @@ struct Int4 {
 inline Double4 operator/(Double4 x, Double4 y) noexcept { return {_mm256_div_pd(x.v, y.v)}; }
 inline Double4 Max(Double4 x, Double4 y) noexcept { return {_mm256_max_pd(x.v, y.v)}; }
 inline Double4 Min(Double4 x, Double4 y) noexcept { return {_mm256_min_pd(x.v, y.v)}; }
-inline Mask4 operator~(Mask4 m) noexcept {
-    return {_mm256_xor_pd(m.v, _mm256_castsi256_pd(_mm256_set1_epi32(-1)))};
-}
+inline Mask4 NotLess(Double4 x, Double4 y) noexcept { return {_mm256_cmp_pd(x.v, y.v, _CMP_NLT_UQ)}; }
+inline Mask4 NotAtLeast(Double4 x, Double4 y) noexcept { return {_mm256_cmp_pd(x.v, y.v, _CMP_NGE_UQ)}; }
 inline Double4 ZeroWhere(Mask4 m, Double4 x) noexcept { return {_mm256_andnot_pd(m.v, x.v)}; }
+inline Double4 KeepWhere(Mask4 m, Double4 x) noexcept { return {_mm256_and_pd(m.v, x.v)}; }
 inline Double4 FlipSignWhere(Mask4 m, Double4 x) noexcept {
     return {_mm256_xor_pd(x.v, _mm256_and_pd(m.v, _mm256_set1_pd(-0.0)))};
 }
@@ -214,12 +225,14 @@ inline Mask8 operator<(Double8 x, Double8 y) noexcept { return {_mm512_cmp_pd_ma
 inline Mask8 operator>=(Double8 x, Double8 y) noexcept { return {_mm512_cmp_pd_mask(x.v, y.v, _CMP_GE_OS)}; }
 inline Mask8 operator&(Mask8 x, Mask8 y) noexcept { return {static_cast<__mmask8>(x.k & y.k)}; }
 inline Mask8 operator|(Mask8 x, Mask8 y) noexcept { return {static_cast<__mmask8>(x.k | y.k)}; }
-inline Mask8 operator~(Mask8 m) noexcept { return {static_cast<__mmask8>(~m.k)}; }
+inline Mask8 NotLess(Double8 x, Double8 y) noexcept { return {_mm512_cmp_pd_mask(x.v, y.v, _CMP_NLT_UQ)}; }
+inline Mask8 NotAtLeast(Double8 x, Double8 y) noexcept { return {_mm512_cmp_pd_mask(x.v, y.v, _CMP_NGE_UQ)}; }
 inline int MaskBits(Mask8 m) noexcept { return static_cast<int>(m.k); }
 inline Double8 Select(Mask8 m, Double8 x, Double8 y) noexcept { return {_mm512_mask_blend_pd(m.k, y.v, x.v)}; }
 inline Double8 ZeroWhere(Mask8 m, Double8 x) noexcept {
     return {_mm512_maskz_mov_pd(static_cast<__mmask8>(~m.k), x.v)};
 }
+inline Double8 KeepWhere(Mask8 m, Double8 x) noexcept { return {_mm512_maskz_mov_pd(m.k, x.v)}; }
 inline Double8 FlipSignWhere(Mask8 m, Double8 x) noexcept {
     const __m512i bits = _mm512_castpd_si512(x.v);
     const __m512i sign = _mm512_set1_epi64(static_cast<long long>(kDoubleSignBit));

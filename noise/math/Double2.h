@@ -195,9 +195,13 @@ inline Double2 Make2(double lane0, double lane1) noexcept { return {{lane0, lane
 struct Int2 {
     int32_t lane[2];
 };
-inline Int2 Truncate2(Double2 x) noexcept {
-    return {{static_cast<int32_t>(x.lane[0]), static_cast<int32_t>(x.lane[1])}};
+// A lane outside int32_t (NaN, infinities) gives 0 rather than a trap or
+// undefined behaviour, where the SSE2 instruction gives 0x80000000: the
+// callers replace such a lane's index.
+inline int32_t TruncateLane(double x) noexcept {
+    return x > -2147483649.0 && x < 2147483648.0 ? static_cast<int32_t>(x) : 0;
 }
+inline Int2 Truncate2(Double2 x) noexcept { return {{TruncateLane(x.lane[0]), TruncateLane(x.lane[1])}}; }
 inline Int2 operator+(Int2 x, Int2 y) noexcept { return {{x.lane[0] + y.lane[0], x.lane[1] + y.lane[1]}}; }
 inline Int2 Min2(Int2 x, int32_t cap) noexcept {
     return {{x.lane[0] < cap ? x.lane[0] : cap, x.lane[1] < cap ? x.lane[1] : cap}};
