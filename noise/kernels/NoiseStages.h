@@ -58,15 +58,9 @@ static inline double DrawAngle(int32_t k) noexcept {
     return (u - 0.5) * kPi;
 }
 
-// step(j) for every lane j; lanes is a whole number of groups, so the
-// vectorised loop needs no remainder.
-template <class Step>
-static inline void ForLanes(int32_t lanes, Step step) noexcept {
-    for (int32_t j = 0; j < lanes; ++j) step(j);
-}
-
-// The steps of the arithmetic between the lookups, each written once: for
-// the stages' lanes and for the driver's values of held stages alike.
+// The steps of the arithmetic between the lookups, for the driver's values
+// of held stages and the short blocks; the lane stages below take the same
+// operations in the same order over their lanes.
 // The core tangent's argument, pi/2 f.
 static inline double CoreArgument(double f) noexcept { return kHalfPi * f; }
 // h, Gain over the core tangent.

@@ -36,6 +36,13 @@
 #define KRAKLE_DOUBLE2_SSE2 1
 #include <emmintrin.h>
 #endif
+// WebAssembly's SIMD build takes SSE2 through emscripten's header, which
+// spells a few conversions out lane by lane with library calls; those few
+// take WebAssembly's own instructions.
+#if defined(KRAKLE_DOUBLE2_SSE2) && defined(__wasm_simd128__)
+#define KRAKLE_DOUBLE2_WASM 1
+#include <wasm_simd128.h>
+#endif
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
@@ -131,8 +138,16 @@ inline Double2 Make2(double lane0, double lane1) noexcept { return {_mm_set_pd(l
 struct Int2 {
     __m128i v;
 };
-// Each lane truncated toward zero (the lane in the range of int32_t).
+// Each lane truncated toward zero (the lane in the range of int32_t; a lane
+// outside it gives 0x80000000 on x86, a saturated value or 0 for NaN in
+// WebAssembly, and its callers replace such a lane's index).
+#if defined(KRAKLE_DOUBLE2_WASM)
+inline Int2 Truncate2(Double2 x) noexcept {
+    return {static_cast<__m128i>(wasm_i32x4_trunc_sat_f64x2_zero(static_cast<v128_t>(x.v)))};
+}
+#else
 inline Int2 Truncate2(Double2 x) noexcept { return {_mm_cvttpd_epi32(x.v)}; }
+#endif
 inline Int2 operator+(Int2 x, Int2 y) noexcept { return {_mm_add_epi32(x.v, y.v)}; }
 // Each lane's minimum with cap.
 inline Int2 Min2(Int2 x, int32_t cap) noexcept {
