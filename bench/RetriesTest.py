@@ -74,9 +74,12 @@ class RetryArguments(unittest.TestCase):
         exe = "krakle_timing.exe" if RUNNER else "krakle_timing"
         with tempfile.TemporaryDirectory() as work:
             first = os.path.join(work, "first.tsv")
-            run(exe, ["--repetitions=1", "--min-time=0.0001", "--filter=floor/,dll/"], first)
-            goals = BenchReport.goals_of(*BenchReport.read_tsv(first), "native")
-            self.assertEqual(len(goals), 18)
+            run(exe, ["--repetitions=1", "--min-time=0.0001"], first)
+            figures = BenchReport.read_tsv(first)
+            goals = BenchReport.goals_of(*figures, "native")
+            # 18 of the dll, 6 of the kernel sets and short blocks, 2 more
+            # where the processor runs AVX-512.
+            self.assertEqual(len(goals), 24 + (2 if figures[3].get("avx512") else 0))
             for name in goals:
                 with self.subTest(name):
                     again = os.path.join(work, "again.tsv")
