@@ -14,7 +14,7 @@
 // |---|---|---|
 // | count of 0 or less: nothing read, drawn or written | `RenderBlock` | `pipeline/NoisePipeline.h` |
 // | the plain path forced (no kernels), or out starts inside an input after its first sample | `RenderPlain` | `PlainNoise.cpp` |
-// | a block of 1 to 8 samples (`kShortBlock`): run by run of held inputs (the memo brought to each run's setting), its samples two lanes at a time, no kernel | `RenderShortBlock` `MemoToSetting` `ShortRunSamples` `TanIndexLanes` | `pipeline/NoisePipeline.cpp` `kernels/LaneLookups.h` |
+// | a block of 1 or 2 samples (`kShortBlock`): run by run of held inputs (the memo brought to each run's setting), its samples two lanes at a time, no kernel | `RenderShortBlock` `MemoToSetting` `ShortRunSamples` `TanIndexLanes` | `pipeline/NoisePipeline.cpp` `kernels/LaneLookups.h` |
 // | a block of more than 64 samples (`kChunkLanes`): each chunk of it as below | `RenderChunks` | `pipeline/NoisePipeline.cpp` |
 // | a chunk whose three inputs keep their bits: the driver (a setting other than the memo's: its values first) | `RenderHeldChunk` `RenderNewHeldSetting` | `pipeline/NoisePipeline.cpp` |
 // | ... its kernel (every set: the same stages over its lane type), up to 16 samples (`kWholeFormLanes`) | `RenderHeldShortLanes` | `kernels/NoiseStages.h` |
@@ -51,10 +51,13 @@ uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, Stage
 uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKernels& kernels, StageMemo& memo, int32_t held_inputs,
                                                   const float* gain, const float* range, const float* sparse,
                                                   float* out, int32_t count, uint32_t state) noexcept;
-// A host's short block: count from 1 to kShortBlock samples, run by run of
-// held inputs, each sample by the scalar forms of the stages (no kernel's
-// lanes); returns the state after count draws.
-constexpr int32_t kShortBlock = 8;
+// A host's shortest blocks: count from 1 to kShortBlock samples, run by
+// run of held inputs, two lanes at a time (no kernel's lanes); returns the
+// state after count draws. Up to 2 samples this costs less than the
+// kernels' 16 lanes; from 4 on, with the inputs held or changing, the
+// kernels cost less (docs/performance.md, "The kernel sets from one list,
+// before and after").
+constexpr int32_t kShortBlock = 2;
 uint32_t KRAKLE_REGISTER_ARGS RenderShortBlock(StageMemo& memo, const float* gain, const float* range,
                                                const float* sparse, float* out, int32_t count,
                                                uint32_t state) noexcept;

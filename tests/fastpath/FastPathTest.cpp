@@ -195,9 +195,10 @@ TEST(FastPath, InputsChangingAtRandomPositions) {
 }
 
 TEST(FastPath, ShortBlocksOfEveryLength) {
-    // Blocks of 1 to 8 samples take a path of their own, run by run of held
-    // inputs: runs changing at random positions and on every sample, Out on
-    // each input; then a held setting over every draw in blocks of 7 and 8.
+    // Blocks of 1 and 2 samples take a path of their own, run by run of held
+    // inputs, and 3 to 8 the kernels' short forms: runs changing at random
+    // positions and on every sample, Out on each input; then a held setting
+    // over every draw in blocks of 1 and 2, and of 7 and 8.
     const std::vector<int32_t> lengths = {1, 2, 3, 4, 5, 6, 7, 8, 5, 1, 8, 2};
     uint32_t seed = 500;
     for (double p : {0.01, 0.3, 1.0}) {
@@ -214,7 +215,8 @@ TEST(FastPath, ShortBlocksOfEveryLength) {
     const std::vector<float> expected = reference::Samples(held.gain, held.range, held.sparse);
     for (const auto& [path, name] : Paths()) {
         ForcedPath forced(path);
-        ExpectSameBits(Render(held, {7, 8}, OutBuffer::kOwn), expected, held, "held in short blocks (" + name + ")");
+        ExpectSameBits(Render(held, {1, 2}, OutBuffer::kOwn), expected, held, "held in blocks of 1, 2 (" + name + ")");
+        ExpectSameBits(Render(held, {7, 8}, OutBuffer::kOwn), expected, held, "held in blocks of 7, 8 (" + name + ")");
     }
 }
 
