@@ -10,6 +10,9 @@ packages=(
     g++-multilib                        # linux32: gcc -m32 and 32-bit libc/libstdc++
     g++-mingw-w64-i686                  # win32: the cross compiler for Module.ztp
     wine wine32:i386                    # win32: runs the Windows tests
+    g++-mingw-w64-x86-64-posix wine64   # win64: the cross compiler, runs its tests
+    dpf-source                          # VST3 and CLAP: DPF, its CLAP and VST3 C headers
+    qtractor                            # VST3 and CLAP tests: qtractor_plugin_scan
     googletest libgtest-dev             # tests (source tree for the 32-bit builds)
     libbenchmark-dev                    # benchmarks
     libsndfile1-dev libcli11-dev        # zthost: audio files, command line
