@@ -71,6 +71,16 @@ for path in /usr/include/ztmodule/framework/ZTModule_base.h /usr/lib/cmake/ZtMod
     grep -qx "$path" "$scratch/files-dev" || fail "krakle-dev lacks $path"
 done
 if grep '^/usr/bin/' "$scratch/files-dev"; then fail "krakle-dev holds tools of its own"; fi
+# The VST3 bundles and the CLAP files, where the build makes them.
+for plugin in krakle krakle-stereo; do
+    if [ -d "$build/vst3/$plugin.vst3" ]; then
+        grep -q "^/usr/lib/vst3/$plugin.vst3/Contents/x86_64-linux/[^/]*\.so$" "$scratch/files-krakle" ||
+            fail "krakle lacks the VST3 bundle /usr/lib/vst3/$plugin.vst3"
+    fi
+    if [ -e "$build/clap/$plugin.clap" ]; then
+        grep -qx "/usr/lib/clap/$plugin.clap" "$scratch/files-krakle" || fail "krakle lacks /usr/lib/clap/$plugin.clap"
+    fi
+done
 cat "$scratch/files-krakle" "$scratch/files-dev" >"$scratch/files"
 while read -r path; do
     [ ! -e "$path" ] && [ ! -L "$path" ] || fail "$path exists before the package is installed"
