@@ -158,10 +158,16 @@ struct Changes : HostObject<Changes, v3_param_changes> {
     }
     static constexpr Table kTable = {{Query, Ref, Unref}, {Count, Data, AddData}};
     Changes() { table = &kTable; }
+    // A point at the offset of the queue's last point replaces it: a queue
+    // holds one value per offset, the last the host gave.
     void Add(v3_param_id id, int32_t offset, double value) {
         for (auto& queue : queues) {
             if (queue->id == id) {
-                queue->points.emplace_back(offset, value);
+                if (!queue->points.empty() && queue->points.back().first == offset) {
+                    queue->points.back().second = value;
+                } else {
+                    queue->points.emplace_back(offset, value);
+                }
                 return;
             }
         }
