@@ -3,8 +3,9 @@
 # which no longer works breaks CI: the exp2 table's generator prints the table
 # noise/tables/Exp2Table.h holds; demo.sh renders short takes into a scratch folder
 # (a WAV file and a plot each); prove-power.sh proves a sample of the Sparse
-# patterns on every target; ardour-bounce.sh parses (Ardour itself is not
-# installed in CI). Run after the native, linux32 and win32 builds
+# patterns on every target; ardour-bounce.sh and ardour-vst3-scan.sh parse
+# (Ardour itself is not installed in CI). Run after the native, linux32, win32
+# and win64 builds
 # (scripts/test-all.sh); exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,13 +29,16 @@ done
 echo "== prove-power.sh, every 65536th pattern"
 PROVE_THREADS=2 scripts/prove-power.sh --step 65536 >"$scratch/prove.log" 2>&1 ||
     { cat "$scratch/prove.log"; fail "prove-power.sh failed"; }
-[ "$(grep -c ': 0 differences, ' "$scratch/prove.log")" -eq 6 ] ||
-    { cat "$scratch/prove.log"; fail "prove-power.sh did not report six clean runs"; }
+[ "$(grep -c ': 0 differences, ' "$scratch/prove.log")" -eq 7 ] ||
+    { cat "$scratch/prove.log"; fail "prove-power.sh did not report seven clean runs"; }
 
 echo "== ardour-bounce.sh parses and refuses a bad setting (its run needs Ardour: not in CI)"
 bash -n scripts/ardour-bounce.sh || fail "ardour-bounce.sh does not parse"
 if TRIES=x scripts/ardour-bounce.sh >"$scratch/ardour.log" 2>&1 || ! grep -q "whole numbers, not 'x'" "$scratch/ardour.log"; then
     cat "$scratch/ardour.log"; fail "ardour-bounce.sh does not refuse TRIES=x"
 fi
+
+echo "== ardour-vst3-scan.sh parses (its run needs Ardour: not in CI)"
+bash -n scripts/ardour-vst3-scan.sh || fail "ardour-vst3-scan.sh does not parse"
 
 echo "== every script ran"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Proves that the fast power path gives the platform's f = 1.0 - pow(2.0, -s)
 # for every float Sparse bit pattern (s = Sparse * 10): builds prove_power for
-# native, linux32 and win32 and runs it on native (both of glibc's x86-64 pow
+# native, linux32, win32 and win64 and runs it on native (both of glibc's x86-64 pow
 # variants: GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA selects the one without
-# FMA), linux32, win32 under wine and wasm and wasm-simd under node (musl's
+# FMA), linux32, win32 under wine, win64 under wine64 and wasm and wasm-simd under node (musl's
 # pow, in emscripten's WebAssembly; at most 16 threads, its worker pool), one target
 # after the other, each on every processor (PROVE_THREADS=N to share the
 # machine). Arguments go to
@@ -17,7 +17,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-krakle}"
 
-for preset in native linux32 win32 wasm wasm-simd; do
+for preset in native linux32 win32 win64 wasm wasm-simd; do
     echo "== $preset: configure, build prove_power"
     cmake --preset "$preset" >/dev/null
     cmake --build "build/$preset" --target prove_power -j "$(( threads < 8 ? threads : 8 ))" >/dev/null
@@ -42,6 +42,7 @@ run "native, glibc pow with FMA" build/native/tests/prove/prove_power
 run "native, glibc pow without FMA" env GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA build/native/tests/prove/prove_power
 run "linux32, glibc i386 pow" build/linux32/tests/prove/prove_power
 run "win32, mingw-w64 pow under wine (53-bit x87)" wine build/win32/tests/prove/prove_power.exe
+run "win64, mingw-w64 pow under wine64" cmake/wine64-run.sh build/win64/tests/prove/prove_power.exe
 wasm_threads=$(( threads < 16 ? threads : 16 ))
 threads="$wasm_threads" run "wasm, musl pow under node" node build/wasm/tests/prove/prove_power.js
 threads="$wasm_threads" run "wasm-simd, musl pow under node" node build/wasm-simd/tests/prove/prove_power.js
