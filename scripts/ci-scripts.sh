@@ -5,8 +5,7 @@
 # (a WAV file and a plot each); prove-power.sh proves a sample of the Sparse
 # patterns on every target; ardour-bounce.sh and ardour-vst3-scan.sh parse
 # (Ardour itself is not installed in CI). Run after the native, linux32, win32
-# and win64 builds
-# (scripts/test-all.sh); exits non-zero on the first failure.
+# and win64 builds (scripts/test-all.sh); exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
