@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Short runs of the scripts that CI does not run in full, so that a script
-# which no longer works breaks CI: the exp2 table's generator prints the table
-# noise/tables/Exp2Table.h holds; demo.sh renders short takes into a scratch folder
-# (a WAV file and a plot each); prove-power.sh proves a sample of the Sparse
-# patterns on every target; ardour-bounce.sh parses (Ardour itself is not
+# which no longer works breaks CI: demo.sh renders short takes into a scratch
+# folder (a WAV file and a plot each); prove-power.sh proves a sample of the
+# Sparse patterns on every target, the formats' power step included;
+# ardour-bounce.sh parses (Ardour itself is not
 # installed in CI). Run after the native, linux32 and win32 builds
 # (scripts/test-all.sh); exits non-zero on the first failure.
 set -euo pipefail
@@ -28,8 +28,9 @@ done
 echo "== prove-power.sh, every 65536th pattern"
 PROVE_THREADS=2 scripts/prove-power.sh --step 65536 >"$scratch/prove.log" 2>&1 ||
     { cat "$scratch/prove.log"; fail "prove-power.sh failed"; }
-[ "$(grep -c ': 0 differences, ' "$scratch/prove.log")" -eq 6 ] ||
-    { cat "$scratch/prove.log"; fail "prove-power.sh did not report six clean runs"; }
+[ "$(grep -c ': 0 differences, ' "$scratch/prove.log")" -eq 7 ] &&
+    grep -q "^wasm, the formats' power step: glibc's digest " "$scratch/prove.log" ||
+    { cat "$scratch/prove.log"; fail "prove-power.sh did not report eight clean runs"; }
 
 echo "== ardour-bounce.sh parses and refuses a bad setting (its run needs Ardour: not in CI)"
 bash -n scripts/ardour-bounce.sh || fail "ardour-bounce.sh does not parse"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Proves that the fast power path gives the platform's f = 1.0 - pow(2.0, -s)
-# for every float Sparse bit pattern (s = Sparse * 10): builds prove_power for
+# for every float Sparse bit pattern (s = Sparse * 10), and that the formats'
+# power step gives glibc's f without calling a pow (krakle_power_exceptions:
+# against glibc on native, by digest on wasm). Builds prove_power for
 # native, linux32 and win32 and runs it on native (both of glibc's x86-64 pow
 # variants: GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-FMA selects the one without
 # FMA), linux32, win32 under wine and wasm and wasm-simd under node (musl's
@@ -45,6 +47,33 @@ run "win32, mingw-w64 pow under wine (53-bit x87)" wine build/win32/tests/prove/
 wasm_threads=$(( threads < 16 ? threads : 16 ))
 threads="$wasm_threads" run "wasm, musl pow under node" node build/wasm/tests/prove/prove_power.js
 threads="$wasm_threads" run "wasm-simd, musl pow under node" node build/wasm-simd/tests/prove/prove_power.js
+
+# The formats' power step (glibc's bits without calling a pow): against
+# glibc's pow itself on native, and on wasm its digest over every pattern
+# against the digest of glibc's f that the native run prints.
+for preset in native wasm; do
+    cmake --build "build/$preset" --target krakle_power_exceptions -j "$(( threads < 8 ? threads : 8 ))" >/dev/null
+done
+echo "== native, the formats' power step against glibc's pow with FMA"
+start=$SECONDS
+if build/native/noise/tables/generators/krakle_power_exceptions --check --threads "$threads" "${extra[@]}" \
+        | tee "${TMPDIR:-/tmp}/krakle-power-native.txt"; then
+    summary+=("native, the formats' power step: 0 differences, $(( SECONDS - start )) s")
+else
+    summary+=("native, the formats' power step: FAILED (see above)")
+    failed=1
+fi
+glibc_digest=$(sed -n 's/^digest: //p' "${TMPDIR:-/tmp}/krakle-power-native.txt")
+echo "== wasm, the formats' power step's digest under node"
+start=$SECONDS
+wasm_digest=$(node build/wasm/noise/tables/generators/krakle_power_exceptions.js --digest --threads "$wasm_threads" \
+        "${extra[@]}" | tee /dev/stderr | sed -n 's/^digest: //p') || true
+if [ -n "$glibc_digest" ] && [ "$wasm_digest" = "$glibc_digest" ]; then
+    summary+=("wasm, the formats' power step: glibc's digest $glibc_digest, $(( SECONDS - start )) s")
+else
+    summary+=("wasm, the formats' power step: digest '$wasm_digest', glibc's '$glibc_digest': FAILED")
+    failed=1
+fi
 
 echo "== summary"
 printf '%s\n' "${summary[@]}"
