@@ -388,6 +388,35 @@ lv2_install)
     LV2_PATH="$dir/dest$LV2_INSTALL_DIR:/usr/lib/lv2" lv2info "$CONTROLS" | grep -q "Bundle: *file://$bundle/" ||
         fail "lv2info does not find the installed bundle"
     ;;
+lv2_user_copy)
+    # A user's copy in ~/.lv2 beside the package's in /usr/lib/lv2, in lilv's
+    # default order (~/.lv2 first): which one a lilv host loads. lilv takes
+    # the higher version of a plug-in, and of equal versions the first on
+    # the path, so an older user copy gives way to an upgraded package but
+    # one of the package's own version hides it (README: remove the copy).
+    # user copy's version | the copy lilv loads
+    minor=$(sed -n 's/^ *lv2:minorVersion \([0-9]*\) ;$/\1/p' "$BUILD_DIR/lv2/krakle.lv2/manifest.ttl" | sort -u)
+    micro=$(sed -n 's/^ *lv2:microVersion \([0-9]*\) ;$/\1/p' "$BUILD_DIR/lv2/krakle.lv2/manifest.ttl" | sort -u)
+    [ -n "$minor" ] && [ -n "$micro" ] || fail "no version in the bundle's manifest"
+    while read -r copy_minor copy_micro loaded; do
+        rm -rf user system && mkdir -p user/.lv2 system
+        cp -r "$BUILD_DIR/lv2/krakle.lv2" system/
+        cp -r "$BUILD_DIR/lv2/krakle.lv2" user/.lv2/
+        sed -i -e "s/lv2:minorVersion $minor ;/lv2:minorVersion $copy_minor ;/" \
+               -e "s/lv2:microVersion $micro ;/lv2:microVersion $copy_micro ;/" user/.lv2/krakle.lv2/manifest.ttl
+        case $loaded in user) want="$dir/user/.lv2/krakle.lv2/" ;; *) want="$dir/system/krakle.lv2/" ;; esac
+        for uri in "$PER_SAMPLE" "$CONTROLS" "$STEREO"; do
+            got=$(LV2_PATH="$dir/user/.lv2:$dir/system" lv2info "$uri" 2>/dev/null | sed -n 's/^[[:space:]]*Bundle:[[:space:]]*file:\/\///p')
+            [ "$got" = "$want" ] ||
+                fail "user copy $copy_minor.$copy_micro beside the package's $minor.$micro: lilv loads '$got', not the $loaded copy"
+        done
+        echo "user copy $copy_minor.$copy_micro beside the package's $minor.$micro: lilv loads the $loaded copy"
+    done <<TABLE
+$minor $micro user
+$((minor - 1)) $micro package
+$minor $((micro + 1)) user
+TABLE
+    ;;
 ecasound_matches_zthost)
     # ecasound 2.9 sets every control it is not given to 0 (the plug-in's
     # defaults do not count), so every line lists all seven controls: gain,
