@@ -91,7 +91,7 @@ if [ "${1:-}" = --private-view ]; then
     /usr/bin/zthost render build/native/Module.ztp -o "$scratch/render.wav" --frames 4800 >/dev/null ||
         fail "the installed zthost does not render"
     /usr/bin/ztvalidate --list >/dev/null || fail "the installed ztvalidate does not run"
-    for page in zthost ztvalidate; do
+    for page in zthost ztvalidate zt-new-module; do
         [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "no man page for $page"
     done
 
