@@ -17,7 +17,7 @@
 # plain find_package(ZtModule) and passes its tests, natively and for win32
 # (its ztvalidate checks under wine), and dpkg -r leaves nothing behind.
 # The machine's own packages and files are never touched, which is checked
-# at the end. Needs root (or sudo) for the namespace; the builds run as the
+# at the end (what dpkg says of them, and every path of ours). Needs root (or sudo) for the namespace; the builds run as the
 # caller. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -213,17 +213,25 @@ cat "$scratch/files-krakle" "$scratch/files-dev" "$scratch/files-win32" >"$scrat
 for file in "$deb" "$dev" "$w32"; do dpkg-deb -x "$file" "$scratch/unpacked"; done
 python3 packaging/deb/check-doc-links.py "$scratch/unpacked" || fail "the packages' docs link to files they lack"
 
-# The machine as it is now: its krakle packages and their files, and dpkg's
-# database, to compare with at the end.
+# The machine as it is now: what dpkg says of its krakle packages, and every
+# path ours would have, to compare with at the end. (Not the whole of dpkg's
+# database: the machine may install other packages meanwhile.)
 fingerprint() {
-    local package
+    local package path
     for package in $packages; do
         dpkg-query -W -f='${Package} ${Version} ${Status}\n' "$package" 2>/dev/null || echo "$package unknown"
     done
-    sha256sum /var/lib/dpkg/status
-    while read -r path; do
-        if [ -e "$path" ] || [ -L "$path" ]; then stat -c '%n %s %Y %a' "$path"; sha256sum "$path"; fi
-    done <"$scratch/files"
+    {
+        cat "$scratch/files"
+        for package in $packages; do if known "$package"; then dpkg-query -L "$package"; fi; done
+    } | sort -u | while read -r path; do
+        if [ -L "$path" ]; then
+            echo "$path -> $(readlink "$path")"
+        elif [ -f "$path" ]; then
+            stat -c '%n %s %Y %a' "$path"
+            sha256sum "$path"
+        fi
+    done
 }
 fingerprint >"$scratch/before"
 
@@ -236,5 +244,5 @@ as_root env HOME="$scratch/home" PATH="$PATH" WINEPREFIX="${WINEPREFIX:-$HOME/.w
 
 [ ! -e /usr/.ci-deb-view ] || fail "the private view leaked onto the machine"
 fingerprint >"$scratch/after"
-diff "$scratch/before" "$scratch/after" || fail "the machine's krakle packages or dpkg's database changed"
+diff "$scratch/before" "$scratch/after" || fail "the machine's krakle packages or their files changed"
 echo "== three packages built, installed in a private view, worked and left nothing behind; the machine is as it was"
