@@ -3,7 +3,7 @@
 # which no longer works breaks CI: demo.sh renders short takes into a scratch
 # folder (a WAV file and a plot each); prove-power.sh proves a sample of the
 # Sparse patterns on every target, the formats' power step included;
-# ardour-bounce.sh parses (Ardour itself is not
+# ardour-bounce.sh and prove-user-machine.sh parse (Ardour itself is not
 # installed in CI). Run after the native, linux32 and win32 builds
 # (scripts/test-all.sh); exits non-zero on the first failure.
 set -euo pipefail
@@ -31,6 +31,9 @@ PROVE_THREADS=2 scripts/prove-power.sh --step 65536 >"$scratch/prove.log" 2>&1 |
 [ "$(grep -c ': 0 differences, ' "$scratch/prove.log")" -eq 7 ] &&
     grep -q "^wasm, the formats' power step: glibc's digest " "$scratch/prove.log" ||
     { cat "$scratch/prove.log"; fail "prove-power.sh did not report eight clean runs"; }
+
+echo "== prove-user-machine.sh parses (its run downloads packages: not in CI)"
+bash -n scripts/prove-user-machine.sh || fail "prove-user-machine.sh does not parse"
 
 echo "== ardour-bounce.sh parses and refuses a bad setting (its run needs Ardour: not in CI)"
 bash -n scripts/ardour-bounce.sh || fail "ardour-bounce.sh does not parse"
