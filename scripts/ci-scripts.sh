@@ -38,7 +38,9 @@ PROVE_THREADS=2 scripts/prove-power.sh --step 65536 >"$scratch/prove.log" 2>&1 |
     { cat "$scratch/prove.log"; fail "prove-power.sh did not report six clean runs"; }
 
 echo "== ardour-bounce.sh parses and refuses a bad setting (its run needs Ardour: not in CI)"
-bash -n scripts/ardour-bounce.sh || fail "ardour-bounce.sh does not parse"
+for script in scripts/ardour-bounce.sh tests/formats/ardour-bounce.sh; do
+    bash -n "$script" || fail "$script does not parse"
+done
 if TRIES=x scripts/ardour-bounce.sh >"$scratch/ardour.log" 2>&1 || ! grep -q "whole numbers, not 'x'" "$scratch/ardour.log"; then
     cat "$scratch/ardour.log"; fail "ardour-bounce.sh does not refuse TRIES=x"
 fi
