@@ -23,10 +23,9 @@ build="${KRAKLE_BUILD_ROOT:-build}/native"
 repetitions="${REPETITIONS:-7}"
 instances="1,16,64,128,256"
 samples=$((256 * 44100 * 8))  # object-samples per timed stretch
-smoke=0
 while [ $# -gt 0 ]; do
     case "$1" in
-    --smoke) smoke=1; repetitions=2; instances="1,4"; samples=$((4 * 44100)); shift ;;
+    --smoke) repetitions=2; instances="1,4"; samples=$((4 * 44100)); shift ;;
     --repetitions) repetitions=$2; shift 2 ;;
     --instances) instances=$2; shift 2 ;;
     *) echo "usage: $0 [--smoke] [--repetitions N] [--instances 1,16,...]" >&2; exit 2 ;;
@@ -52,7 +51,7 @@ patch() {
         for ((i = 0; i < n; i++)); do
             case "$kind" in
             empty) ;;
-            held) echo "#X obj 10 $((40 + i)) krakle~ $(awk -v i=$i -v n=$n 'BEGIN { printf "%.6f", (n > 1) ? 0.5 + 0.5 * i / (n - 1) : 0.5 }') 1 0.4 1;" ;;
+            held) echo "#X obj 10 $((40 + i)) krakle~ $(awk -v i="$i" -v n="$n" 'BEGIN { printf "%.6f", (n > 1) ? 0.5 + 0.5 * i / (n - 1) : 0.5 }') 1 0.4 1;" ;;
             varying) echo "#X obj 10 $((40 + i)) krakle~ 0.5 1 0.4 1;" ;;
             noise) echo "#X obj 10 $((40 + i)) noise~;" ;;
             esac
