@@ -36,7 +36,9 @@ echo "== prove-user-machine.sh parses (its run downloads packages: not in CI)"
 bash -n scripts/prove-user-machine.sh || fail "prove-user-machine.sh does not parse"
 
 echo "== ardour-bounce.sh parses and refuses a bad setting (its run needs Ardour: not in CI)"
-bash -n scripts/ardour-bounce.sh || fail "ardour-bounce.sh does not parse"
+for script in scripts/ardour-bounce.sh tests/formats/ardour-bounce.sh; do
+    bash -n "$script" || fail "$script does not parse"
+done
 if TRIES=x scripts/ardour-bounce.sh >"$scratch/ardour.log" 2>&1 || ! grep -q "whole numbers, not 'x'" "$scratch/ardour.log"; then
     cat "$scratch/ardour.log"; fail "ardour-bounce.sh does not refuse TRIES=x"
 fi
