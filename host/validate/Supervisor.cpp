@@ -107,8 +107,10 @@ public:
             Print("ztvalidate: the module wrote " + std::to_string(m_module_lines - kModuleLinesShown) +
                   " more lines to stdout or stderr (not shown)");
         // Warnings are counted apart and leave the exit status alone: the module may mean them.
+        // The seed with the verdict, so any run can be repeated from its last line.
         Print("ztvalidate: " + std::to_string(m_passed) + " passed, " + std::to_string(m_failed) + " failed" +
-              (m_warned ? ", " + std::to_string(m_warned) + " warned" : std::string()));
+              (m_warned ? ", " + std::to_string(m_warned) + " warned" : std::string()) + " (seed " +
+              std::to_string(m_run.seed) + ")");
         if (m_refused) return 2;
         return m_failed ? 1 : 0;
     }
