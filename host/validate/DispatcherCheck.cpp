@@ -10,6 +10,7 @@
 
 #include "host/validate/Checks.h"
 #include "host/validate/ModuleRig.h"
+#include "host/validate/StderrCapture.h"
 
 namespace ztvalidate {
 namespace {
@@ -72,6 +73,7 @@ void CheckDispatcher(CheckContext& context) {
         // A block size is one a host could use: a module may size storage by it.
         const int32_t value = opcode == MOD_SET_BLOCK_SIZE ? static_cast<int32_t>(random.Between(1, 16384))
                                                            : RandomInt(random);
+        Provoking provoking;  // against the rules on purpose
         Expect(findings, *rig, opcode, index, value, random.Chance(90) ? scratch : nullptr, RandomOpt(random));
         ++sent;
     };
@@ -90,12 +92,16 @@ void CheckDispatcher(CheckContext& context) {
         PinProperties record;
         std::memset(&record, kPattern, sizeof record);
         const PinProperties untouched = record;
+        Provoking provoking;
         const int32_t answer = rig->Dispatch(MOD_GET_PIN_PROPERTIES, index, 0, &record, 0.0f);
         if (answer != 0) findings.Fail("MOD_GET_PIN_PROPERTIES(" + std::to_string(index) + ") answers " + std::to_string(answer));
         if (std::memcmp(&record, &untouched, sizeof record) != 0)
             findings.Fail("MOD_GET_PIN_PROPERTIES(" + std::to_string(index) + ") wrote into the host's record");
     }
-    for (int32_t index : {0, -1, pins}) Expect(findings, *rig, MOD_GET_PIN_PROPERTIES, index, 0, nullptr, 0.0f);
+    for (int32_t index : {0, -1, pins}) {
+        Provoking provoking;
+        Expect(findings, *rig, MOD_GET_PIN_PROPERTIES, index, 0, nullptr, 0.0f);
+    }
     for (int32_t index = 0; index < pins; ++index) {
         PinProperties record;
         std::memset(&record, kPattern, sizeof record);

@@ -6,6 +6,7 @@
 
 #include "host/testhost/Bits.h"
 #include "host/validate/ForeignRoutine.h"
+#include "host/validate/StderrCapture.h"
 
 namespace ztvalidate {
 
@@ -53,7 +54,11 @@ void HostActions::Play(const uint8_t* data, std::size_t size, Findings& findings
     Reader script(data, size);
     m_samples = 0;
     for (int action = 0; action < kMaxActions && !script.done(); ++action) {
-        switch (script.Byte() % kActionCount) {
+        const uint8_t kind = script.Byte() % kActionCount;
+        // Every action but a process call may break a rule on purpose (an
+        // odd pin count, an opcode, an event off the clock).
+        std::unique_ptr<Provoking> provoking(kind != kProcess ? new Provoking : nullptr);
+        switch (kind) {
         case kMake: Make(script, findings); break;
         case kDescribe:
             if (ModuleRig* rig = Slot(script)) {
@@ -78,6 +83,7 @@ void HostActions::Play(const uint8_t* data, std::size_t size, Findings& findings
             break;
         }
     }
+    Provoking provoking;
     for (auto& slot : m_slots) slot.reset();
 }
 
