@@ -17,7 +17,8 @@ std::string CheckResult::Line(const char* name) const {
                 stderr_lines.others.front() + "\"]";
     if (stderr_lines.provoked_reports)
         line += " (" + std::to_string(stderr_lines.provoked_reports) +
-                " contract reports answered the validator's deliberately invalid calls, as they should)";
+                " contract reports answered the validator's deliberately invalid calls, as they should; the first: \"" +
+                stderr_lines.first_provoked + "\")";
     return line;
 }
 
@@ -29,12 +30,14 @@ CheckResult RunCheck(const Check& check, const testhost::PluginLibrary& library,
         StderrCapture capture;
         OnFreshThread([&] { check.run(context); });
         for (const StderrCapture::Captured& line : capture.Stop()) {
-            if (!IsContractReport(line.text))
-                result.stderr_lines.others.push_back(line.text);
-            else if (line.provoked)
-                ++result.stderr_lines.provoked_reports;
-            else
-                result.stderr_lines.reports.push_back(line.text);
+            StderrLines& lines = result.stderr_lines;
+            if (!IsContractReport(line.text)) {
+                lines.others.push_back(line.text);
+            } else if (line.provoked) {
+                if (!lines.provoked_reports++) lines.first_provoked = line.text;
+            } else {
+                lines.reports.push_back(line.text);
+            }
         }
     }
     result.passed = context.findings.ok();

@@ -14,6 +14,7 @@ namespace ztvalidate {
 // What the module wrote to stderr during a check, sorted.
 struct StderrLines {
     long provoked_reports = 0;            // contract reports answering calls made against the rules on purpose
+    std::string first_provoked;
     std::vector<std::string> reports;     // contract reports the check did not provoke
     std::vector<std::string> others;      // anything else
 };
