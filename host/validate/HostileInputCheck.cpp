@@ -130,7 +130,7 @@ std::string Blame(CheckContext& context, const std::vector<Block>& history, cons
     for (int pin : info.inputs)
         text += " " + info.PinName(pin) + " = " + ValueText(at[static_cast<std::size_t>(pin)][static_cast<std::size_t>(again.sample)]) +
                 (pin == info.inputs.back() ? ";" : ",");
-    text += " the " + std::to_string(first + 1) + " blocks up to it held";
+    text += first == 0 ? " that block held" : " the " + std::to_string(first + 1) + " blocks up to it held";
     for (int pin : info.inputs) {
         float low = std::numeric_limits<float>::infinity(), high = -low;
         for (int b = 0; b <= first; ++b)
