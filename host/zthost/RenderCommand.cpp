@@ -143,7 +143,12 @@ void WarnAboutEnvelopes(const RenderRequest& request, std::ostream& err) {
 
 }  // namespace
 
-int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+int RunRender(const RenderOptions& options, std::ostream& report_stream, std::ostream& err) {
+    // With the WAV file or the plot on stdout, the report goes to stderr.
+    std::ostream& out =
+        NamesStandardOutput(options.output) || (!options.plot.empty() && NamesStandardOutput(options.plot))
+            ? err
+            : report_stream;
     const std::unique_ptr<testhost::PluginLibrary> library = LoadPluginLibrary(options.library);
     const ModuleDescription module = DescribeModule(*library, options.module);
     RenderRequest request;
