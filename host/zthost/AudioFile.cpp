@@ -67,6 +67,9 @@ AudioReader::AudioReader(const std::string& path) : m_path(path) {
     m_info.channels = info.channels;
     m_info.frames = info.frames;
     m_info.format_name = DescribeFormat(info.format);
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    m_info.double_precision = subtype == SF_FORMAT_DOUBLE || subtype == SF_FORMAT_PCM_32 ||
+                              subtype == SF_FORMAT_ALAC_32;
     if (const char* comment = sf_get_string(file, SF_STR_COMMENT)) m_info.comment = comment;
 }
 

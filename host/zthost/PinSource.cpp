@@ -246,7 +246,8 @@ std::vector<Keyframe> PinSource::ReadKeyframes(const std::string& path, bool all
         const auto value = fields.size() == 2 ? ParseNumber(fields[1]) : std::nullopt;
         if (!seconds || !value)
             throw ZthostError(where + "expected a row 'seconds,value', got '" +
-                              Escaped(line.substr(0, line.find_last_not_of(" \t\r") + 1)) + "'");
+                              Escaped(line.substr(0, line.find_last_not_of(" \t\r") + 1)) + "'" +
+                              (fields.size() == 2 ? HexadecimalHint(seconds ? fields[1] : fields[0]) : ""));
         if (!allow_nonfinite && !IsFiniteFloat(*seconds))
             throw ZthostError(where + "the time is " + NonFinite(*seconds) + kAllowHint);
         if (!allow_nonfinite && !IsFiniteFloat(*value))
@@ -315,8 +316,10 @@ PinSource PinSource::Parse(const std::string& text, bool allow_nonfinite) {
         return source;
     }
     if (colon != std::string::npos && !LooksLikePath(text))
-        throw ZthostError("'" + text + "' is not a ramp A:B of two numbers");
+        throw ZthostError("'" + text + "' is not a ramp A:B of two numbers" +
+                          HexadecimalHint(first ? text.substr(colon + 1) : text.substr(0, colon)));
     if (LooksLikePath(text)) throw ZthostError(text + ": cannot read the file: it does not exist or is not a file");
+    if (IsHexadecimal(text)) throw ZthostError("'" + text + "' is hexadecimal; zthost reads numbers in decimal only");
     throw ZthostError("'" + text + "' is not a number, a ramp A:B or a readable keyframe or envelope file");
 }
 
