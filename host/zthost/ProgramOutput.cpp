@@ -36,6 +36,7 @@ ProgramOutput::ProgramOutput() : m_fallback(&std::cout) {
     g_running.store(true);
     std::cout.flush();
     std::fflush(stdout);
+    RecordStartDescriptors();
     bool closed[3];
     for (int fd = 0; fd < 3; ++fd) closed[fd] = ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
     for (int fd = 0; fd < 3; ++fd) {

@@ -99,6 +99,15 @@ TEST_F(ZthostStreams, PathsOfItsOwnDescriptorsAreTheFilesOpenThereAtTheStart) {
         }
         fs::remove(files.Path("got.wav"));
     }
+    // A descriptor the shell opened is written; one closed at the start is no
+    // output, though zthost opens files of its own at that number (its copy
+    // of stdout, an envelope it reads).
+    const ProgramRun three = Shell("\"$Z\" render \"$L\" --frames 200 -o /proc/self/fd/3 3> three.wav");
+    EXPECT_EQ(three.exit_status, 0) << three.err;
+    EXPECT_EQ(zthost::ReadAudioFile(files.Path("three.wav")).frames, 200);
+    const ProgramRun own = Shell("\"$Z\" render \"$L\" --frames 200 --set Gain=\"$W\" -o /dev/fd/3 3<&-");
+    EXPECT_EQ(own.exit_status, 2);
+    EXPECT_TRUE(Has(own.err, "descriptor 3 is closed (it was when zthost started)")) << own.err;
     // One file for stdout and stderr: the messages would be in the WAV file.
     const ProgramRun mixed = Zthost({"render", lib, "--frames", "200", "-o", "/dev/stdout"}, both_to_one);
     EXPECT_EQ(mixed.exit_status, 2);

@@ -123,7 +123,7 @@ AtomicOutput::AtomicOutput(const std::string& destination, const std::string& wh
                                        "would be mixed with the file; write it to a file or to stdout");
         const int fd = OriginalDescriptor(named);
         const std::string which = named == 1 ? "stdout" : "descriptor " + std::to_string(named);
-        if (!IsOpenDescriptor(fd)) throw ZthostError(cannot + which + " is closed");
+        if (!IsOpenDescriptor(fd)) throw ZthostError(cannot + which + " is closed (it was when zthost started)");
         if (IsTerminal(fd))
             throw ZthostError(cannot + which + " is a terminal, and zthost writes no binary file to one; "
                                        "redirect it to a file or a pipe");

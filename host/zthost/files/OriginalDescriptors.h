@@ -11,8 +11,14 @@ namespace zthost {
 // at moved_to; -1: it was closed when the process started.
 void KeepOriginalDescriptor(int standard, int moved_to);
 
+// Notes which descriptors above 2 are open now, at the process's start, so
+// that a path naming one the program opened itself later (a file it reads)
+// is not taken for one the user gave it.
+void RecordStartDescriptors();
+
 // Where the descriptor fd of the process's start is open now: fd itself
-// unless it was moved; -1 when it was closed at the start.
+// unless it was moved; -1 when it was closed at the start (for fd above 2:
+// when RecordStartDescriptors found it closed).
 int OriginalDescriptor(int fd);
 
 }  // namespace zthost

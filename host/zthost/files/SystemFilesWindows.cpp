@@ -99,7 +99,7 @@ long WriteSome(int fd, const void* data, size_t bytes) {
     return ::_write(fd, data, static_cast<unsigned>(bytes < (1u << 30) ? bytes : (1u << 30)));
 }
 
-bool FlushToDevice(int fd) { return ::_commit(fd) == 0 || errno == EBADF; }
+bool FlushToDevice(int fd) { return ::_commit(fd) == 0; }
 
 bool CloseFile(int fd) { return ::_close(fd) == 0; }
 
