@@ -217,10 +217,17 @@ void AtomicOutput::Commit() {
         return;
     }
     if (!FlushToDevice(m_fd)) throw ZthostError(failed + Reason());
+    // Where the system allows, renamed while still open and locked, so that
+    // no sweep ever sees the finished file unlocked under its temporary name.
+    if (kRenamesOpenFiles && !RenameOver(m_temporary, m_target)) throw ZthostError(failed + Reason());
     const int fd = m_fd;
     m_fd = -1;
-    if (!CloseFile(fd)) throw ZthostError(failed + Reason());
-    if (!RenameOver(m_temporary, m_target)) throw ZthostError(failed + Reason());
+    if (!CloseFile(fd)) {
+        const std::string reason = Reason();
+        if (kRenamesOpenFiles) m_committed = true;  // the destination is replaced: nothing left to remove
+        throw ZthostError(failed + reason + (kRenamesOpenFiles ? " (on closing it, after it replaced the file)" : ""));
+    }
+    if (!kRenamesOpenFiles && !RenameOver(m_temporary, m_target)) throw ZthostError(failed + Reason());
     m_committed = true;
     if (m_slot >= 0) g_state[m_slot].store(kFree);
     m_slot = -1;

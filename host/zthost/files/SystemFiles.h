@@ -41,6 +41,9 @@ bool FlushToDevice(int fd);
 bool CloseFile(int fd);
 // Over an existing file in one step.
 bool RenameOver(const std::string& from, const std::string& to);
+// POSIX renames a file that is still open (its writer then keeps its lock
+// until the name is its destination's); Windows renames only closed ones.
+extern const bool kRenamesOpenFiles;
 // Makes a rename in folder ("" the current one) durable, where the system needs that.
 void FlushFolder(const std::string& folder);
 // True only when no process of that id exists in this one's view.

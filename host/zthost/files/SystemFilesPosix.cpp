@@ -93,6 +93,8 @@ bool CloseFile(int fd) { return ::close(fd) == 0; }
 
 bool RenameOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
+const bool kRenamesOpenFiles = true;
+
 void FlushFolder(const std::string& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

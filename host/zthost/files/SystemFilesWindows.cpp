@@ -109,6 +109,8 @@ bool RenameOver(const std::string& from, const std::string& to) {
     return false;
 }
 
+const bool kRenamesOpenFiles = false;
+
 void FlushFolder(const std::string&) {}
 
 bool ProcessHasEnded(long pid) {
