@@ -72,7 +72,8 @@ TEST_F(ZthostStreams, PathsOfItsOwnDescriptorsAreTheFilesOpenThereAtTheStart) {
     const Case cases[] = {
         {{"-o", "/dev/stdout"}, {}, 0, "RIFF", "wrote /dev/stdout: 1 channel"},
         {{"-o", "/proc/self/fd/1"}, {}, 0, "RIFF", "wrote /proc/self/fd/1"},
-        {{"-o", "/dev/fd/1"}, terminal, 0, "RIFF", "wrote /dev/fd/1"},
+        {{"-o", "/dev/stdout"}, terminal, 0, "RIFF", "wrote /dev/stdout"},
+        {{"-o", "/dev/fd/1"}, {}, 0, "RIFF", "wrote /dev/fd/1"},
         {{"-o", "new.wav", "--plot", "/dev/stdout"}, {}, 0, "\x89PNG", "plot: /dev/stdout"},
         {{"-o", "/dev/stdout", "--plot", "/dev/stdout"}, {}, 2, "", "are the same file"},
         {{"-o", "/dev/stderr"}, {}, 2, "", "it names stderr"},

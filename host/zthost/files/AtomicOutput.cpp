@@ -89,9 +89,10 @@ bool NamesStandardOutput(const std::string& destination) { return DescriptorName
 
 std::vector<std::string> RemoveStaleTemporaries(const std::string& destination) {
     std::vector<std::string> notes;
-    if (DescriptorNamed(destination) >= 0) return notes;
+    // A descriptor's data waits in the temporary folder.
+    const std::string swept = DescriptorNamed(destination) >= 0 ? TemporaryFolder() + "zthost-output" : destination;
     std::string target;
-    if (!FollowLinks(destination, target)) return notes;
+    if (!FollowLinks(swept, target)) return notes;
     const std::string folder = FolderOf(target);
     for (const std::string& name : NamesIn(folder)) {
         const long pid = TemporaryOwner(name);

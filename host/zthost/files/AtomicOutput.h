@@ -83,8 +83,8 @@ private:
 // outright, or one that crashed): nobody holds the file's lock, the file
 // holds data (written only under the lock) or has not changed for a minute,
 // and no process of its id runs here; one line for each, saying what was
-// removed, or what could not be. Nothing for a destination that names a
-// descriptor.
+// removed, or what could not be. For a destination that names a descriptor,
+// the system's temporary folder, where such data waits.
 std::vector<std::string> RemoveStaleTemporaries(const std::string& destination);
 
 // True when destination names the process's original stdout.
