@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ bool ParseSeed(const std::string& text, uint64_t& seed) {
     if (errno == ERANGE) return false;
     seed = static_cast<uint64_t>(value);
     return true;
+}
+
+// Whatever ztvalidate printed must have reached stdout: a write or the close
+// that failed (a full disk, a closed stdout) makes the run's status 2.
+extern "C" void CheckStdoutAtExit() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
+        std::fprintf(stderr, "ztvalidate: writing to stdout failed: %s\n", std::strerror(errno ? errno : EIO));
+        std::_Exit(2);
+    }
 }
 
 }  // namespace
@@ -70,6 +80,7 @@ int main(int argc, char** argv) {
         // Help is no error; every usage error exits 2, as documented.
         return app.exit(error) == 0 ? 0 : 2;
     }
+    if (channel.empty()) std::atexit(CheckStdoutAtExit);
     if (seed_option->count() && !ParseSeed(seed_text, seed)) {
         std::fprintf(stderr, "ztvalidate: --seed %s: must be a whole number from 0 to 18446744073709551615\n",
                      seed_text.c_str());
