@@ -6,8 +6,10 @@ goals, each marked met or MISSED. Reads Google Benchmark's JSON (--json) or
 krakle_timing's tab-separated lines (--tsv), whose ratios to the floor are
 the medians of each measurement's ratio to the floor timed beside it, and
 whose block-16 runs carry the median of their ratios to the block-1024 run
-timed beside them, on which the block-16 goal is judged. Always
-exits 0 on a readable input: it reports, it does not judge the build.
+timed beside them, on which the block-16 goal is judged. Exits 0 when
+goals are missed (it reports, it does not judge the build), 1 on an input it
+cannot read: a figure that is not a number, or a run the table shows
+missing (Figures.py).
 
   BenchReport.py --title TEXT --target native|32bit (--json FILE | --tsv FILE)
   BenchReport.py --target native|32bit --tsv FILE --retried [ROUND...] --missed
@@ -27,9 +29,9 @@ all_varying 6x (native) or 8x (32-bit targets); and at block 16 at most
 twice the ns per sample of block 1024, for every input.
 """
 import argparse
-import json
 import sys
 
+import Figures
 import Retries
 
 KINDS = ("constant", "constant_sparse0.3", "held_steps", "gain_varying", "range_varying", "all_varying")
@@ -49,27 +51,30 @@ def goal_of(kind, target):
 
 
 def read_json(path):
-    medians = {}
-    for run in json.load(open(path))["benchmarks"]:
-        if run.get("aggregate_name") == "median" and "ns_per_sample" in run:
-            medians[run["run_name"]] = run["ns_per_sample"] * 1e9
-    return medians
+    """krakle_bench's JSON: median ns per sample by run."""
+    return Figures.read_benchmark_json(path)
 
 
 def read_tsv(path):
+    """krakle_timing's lines: median ns per sample, the median ratio to the
+    floor beside it and, for a block of 16, the median ratio to the block of
+    1024 beside it, each by run, where the line gives them."""
     medians, ratios, long_ratios = {}, {}, {}
-    with open(path) as lines:
-        lines = lines.readlines()
-    for line in lines:
-        if line.startswith("#") or "\t" not in line:
-            continue
-        fields = line.rstrip("\n").split("\t")
-        medians[fields[0]] = float(fields[1])
-        if len(fields) > 2:
-            ratios[fields[0]] = float(fields[2])
-        if len(fields) > 3:
-            long_ratios[fields[0]] = float(fields[3])
+    for name, values in Figures.read_named(path).items():
+        medians[name] = values[0]
+        if len(values) > 1:
+            ratios[name] = values[1]
+        if len(values) > 2:
+            long_ratios[name] = values[2]
     return medians, ratios, long_ratios
+
+
+def table_runs():
+    """Every run the table shows: the floor, the dll and the linked-in code
+    at every block, the model at its block."""
+    runs = [f"floor/{block}" for block in BLOCKS]
+    runs += [f"{how}/{kind}/{block}" for kind in KINDS for block in BLOCKS for how in ("dll", "linked")]
+    return runs + [f"model/{kind}/{MODEL_BLOCK}" for kind in KINDS]
 
 
 def goals_of(medians, ratios, long_ratios, target):
@@ -115,7 +120,11 @@ def main():
         the ratio of the medians."""
         return ratios.get(name, medians[name] / floor)
 
+    # The JSON of krakle_bench has no linked-in runs beside every dll run.
+    Figures.require(medians, [run for run in table_runs() if args.tsv or not run.startswith("linked/")],
+                    args.tsv or args.json)
     goals = goals_of(medians, ratios, long_ratios, args.target)
+    cell, ratio = Figures.cell, Figures.ratio
     met, missed = 0, []
     print(f"== {args.title}")
     print(f"{'inputs':<19} {'block':>5} {'floor':>7} {'dll':>8} {'/floor':>8} {'linked':>8} {'/floor':>8}"
@@ -129,23 +138,23 @@ def main():
             if floor is None or dll is None:
                 continue
             dll_ratio = over_floor(f"dll/{kind}/{block}", floor)
-            cells = f"{kind:<19} {block:>5} {floor:>7.2f} {dll:>8.2f} {dll_ratio:>7.2f}x"
+            cells = f"{kind:<19} {block:>5} {cell(floor, '>7.2f')} {cell(dll, '>8.2f')} {ratio(dll_ratio, '>7.2f')}"
             if linked is not None:
-                cells += f" {linked:>8.2f} {over_floor(f'linked/{kind}/{block}', floor):>7.2f}x"
+                cells += f" {cell(linked, '>8.2f')} {ratio(over_floor(f'linked/{kind}/{block}', floor), '>7.2f')}"
             else:
                 cells += f" {'':>8} {'':>8}"
             if model is not None:
-                cells += f" {model:>8.2f} {over_floor(f'model/{kind}/{block}', floor):>7.1f}x"
+                cells += f" {cell(model, '>8.2f')} {ratio(over_floor(f'model/{kind}/{block}', floor), '>7.1f')}"
             else:
                 cells += f" {'':>8} {'':>8}"
             if block in GOAL_BLOCKS:
                 goal = goals[f"{kind} {block}"]
                 ok = goal.ratio <= goal.limit
-                cells += f" {goal.limit:>5.1f}x  {'met' if ok else 'MISSED'}"
+                cells += f" {ratio(goal.limit, '>5.1f')}  {'met' if ok else 'MISSED'}"
                 if ok:
                     met += 1
                 else:
-                    missed.append(f"{kind} {block}: {goal.ratio:.2f}x > {goal.limit:.1f}x")
+                    missed.append(f"{kind} {block}: {ratio(goal.ratio)} > {ratio(goal.limit, '.1f')}")
             print(cells)
 
     side_by_side = any(f"dll/{kind}/16" in long_ratios for kind in KINDS)
@@ -155,16 +164,16 @@ def main():
         small, large = medians.get(f"dll/{kind}/16"), medians.get(f"dll/{kind}/1024")
         if small is None or large is None:
             continue
-        ratio = goals[f"{kind} 16 against 1024"].ratio
-        ok = ratio <= 2.0
-        cells = f"  {kind:<19} {small:>7.2f} / {large:>7.2f} = {small / large:>5.2f}x"
+        paired = goals[f"{kind} 16 against 1024"].ratio
+        ok = paired <= 2.0
+        cells = f"  {kind:<19} {cell(small, '>7.2f')} / {cell(large, '>7.2f')} = {ratio(small / large, '>5.2f')}"
         if side_by_side:
-            cells += f"  side by side {ratio:>5.2f}x"
+            cells += f"  side by side {ratio(paired, '>5.2f')}"
         print(f"{cells}  {'met' if ok else 'MISSED'}")
         if ok:
             met += 1
         else:
-            missed.append(f"{kind} 16 against 1024: {ratio:.2f}x > 2x")
+            missed.append(f"{kind} 16 against 1024: {ratio(paired)} > 2x")
 
     print(f"goals met: {met} of {met + len(missed)}")
     for line in missed:

@@ -55,9 +55,12 @@ class Rounds(unittest.TestCase):
                 self.assertEqual(lines[2], "goals met in all: 1 of 2, 1 at the first pass and 0 after retries; 1 MISSED"
                                  " in every round" if missed else "goals met in all: 2 of 2, 1 at the first pass and 1 after retries")
 
-    def test_a_round_without_the_figure_is_an_error(self):
-        with self.assertRaises(SystemExit):
-            verdicts({"g": Goal(3.0, 2.0, ())}, [{"other": Goal(1.0, 2.0, ())}], 3)
+    def test_a_goal_missed_and_not_timed_again_is_an_error(self):
+        # a round that lacks the goal's figure; retries asked for, no round run
+        for rounds in ([{"other": Goal(1.0, 2.0, ())}], []):
+            with self.subTest(rounds=len(rounds)), self.assertRaises(SystemExit):
+                verdicts({"g": Goal(3.0, 2.0, ())}, rounds, 3)
+        self.assertEqual(verdicts({"g": Goal(3.0, 2.0, ())}, [], 0)[1], "  g, at most 2x: 3.00x MISSED, not timed again")
 
 
 def run(program, arguments, path):

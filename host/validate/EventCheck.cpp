@@ -9,6 +9,7 @@
 #include "host/validate/Checks.h"
 #include "host/validate/ForeignRoutine.h"
 #include "host/validate/ModuleRig.h"
+#include "host/validate/StderrCapture.h"
 
 namespace ztvalidate {
 namespace {
@@ -48,7 +49,10 @@ void CheckEvents(CheckContext& context) {
         auto rig = ModuleRig::Create(context.library, context.info, phase.options);
         if (!rig) return findings.Fail(std::string(phase.name) + ": makeModule refused");
         rig->Allocate(128);
-        if (phase.open) rig->Open();
+        if (phase.open) {
+            Provoking provoking;  // odd pin counts, no callback
+            rig->Open();
+        }
         const uint32_t clock = 1000;
         rig->host().SetClock(clock);
         const uint32_t stamps[] = {clock, clock - 1, clock + 1, 0, UINT32_MAX};
@@ -67,6 +71,7 @@ void CheckEvents(CheckContext& context) {
                     event.extra_value = static_cast<int32_t>(random.Next32());
                     event.pointer_value = pointer;
                     event.reserved = static_cast<int32_t>(random.Next32());
+                    Provoking provoking;
                     rig->host().Deliver(event);
                     if (++in_phase % 100 == 0) block();
                 }
@@ -77,12 +82,17 @@ void CheckEvents(CheckContext& context) {
             event.int_value = static_cast<int32_t>(random.Next32());
             event.extra_value = static_cast<int32_t>(random.Next32());
             event.pointer_value = pointers[random.Next() % pointers.size()];
+            Provoking provoking;
             rig->host().Deliver(event);
             ++in_phase;
         }
         block();
         delivered += in_phase;
-        const int32_t closed = rig->Close();
+        int32_t closed;
+        {
+            Provoking provoking;
+            closed = rig->Close();
+        }
         if (closed != 1) findings.Fail(std::string(phase.name) + ": MOD_CLOSE answers " + std::to_string(closed));
     }
     if (g_foreign_routine_calls.load() != foreign_before)

@@ -283,9 +283,15 @@ $shaping_lines
     [ -z "$(preset_names "$PER_SAMPLE")" ] || fail "the per-sample plug-in lists presets: $(preset_names "$PER_SAMPLE")"
     ;;
 lv2_metadata_valid)
-    # The bundle against the LV2 schemas Debian ships (every .ttl under
-    # /usr/lib/lv2, the rdf, owl and doap vocabularies of schemas.lv2 among them).
-    mapfile -t schemas < <(find /usr/lib/lv2 -name '*.ttl' | sort)
+    # The bundle against the LV2 specification's own bundles only (its
+    # vocabularies, and the rdf, owl and doap ones of schemas.lv2): other
+    # plug-ins installed beside them (Ardour's, x42's, a user's) are not ours
+    # to judge, and their errors must not fail this test.
+    schemas=()
+    for spec in $LV2_SPEC_BUNDLES; do
+        [ -f "$LV2_SPEC_DIR/$spec.lv2/manifest.ttl" ] || fail "no $LV2_SPEC_DIR/$spec.lv2 (the LV2 specification, lv2-dev)"
+        mapfile -t -O "${#schemas[@]}" schemas < <(find "$LV2_SPEC_DIR/$spec.lv2" -name '*.ttl' | sort)
+    done
     sord_validate "${schemas[@]}" "$BUILD_DIR"/lv2/krakle.lv2/*.ttl >validate.log 2>&1 ||
         { cat validate.log; fail "sord_validate found errors"; }
     grep -q '^Found 0 errors' validate.log || { cat validate.log; fail "sord_validate did not say 0 errors"; }
@@ -381,6 +387,35 @@ lv2_install)
     [ "$(find "$dir/dest" -type f | wc -l)" -eq 4 ] || fail "install wrote more than the bundle: $(find "$dir/dest" -type f)"
     LV2_PATH="$dir/dest$LV2_INSTALL_DIR:/usr/lib/lv2" lv2info "$CONTROLS" | grep -q "Bundle: *file://$bundle/" ||
         fail "lv2info does not find the installed bundle"
+    ;;
+lv2_user_copy)
+    # A user's copy in ~/.lv2 beside the package's in /usr/lib/lv2, in lilv's
+    # default order (~/.lv2 first): which one a lilv host loads. lilv takes
+    # the higher version of a plug-in, and of equal versions the first on
+    # the path, so an older user copy gives way to an upgraded package but
+    # one of the package's own version hides it (README: remove the copy).
+    # user copy's version | the copy lilv loads
+    minor=$(sed -n 's/^ *lv2:minorVersion \([0-9]*\) ;$/\1/p' "$BUILD_DIR/lv2/krakle.lv2/manifest.ttl" | sort -u)
+    micro=$(sed -n 's/^ *lv2:microVersion \([0-9]*\) ;$/\1/p' "$BUILD_DIR/lv2/krakle.lv2/manifest.ttl" | sort -u)
+    [ -n "$minor" ] && [ -n "$micro" ] || fail "no version in the bundle's manifest"
+    while read -r copy_minor copy_micro loaded; do
+        rm -rf user system && mkdir -p user/.lv2 system
+        cp -r "$BUILD_DIR/lv2/krakle.lv2" system/
+        cp -r "$BUILD_DIR/lv2/krakle.lv2" user/.lv2/
+        sed -i -e "s/lv2:minorVersion $minor ;/lv2:minorVersion $copy_minor ;/" \
+               -e "s/lv2:microVersion $micro ;/lv2:microVersion $copy_micro ;/" user/.lv2/krakle.lv2/manifest.ttl
+        case $loaded in user) want="$dir/user/.lv2/krakle.lv2/" ;; *) want="$dir/system/krakle.lv2/" ;; esac
+        for uri in "$PER_SAMPLE" "$CONTROLS" "$STEREO"; do
+            got=$(LV2_PATH="$dir/user/.lv2:$dir/system" lv2info "$uri" 2>/dev/null | sed -n 's/^[[:space:]]*Bundle:[[:space:]]*file:\/\///p')
+            [ "$got" = "$want" ] ||
+                fail "user copy $copy_minor.$copy_micro beside the package's $minor.$micro: lilv loads '$got', not the $loaded copy"
+        done
+        echo "user copy $copy_minor.$copy_micro beside the package's $minor.$micro: lilv loads the $loaded copy"
+    done <<TABLE
+$minor $micro user
+$((minor - 1)) $micro package
+$minor $((micro + 1)) user
+TABLE
     ;;
 ecasound_matches_zthost)
     # ecasound 2.9 sets every control it is not given to 0 (the plug-in's

@@ -9,10 +9,26 @@
 //   SMOOTH_LOCAL32_OUTPUT      the output is described as DT_LOCAL32
 //   SMOOTH_WAITS_FOR_REOPEN    after a rate change it writes nothing until reopened
 //   SMOOTH_LATCHES_NAN         a non-finite input stays in the filter state
+//   SMOOTH_SCRATCH_AT_OPEN     sizes its scratch storage by the block size at
+//                              Open and ignores a later MOD_SET_BLOCK_SIZE
+//   SMOOTH_READS_PAST          looks one sample past the run of In
+//   SMOOTH_READS_BEFORE        takes the sample before the run from In's buffer
+//   SMOOTH_SLOW=F              takes F times real time for every call
+//   SMOOTH_FLOAT_STATE         a float state that decays into subnormals on silence
+//   SMOOTH_LEAKS               16 KiB allocated at every Open, never freed
+//   SMOOTH_NAN_AFTER_PEAK      a NaN whenever In rises above 1.95
+//   SMOOTH_NO_DEFAULT_TEXT     In's default_text is never written
+//   SMOOTH_PRINTS_IN_OPEN      Open prints a line to stdout
 //
-// ztvalidate must name each mistake; the sound build passes every check.
+// ztvalidate must name each mistake; the sound build passes every check, as
+// does SMOOTH_SCRATCH, which sizes its scratch storage by every announced
+// block size (as a module may) and aborts when a call asks for more.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "framework/ModuleExports.h"
 #include "framework/ZTModule_base.h"
@@ -33,8 +49,24 @@ public:
         SetProcessFunction(ProcessRoutineOf<&Smooth::Process>());
 #endif
         m_open_rate = m_samplerate;
+#ifdef SMOOTH_SCRATCH_AT_OPEN
+        m_scratch.assign(static_cast<std::size_t>(m_blocksize > 0 ? m_blocksize : 1), 0.0f);
+#endif
+#ifdef SMOOTH_LEAKS
+        m_history = new float[4096]();
+#endif
+#ifdef SMOOTH_PRINTS_IN_OPEN
+        std::printf("Smooth: opened at %g Hz\n", static_cast<double>(m_samplerate));
+#endif
         return ZTModule_base::Open();
     }
+
+#ifdef SMOOTH_SCRATCH
+    void SetBlockSize(int32_t blocksize) noexcept override {
+        ZTModule_base::SetBlockSize(blocksize);
+        if (blocksize > 0) m_scratch.assign(static_cast<std::size_t>(blocksize), 0.0f);
+    }
+#endif
 
     bool GetPinProperties(int32_t index, PinProperties* properties) noexcept override {
 #ifdef SMOOTH_PIN_GAP
@@ -47,7 +79,9 @@ public:
                 properties->name = "In";
                 properties->direction = PIN_INPUT;
                 properties->datatype = DT_FSAMPLE;
+#ifndef SMOOTH_NO_DEFAULT_TEXT
                 properties->default_text = "0";
+#endif
                 properties->value_address = &m_in;
                 break;
             case kCutoff:
@@ -84,12 +118,44 @@ public:
 #ifdef SMOOTH_WAITS_FOR_REOPEN
         if (m_samplerate != m_open_rate) return;
 #endif
+#if defined(SMOOTH_SCRATCH)
+        if (static_cast<std::size_t>(count) > m_scratch.size()) std::abort();  // asked for more than announced
+#elif defined(SMOOTH_SCRATCH_AT_OPEN)
+        if (static_cast<std::size_t>(count) > m_scratch.size()) count = static_cast<int32_t>(m_scratch.size());
+#endif
+#ifdef SMOOTH_SLOW
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::duration<double>(SMOOTH_SLOW * count / static_cast<double>(m_samplerate));
+        while (std::chrono::steady_clock::now() < until) {
+        }
+#endif
         for (int32_t i = start; i < start + count; ++i) {
             const double a = 1.0 - std::exp(-6.283185307179586 * m_cutoff[i] / m_samplerate);
-            m_state += a * (m_in[i] - m_state);
+#if defined(SMOOTH_READS_PAST)
+            const double in = 0.5 * (m_in[i] + m_in[i + 1]);
+#elif defined(SMOOTH_READS_BEFORE)
+            const double in = 0.5 * (m_in[i] + m_in[i - 1]);
+#else
+            const double in = m_in[i];
+#endif
+#if defined(SMOOTH_SCRATCH) || defined(SMOOTH_SCRATCH_AT_OPEN)
+            m_scratch[static_cast<std::size_t>(i - start)] = static_cast<float>(a);
+#endif
+#ifdef SMOOTH_FLOAT_STATE
+            m_float_state += static_cast<float>(a) * (static_cast<float>(in) - m_float_state);
+            m_state = m_float_state;
+#else
+            m_state += a * (in - m_state);
+#endif
+#ifdef SMOOTH_NAN_AFTER_PEAK
+            if (in > 1.95) m_state = std::log(1.95 - in);
+#endif
             m_out[i] = static_cast<float>(m_state);
 #ifndef SMOOTH_LATCHES_NAN
-            if (!std::isfinite(m_state)) m_state = 0.0;
+            if (!std::isfinite(m_state)) {
+                m_state = 0.0;
+                m_float_state = 0.0f;
+            }
 #endif
         }
     }
@@ -99,7 +165,10 @@ private:
     float* m_cutoff = nullptr;
     float* m_out = nullptr;
     double m_state = 0.0;
+    float m_float_state = 0.0f;
     float m_open_rate = 0.0f;
+    std::vector<float> m_scratch;  // per sample of a call: the filter coefficient
+    float* m_history = nullptr;
 };
 
 const char* const Smooth::kName = "Smooth";
