@@ -207,14 +207,17 @@ done
     fail "krakle-dev holds tools of its own: $(grep '^/usr/bin/' "$scratch/files-dev" | tr '\n' ' ')"
 grep -v '^/usr/i686-w64-mingw32/\|^/usr/share/doc/krakle-dev-win32/\|^/usr/share/lintian/overrides/krakle-dev-win32$' \
     "$scratch/files-win32" && fail "krakle-dev-win32 holds files outside /usr/i686-w64-mingw32"
-# The VST3 bundles and the CLAP files, where the build makes them.
+# The VST3 bundles and the CLAP files, where the build makes them (a CLAP
+# file is a link in /usr/lib/clap: packaging/deb/CMakeLists.txt says why).
+dpkg-deb -c "$deb" >"$scratch/contents-krakle"
 for plugin in krakle krakle-stereo; do
-    if [ -d "$build/vst3/$plugin.vst3" ]; then
+    if [ -d "$native/vst3/$plugin.vst3" ]; then
         grep -q "^/usr/lib/vst3/$plugin.vst3/Contents/x86_64-linux/[^/]*\.so$" "$scratch/files-krakle" ||
             fail "krakle lacks the VST3 bundle /usr/lib/vst3/$plugin.vst3"
     fi
-    if [ -e "$build/clap/$plugin.clap" ]; then
-        grep -qx "/usr/lib/clap/$plugin.clap" "$scratch/files-krakle" || fail "krakle lacks /usr/lib/clap/$plugin.clap"
+    if [ -e "$native/clap/$plugin.clap" ]; then
+        grep -q " \./usr/lib/clap/$plugin\.clap -> \.\./krakle/clap/$plugin\.clap$" "$scratch/contents-krakle" ||
+            fail "krakle lacks /usr/lib/clap/$plugin.clap"
     fi
 done
 cat "$scratch/files-krakle" "$scratch/files-dev" "$scratch/files-win32" >"$scratch/files"
