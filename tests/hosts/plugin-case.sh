@@ -56,6 +56,14 @@ held_*)
     zthost_render ref.wav "$frames" "$rate" "${settings[@]}"
     same out.wav ref.wav
     ;;
+blocks)
+    # Blocks of 1, 37 and 8192 frames: the same samples.
+    zthost_render ref.wav 16384 48000 0.5 0.5 0.9
+    for block in 1 37 8192; do
+        host_render "$MONO" "out$block.wav" --frames 16384 --block "$block" --set "$SPARSE=0.9"
+        same "out$block.wav" ref.wav
+    done
+    ;;
 stereo)
     # Krakle Stereo: the left channel is the mono sequence; the right is another.
     host_render "$STEREO" out.wav --frames 8192 --set "$SPARSE=0.9"
