@@ -292,24 +292,23 @@ bool AllFinite(const std::vector<float>& samples) {
 // Every parameter takes NaN, the infinities and values far outside its range
 // as events mid-render: the render survives, its samples are finite, and
 // every parameter then reads a value within its range.
-int BadParamValues(HostedInstance& instance) {
+int BadParamValues(HostedInstance& instance, const std::vector<std::vector<float>>& buffers, std::vector<float*>& outs) {
     const std::vector<ParamInfo> params = instance.Params();
     if (!instance.Activate(48000, kBadBlock)) return kFailed;
-    std::vector<float> left(kBadBlock), right(kBadBlock);
-    float* outs[2] = {left.data(), right.data()};
-    std::vector<float*> channels(static_cast<size_t>(std::max(instance.OutputChannels(), 2)), left.data());
-    channels[0] = outs[0];
-    channels[1] = outs[1];
     const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity(), 1e30, -1e30};
-    bool finite = true;
     for (double value : bad) {
         std::vector<ParamEvent> events;
         for (const ParamInfo& param : params) events.push_back({0, param.id, value});
         Transport transport;
-        if (!instance.Process(channels.data(), kBadBlock, events, transport)) return kFailed;
-        if (!instance.Process(channels.data(), kBadBlock, {}, transport)) return kFailed;
-        finite = finite && AllFinite(left) && (instance.OutputChannels() < 2 || AllFinite(right));
+        if (!instance.Process(outs.data(), kBadBlock, events, transport)) return kFailed;
+        if (!instance.Process(outs.data(), kBadBlock, {}, transport)) return kFailed;
+        for (const auto& buffer : buffers) {
+            if (!AllFinite(buffer)) {
+                std::printf("non-finite samples after every parameter at %g\n", value);
+                return kFailed;
+            }
+        }
         for (const ParamInfo& param : params) {
             const double now = instance.ParamValue(param.id);
             if (!(now >= param.min && now <= param.max)) {
@@ -320,8 +319,8 @@ int BadParamValues(HostedInstance& instance) {
         }
     }
     instance.Deactivate();
-    std::printf("%s\n", finite ? "every value kept within range, the samples finite" : "non-finite samples");
-    return finite ? kDone : kFailed;
+    std::printf("every value kept within range, the samples finite\n");
+    return kDone;
 }
 
 // A state that is no state of this plug-in is refused (unless it may be
@@ -352,7 +351,7 @@ int Bad(HostedFormat& format, const std::string& row, size_t plugin) {
     std::vector<float*> outs;
     for (auto& buffer : buffers) outs.push_back(buffer.data());
     Transport transport;
-    if (row == "param_values") return BadParamValues(*instance);
+    if (row == "param_values") return BadParamValues(*instance, buffers, outs);
     if (row == "corrupt_state") {
         std::vector<uint8_t> blob(300);
         for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<uint8_t>(i * 151 + 7);
