@@ -16,6 +16,8 @@ import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 
 import { cases } from './cases.mjs';
+import { engineTests } from './engine-tests.mjs';
+import { pageTests } from './page-tests.mjs';
 import { readFloatWav, writeFloatWav } from './wav.mjs';
 import { serve } from '../serve.mjs';
 
@@ -161,6 +163,8 @@ for (const flavour of kFlavours) {
     });
 }
 
+await engineTests({ check, expect });
+
 // ---- the playground in headless Chromium -------------------------------------
 function findChromium() {
     if (process.env.KRAKLE_CHROMIUM) return process.env.KRAKLE_CHROMIUM;
@@ -237,76 +241,11 @@ async function browserTests() {
             });
         }
 
-        await check('the page plays: Play starts the worklet, the sliders reach it, the plots draw', async () => {
-            await page.click('#play');
-            await page.waitForFunction(() => window.playground.playing && window.playground.quanta() > 50, null,
-                { timeout: 15000 });
-            for (const [id, value] of [['gain', '0.83'], ['range', '0.27'], ['sparse', '1.21']]) {
-                await page.locator(`#${id}`).fill(value);
-                const shown = await page.locator(`#${id}-value`).textContent();
-                expect(shown.includes(value.replace(/0+$/, '')), `#${id}-value shows "${shown}" for ${value}`);
-            }
-            const report = await page.evaluate(async () => {
-                await new Promise((r) => setTimeout(r, 300));
-                return window.playground.report();
-            });
-            const f = Math.fround;
-            expect(report.gain === f(0.83) && report.range === f(0.27) && report.sparse === f(1.21),
-                `the worklet received ${JSON.stringify(report)}`);
-            await page.waitForTimeout(1500);
-            const drawn = await page.evaluate(() => window.playground.inkedPixels());
-            expect(drawn.waveform > 500 && drawn.histogram > 500, `the plots are blank: ${JSON.stringify(drawn)}`);
-        });
-
-        await check('the modulation reaches the worklet: an LFO on Sparse moves what it receives', async () => {
-            await page.locator('#sparse').fill('0.6');
-            await page.locator('#lfo-depth').fill('0.5');
-            await page.locator('#lfo-rate').fill('8');
-            const seen = await page.evaluate(async () => {
-                const values = [];
-                for (let i = 0; i < 12; ++i) {
-                    await new Promise((r) => setTimeout(r, 40));
-                    values.push((await window.playground.report()).sparse);
-                }
-                return values;
-            });
-            const spread = Math.max(...seen) - Math.min(...seen);
-            expect(spread > 0.2 && Math.max(...seen) <= 1.1001 && Math.min(...seen) >= 0.0999,
-                `Sparse received ${seen.map((v) => v.toFixed(3)).join(' ')}`);
-            await page.locator('#lfo-depth').fill('0');
-        });
-
-        await check('a preset sets the controls it names', async () => {
-            await page.click('button[data-preset="white"]');
-            expect(await page.locator('#sparse').inputValue() === '0', 'white did not set Sparse 0');
-            await page.click('button[data-preset="crackle"]');
-            expect(Number(await page.locator('#sparse').inputValue()) > 1, 'crackle did not set a high Sparse');
-        });
-
-        await check('render and download: a WAV of the current settings', async () => {
-            const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-            const path = join(scratch, 'download.wav');
-            await download.saveAs(path);
-            const { samples, rate } = readFloatWav(path);
-            expect(rate === 48000 && samples.length >= 48000, `${samples.length} frames at ${rate}`);
-            let peak = 0;
-            for (const s of samples) peak = Math.max(peak, Math.abs(s));
-            expect(peak > 0.01, `the download is silent (peak ${peak})`);
-        });
-
-        await check(`a screenshot of the playing page, not blank: ${screenshot}`, async () => {
-            await page.click('button[data-preset="crackle"]');
-            await page.waitForTimeout(1500);
-            const png = await page.screenshot({ fullPage: true });
-            writeFileSync(`${screenshot}.new`, png);
-            renameSync(`${screenshot}.new`, screenshot);
-            const drawn = await page.evaluate(() => window.playground.inkedPixels());
-            expect(drawn.waveform > 500 && drawn.histogram > 500, `the plots are blank: ${JSON.stringify(drawn)}`);
-        });
-
-        await check('no script errors on the page', () => {
+        await check('no script errors in the offline renders', () => {
             expect(errors.length === 0, errors.join('\n'));
         });
+        await page.close();
+        await pageTests({ browser, url, check, expect, difference, nativeRender, scratch, screenshot });
     } finally {
         server.close();
         await browser.close();
