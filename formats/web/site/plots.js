@@ -38,7 +38,7 @@ function title(g, text, note) {
 // samples: the last block; note: a line under the title (the modulation), or ''.
 export function drawWaveform(canvas, samples, note) {
     const { g, width, height } = surface(canvas);
-    title(g, `Waveform (the last ${samples.length} samples, before Level)`, note);
+    title(g, `Waveform (${samples.length} samples, before Level)`, note);
     const top = note ? 42 : 26, bottom = height - 10, left = 40, right = width - 10;
     let peak = 1;
     for (const v of samples) if (Math.abs(v) > peak && Number.isFinite(v)) peak = Math.abs(v);
@@ -144,15 +144,26 @@ export function drawSpectrum(canvas, decibels, rate, note) {
     }
     g.fillText('Hz', right - 16, bottom + 16);
     if (!Number.isFinite(loudest)) return;
+    // One point per two pixels: the mean power of the bins under it, so the
+    // many bins at the top of a log axis read as one averaged line.
     g.strokeStyle = colours.wave;
     g.lineWidth = 1.5;
     g.beginPath();
     const n = decibels.length;
+    const binOf = (f) => (f * 2 * n) / rate;
     let started = false;
-    for (let k = 1; k < n; ++k) {
-        const f = (k * rate) / (2 * n);
-        if (f < low) continue;
-        if (!started) { g.moveTo(x(f), y(decibels[k])); started = true; } else g.lineTo(x(f), y(decibels[k]));
+    for (let px = left; px < right; px += 2) {
+        const f0 = low * Math.pow(high / low, (px - left) / (right - left));
+        const f1 = low * Math.pow(high / low, (px + 2 - left) / (right - left));
+        let power = 0, count = 0;
+        for (let k = Math.floor(binOf(f0)); k <= Math.min(n - 1, Math.floor(binOf(f1))); ++k) {
+            if (k < 1 || !Number.isFinite(decibels[k])) continue;
+            power += Math.pow(10, decibels[k] / 10);
+            ++count;
+        }
+        if (count === 0) continue;
+        const d = 10 * Math.log10(power / count);
+        if (!started) { g.moveTo(px, y(d)); started = true; } else g.lineTo(px, y(d));
     }
     g.stroke();
 }
