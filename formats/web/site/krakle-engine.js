@@ -140,6 +140,8 @@ export class Controls {
         this.range = new Ramp(frames, settings.range);
         this.sparse = new Ramp(frames, settings.sparse);
         this.level = new Ramp(frames, levelFactor(settings.level));
+        this.lfoDepth = new Ramp(frames, settings.lfoDepth);
+        this.envDepth = new Ramp(frames, settings.envDepth);
         this.fade = new Ramp(rampFrames(rate, 0.01), fade);
         this.lfoPhase = 0;
         this.envPhase = 0;
@@ -156,6 +158,8 @@ export class Controls {
         this.range.set(settings.range);
         this.sparse.set(settings.sparse);
         this.level.set(levelFactor(settings.level));
+        this.lfoDepth.set(settings.lfoDepth);
+        this.envDepth.set(settings.envDepth);
     }
 
     // The modulation from its start.
@@ -168,10 +172,14 @@ export class Controls {
     fadeTo(value) { this.fade.set(value); }
     get faded() { return this.fade.value === 0 && !this.fade.moving; }
 
-    // The noise's inputs for the next count samples.
+    // The noise's inputs for the next count samples. The rates take effect
+    // at once (the phase runs on, so nothing steps); the depths ramp as the
+    // controls do.
     inputs(gain, range, sparse, count) {
         const s = this.settings;
-        if (!modulated(s) && !this.gain.moving && !this.range.moving && !this.sparse.moving) {
+        const lfo = this.lfoDepth, env = this.envDepth;
+        if (!(lfo.value > 0) && !lfo.moving && !(env.value > 0) && !env.moving && !this.gain.moving &&
+            !this.range.moving && !this.sparse.moving) {
             gain.fill(this.gain.value, 0, count);
             range.fill(this.range.value, 0, count);
             sparse.fill(this.sparse.value, 0, count);
@@ -183,16 +191,14 @@ export class Controls {
         for (let i = 0; i < count; ++i) {
             let g = this.gain.next();
             let p = this.sparse.next();
-            if (s.envDepth > 0) {
-                g *= 1 - s.envDepth + s.envDepth * decay(this.envPhase);
-                this.envPhase += envStep;
-                if (this.envPhase >= 1) this.envPhase -= Math.floor(this.envPhase);
-            }
-            if (s.lfoDepth > 0) {
-                p = clamp(p + s.lfoDepth * sine(this.lfoPhase), Math.min(p, floor), kControls.sparse.max);
-                this.lfoPhase += lfoStep;
-                if (this.lfoPhase >= 1) this.lfoPhase -= Math.floor(this.lfoPhase);
-            }
+            const envDepth = env.next();
+            const lfoDepth = lfo.next();
+            if (envDepth > 0) g *= 1 - envDepth + envDepth * decay(this.envPhase);
+            this.envPhase += envStep;
+            if (this.envPhase >= 1) this.envPhase -= Math.floor(this.envPhase);
+            if (lfoDepth > 0) p = clamp(p + lfoDepth * sine(this.lfoPhase), Math.min(p, floor), kControls.sparse.max);
+            this.lfoPhase += lfoStep;
+            if (this.lfoPhase >= 1) this.lfoPhase -= Math.floor(this.lfoPhase);
             gain[i] = g;
             range[i] = this.range.next();
             sparse[i] = p;

@@ -35,14 +35,22 @@ const nodeOnly = process.argv.includes('--node-only');
 
 let passed = 0;
 let failed = 0;
+// Each check fails after kCheckSeconds instead of waiting for ever (a page
+// that never answers).
+const kCheckSeconds = Number(process.env.KRAKLE_CHECK_SECONDS || 180);
 async function check(name, body) {
+    let timer;
     try {
-        await body();
+        await Promise.race([body(), new Promise((resolve, reject) => {
+            timer = setTimeout(() => reject(new Error(`no result within ${kCheckSeconds} s`)), kCheckSeconds * 1000);
+        })]);
         ++passed;
         console.log(`ok    ${name}`);
     } catch (error) {
         ++failed;
         console.log(`FAIL  ${name}\n      ${String(error && error.message || error).split('\n').join('\n      ')}`);
+    } finally {
+        clearTimeout(timer);
     }
 }
 function expect(condition, message) {
