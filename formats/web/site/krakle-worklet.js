@@ -1,7 +1,9 @@
 // The AudioWorklet processor that plays Krakle: one voice of the noise
 // entry per node, every node of an audio context sharing one WebAssembly
 // instance per flavour, made from the compiled module the page passes in
-// processorOptions (a worklet cannot fetch). One instance, not one per node:
+// processorOptions (a worklet cannot fetch). A 'report' message gets what
+// the last quantum received; { meter: true } also the meter since the last
+// such report. One instance, not one per node:
 // each WebAssembly memory reserves gigabytes of the browser's address space,
 // which runs out after about 125 of them.
 //
@@ -107,7 +109,7 @@ class KrakleProcessor extends AudioWorkletProcessor {
                 sparse: this.received[2],
                 quanta: this.quanta,
                 faded: controls ? controls.faded : false,
-                meter: controls ? controls.meter() : null,
+                meter: controls && message.meter ? controls.meter() : null,
             });
         }
     }

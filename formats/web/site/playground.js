@@ -149,9 +149,9 @@ async function makeGraph() {
         node.port.onmessage = (event) => {
             if (event.data.type === 'report') waiting.shift()?.(event.data);
         };
-        const report = () => new Promise((resolve) => {
+        const report = (meter = false) => new Promise((resolve) => {
             waiting.push(resolve);
-            node.port.postMessage({ type: 'report' });
+            node.port.postMessage({ type: 'report', meter });
         });
         return { context, node, analyser, report };
     } catch (error) {
@@ -222,7 +222,7 @@ let clippedSince = false;
 
 async function readMeter() {
     if (!graph || !playing) return;
-    const { meter } = await graph.report();
+    const { meter } = await graph.report(true);
     if (meter) showMeter(meter);
 }
 
