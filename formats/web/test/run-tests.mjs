@@ -155,6 +155,39 @@ for (const flavour of kFlavours) {
         expect(exports.krakle_render(0) === 0 && exports.krakle_state() === 5, 'a count of 0 rendered');
         expect(exports.krakle_render(size + 1) === size, 'more than a block rendered');
     });
+    await check(`${flavour}: voices render apart from one another, 1023 open at most, a closed one renders nothing`, () => {
+        const { exports } = instantiate(flavour);
+        const testCase = cases[5];
+        const size = exports.krakle_block_frames();
+        const views = ['gain', 'range', 'sparse'].map((n) => new Float32Array(exports.memory.buffer, exports[`krakle_${n}`](), size));
+        const out = new Float32Array(exports.memory.buffer, exports.krakle_out(), size);
+        const opened = [];
+        for (let voice; (voice = exports.krakle_voice_open()) >= 0;) opened.push(voice);
+        expect(opened.length === 1023 && opened[0] === 1 && opened[1022] === 1023, `opened ${opened.length} voices`);
+        // Two voices interleaved block by block give each its own sequence: seed 1's and seed 12345's.
+        exports.krakle_voice_start(7, 1);
+        exports.krakle_voice_start(900, 12345);
+        const got = [new Float32Array(testCase.frames), new Float32Array(testCase.frames)];
+        for (let done = 0; done < testCase.frames; done += 128) {
+            for (const [k, voice] of [[0, 7], [1, 900]]) {
+                for (const [i, name] of ['gain', 'range', 'sparse'].entries()) views[i].set(testCase[name].subarray(done, done + 128));
+                exports.krakle_voice_render(voice, 128);
+                got[k].set(out.subarray(0, 128), done);
+            }
+        }
+        const problem = difference(got[0], references[5]) ||
+            difference(got[1], nodeRender(instantiate(flavour).exports, testCase, 128, 12345));
+        expect(problem === null, problem);
+        exports.krakle_voice_close(7);
+        out.fill(5);
+        expect(exports.krakle_voice_render(7, 128) === 0 && out[0] === 5 && exports.krakle_voice_state(7) === 0,
+            'a closed voice rendered');
+        expect(exports.krakle_voice_render(-1, 128) === 0 && exports.krakle_voice_render(1024, 128) === 0,
+            'a voice out of range rendered');
+        exports.krakle_voice_close(0);
+        expect(exports.krakle_render(16) === 16, 'closing voice 0 closed it');
+        expect(exports.krakle_voice_open() === 7 && exports.krakle_voice_open() === -1, 'the freed voice was not reopened');
+    });
     for (const [index, testCase] of cases.entries()) {
         await check(`${flavour} under node, blocks of 128: ${testCase.name}`, () => {
             const problem = difference(nodeRender(instantiate(flavour).exports, testCase), references[index]);
