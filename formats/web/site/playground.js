@@ -14,6 +14,7 @@ let module = null;
 let presets = [];
 let seed = 1;        // the seed in use: the last valid one typed
 let seedValid = true; // whether the seed field holds it
+let engineStatus = '';  // which module plays, for the status line
 
 // ---- the settings -----------------------------------------------------------
 function settings() {
@@ -28,7 +29,7 @@ const shown = (name, v) => `${v.toFixed(digits(name))}${kControls[name].unit ? `
 function showValues() {
     for (const name of kControlNames) $(`${name}-value`).textContent = shown(name, Number($(name).value));
     const s = settings();
-    $('share').href = shareLink(s);
+    if (seedValid) $('share').href = shareLink(s); else $('share').removeAttribute('href');
     const note = modulationNote(s);
     $('plot-note').textContent = note ? `Modulation on: ${note}.` : 'No modulation: the settings are held.';
 }
@@ -90,7 +91,6 @@ function seedTyped() {
         histogram.fill(0);
     }
     $('download').disabled = !seedValid || !module;
-    $('share').toggleAttribute('aria-disabled', !seedValid);
     showValues();
 }
 
@@ -124,8 +124,8 @@ function applyLink(hash) {
     }
     clearPreset();
     settingsChanged();
-    $('status').textContent = refused.length ? `The link's ${refused.join(', ')} refused (out of range); the rest ` +
-        'taken.' : 'Settings from the link.';
+    $('status').textContent = `${engineStatus}. ` + (refused.length ? `The link's ${refused.join(', ')} refused ` +
+        '(out of range); the rest taken.' : 'Settings from the link.');
 }
 
 // ---- the one live graph ---------------------------------------------------------
@@ -383,7 +383,8 @@ async function load() {
         module = await loadModule('plain');
         flavour = 'plain';
     }
-    $('status').textContent = `WebAssembly ${flavour === 'simd' ? 'SIMD' : '(plain)'}, 48 kHz`;
+    engineStatus = `WebAssembly ${flavour === 'simd' ? 'SIMD' : '(plain)'}, 48 kHz`;
+    $('status').textContent = engineStatus;
     showValues();
     applyLink(location.hash);
     drawPlots();

@@ -293,14 +293,17 @@ export async function pageTests({ browser, url, check, expect, difference, nativ
                     error: document.getElementById('seed-error').hidden ? null : document.getElementById('seed-error').textContent,
                     invalid: document.getElementById('seed').getAttribute('aria-invalid'),
                     download: document.getElementById('download').disabled,
+                    link: document.getElementById('share').hasAttribute('href'),
                 }));
                 expect(state.seed === 5 && state.error && state.error.includes('Refused') && state.invalid === 'true' &&
-                    state.download, `"${bad}": ${JSON.stringify(state)}`);
+                    state.download && !state.link, `"${bad}": ${JSON.stringify(state)}`);
             }
             await page.locator('#seed').fill('2147483647');
             const taken = await page.evaluate(() => ({ seed: window.playground.settings().seed,
-                hidden: document.getElementById('seed-error').hidden, download: document.getElementById('download').disabled }));
-            expect(taken.seed === 2147483647 && taken.hidden && !taken.download, JSON.stringify(taken));
+                hidden: document.getElementById('seed-error').hidden, download: document.getElementById('download').disabled,
+                link: document.getElementById('share').getAttribute('href') }));
+            expect(taken.seed === 2147483647 && taken.hidden && !taken.download && /#seed=2147483647&/.test(taken.link),
+                JSON.stringify(taken));
             await page.locator('#seed').fill('1');
         });
 
