@@ -354,6 +354,10 @@ async function load() {
     $('play').addEventListener('click', togglePlay);
     $('download').addEventListener('click', download);
     $('copy-link').addEventListener('click', async () => {
+        if (!seedValid) {
+            $('status').textContent = `${engineStatus}. No link while the seed is refused.`;
+            return;
+        }
         try {
             await navigator.clipboard.writeText($('share').href);
             $('status').textContent = 'Link copied.';

@@ -51,6 +51,31 @@ export async function engineTests({ check, expect }) {
         expect(out[1439] === Math.fround(to) && out[1999] === Math.fround(to), 'the second ramp did not end at its target');
     });
 
+    await check('Gain, Range, Sparse and the modulation\'s depths ramp over the same 20 ms; the rates do not step', () => {
+        const s = { ...defaultSettings(), gain: 0.2, range: 0.4, sparse: 0.6, envDepth: 0, lfoDepth: 0 };
+        const controls = new Controls(48000, s);
+        controls.set({ ...s, gain: 1, range: 0.8, sparse: 1.2 });
+        const inputs = ['gain', 'range', 'sparse'].map(() => new Float32Array(1000));
+        for (let done = 0; done < 1000; done += 100) {
+            controls.inputs(...inputs.map((input) => input.subarray(done)), 100);
+        }
+        for (const [k, [from, to]] of [[0.2, 1], [0.4, 0.8], [0.6, 1.2]].entries()) {
+            for (const i of [0, 479, 958]) {
+                const want = Math.fround(from + ((to - from) * (i + 1)) / 960);
+                expect(close(inputs[k][i], want), `input ${k}, sample ${i}: ${inputs[k][i]}, expected ${want}`);
+            }
+            expect(inputs[k][959] === Math.fround(to) && inputs[k][999] === Math.fround(to), `input ${k} missed its target`);
+        }
+        // An LFO switched on at full depth reaches it over the ramp, from Sparse itself.
+        const held = { ...s, sparse: 0.75, lfoRate: 20 };
+        const lfo = new Controls(48000, held);
+        lfo.set({ ...held, lfoDepth: 0.75 });
+        const gain = new Float32Array(960), range = new Float32Array(960), sparse = new Float32Array(960);
+        lfo.inputs(gain, range, sparse, 960);
+        const swing = (from, to) => Math.max(...sparse.subarray(from, to).map((v) => Math.abs(v - 0.75)));
+        expect(swing(0, 48) < 0.05 && swing(0, 240) < swing(480, 960), `the depth stepped: ${swing(0, 48)}, ${swing(480, 960)}`);
+    });
+
     await check('the limit holds samples within +-1 after Level, NaN as 0; off, they pass', () => {
         for (const [value, level, limited] of [[0.6, 6, 1], [-0.9, 12, -1], [NaN, 0, 0], [0.25, 0, 0.25], [-3, -6, -1]]) {
             const on = shaped({ ...defaultSettings(), level }, 4, { value })[3];
