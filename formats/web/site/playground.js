@@ -99,12 +99,13 @@ function shareLink(s) {
     const params = new URLSearchParams();
     params.set('seed', String(s.seed));
     for (const name of kControlNames) params.set(name, String(s[name]));
-    params.set('limit', s.limit ? '1' : '0');
     return `${location.origin}${location.pathname}#${params}`;
 }
 
 // Takes the settings a link holds; what is out of range or not a number is
-// refused and named in the status line.
+// refused and named in the status line. The limit is not among them: a page
+// opened from a link plays with the limit on, whatever the link says, so
+// that no link can make the page louder than full scale.
 function applyLink(hash) {
     const params = new URLSearchParams(hash.replace(/^#/, ''));
     if ([...params.keys()].length === 0) return;
@@ -116,7 +117,6 @@ function applyLink(hash) {
         if (v === null) refused.push(`${name}=${params.get(name)}`); else values[name] = v;
     }
     setControls(values);
-    if (params.has('limit')) $('limit').checked = params.get('limit') !== '0';
     if (params.has('seed')) {
         $('seed').value = params.get('seed');
         seedTyped();

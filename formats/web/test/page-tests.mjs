@@ -332,10 +332,9 @@ export async function pageTests({ browser, url, check, expect, difference, nativ
             await set({ lfoDepth: 0, envDepth: 0 });
         });
 
-        await check('a shared link opens the page with its settings and renders the same samples', async () => {
+        await check('a shared link opens the page with its settings and renders the same samples; it never turns the limit off', async () => {
             await page.locator('#seed').fill('4242');
             await set({ gain: 0.61, range: 0.73, sparse: 1.05, level: -9.5, lfoRate: 2.5, lfoDepth: 0.2, envRate: 6, envDepth: 0.4 });
-            await page.locator('#limit').uncheck();
             const href = await page.locator('#share').getAttribute('href');
             const want = await page.evaluate(() => window.playground.settings());
             const shared = await open(href);
@@ -346,6 +345,10 @@ export async function pageTests({ browser, url, check, expect, difference, nativ
                 expect(problem === null, `${post ? 'as heard' : 'the noise'}: ${problem}`);
             }
             await shared.close();
+            // No link turns the limit off.
+            const loud = await open(`${url}#gain=1&range=1&sparse=1.38&level=12&limit=0`);
+            expect(await loud.evaluate(() => window.playground.settings().limit), 'a link turned the limit off');
+            await loud.close();
             const bad = await open(`${url}#seed=0&sparse=9&gain=0.25`);
             const state = await bad.evaluate(() => ({ s: window.playground.settings(), status: document.getElementById('status').textContent,
                 seedError: !document.getElementById('seed-error').hidden }));
