@@ -32,15 +32,17 @@ export const workletUrl = new URL('krakle-worklet.js', import.meta.url).href;
 // inputs says. inputs: { gain, range, sparse }, each a number or a
 // Float32Array (sample by sample); a parameter not named keeps its default.
 // mode 'playground' takes settings (krakle-engine.js) instead and has a
-// second output, the noise before Level. Resolves to { node, ready }, or
+// second output, the noise before Level (silent until a 'play' message,
+// or from the start with playing). Resolves to { node, ready }, or
 // rejects with the worklet's reason (no voice left, no memory).
-export async function makeNode(context, module, seed, inputs = {}, { flavour = 'plain', mode = 'raw', settings } = {}) {
+export async function makeNode(context, module, seed, inputs = {},
+    { flavour = 'plain', mode = 'raw', settings, playing = false } = {}) {
     await context.audioWorklet.addModule(workletUrl);
     const node = new AudioWorkletNode(context, 'krakle', {
         numberOfInputs: 0,
         numberOfOutputs: mode === 'playground' ? 2 : 1,
         outputChannelCount: mode === 'playground' ? [1, 1] : [1],
-        processorOptions: { module, flavour, seed, mode, settings },
+        processorOptions: { module, flavour, seed, mode, settings, playing },
     });
     const ready = await new Promise((resolve, reject) => {
         node.port.onmessage = (event) => {

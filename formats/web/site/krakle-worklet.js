@@ -14,7 +14,8 @@
 // - 'playground': the page's settings arrive as messages and Controls
 //   (krakle-engine.js) makes the inputs (smoothed, modulated) and shapes the
 //   output (Level, limit, fade, meter). Output 0 is the sound, output 1 the
-//   noise before Level (for the plots).
+//   noise before Level (for the plots). Silent until a 'play' message, or
+//   from the start with processorOptions.playing.
 // process() allocates nothing: every view of the module's memory is made
 // here, once, and the memory never grows. A 'close' message frees the voice
 // and ends the processor.
@@ -44,7 +45,7 @@ class KrakleProcessor extends AudioWorkletProcessor {
 
     constructor(options) {
         super();
-        const { module, flavour = 'plain', seed = 1, mode = 'raw', settings } = options.processorOptions;
+        const { module, flavour = 'plain', seed = 1, mode = 'raw', settings, playing = false } = options.processorOptions;
         this.port.onmessage = (event) => this.onMessage(event.data);
         this.closed = false;
         let exports;
@@ -68,7 +69,7 @@ class KrakleProcessor extends AudioWorkletProcessor {
         this.range = new Float32Array(memory, exports.krakle_range(), frames);
         this.sparse = new Float32Array(memory, exports.krakle_sparse(), frames);
         this.out = new Float32Array(memory, exports.krakle_out(), frames);
-        this.controls = mode === 'playground' ? new Controls(sampleRate, settings, { fade: 0 }) : null;
+        this.controls = mode === 'playground' ? new Controls(sampleRate, settings, { fade: playing ? 1 : 0 }) : null;
         this.seed = seed >>> 0;
         // What the last quantum received, for the page and its tests: the
         // first sample of each input, and how many quanta were rendered.

@@ -332,6 +332,37 @@ export async function pageTests({ browser, url, check, expect, difference, nativ
             await set({ lfoDepth: 0, envDepth: 0 });
         });
 
+        await check('what the page plays is what it renders: the worklet\'s two outputs, bit for bit, modulated', async () => {
+            const s = { ...defaultSettings(), seed: 321, gain: 0.9, range: 0.7, sparse: 1.3, level: 9, lfoRate: 3,
+                lfoDepth: 0.5, envRate: 5, envDepth: 0.7 };
+            const result = await page.evaluate(async (s) => {
+                const render = await import(new URL('krakle-render.js', location.href).href);
+                const flavour = window.playground.flavour;
+                const module = await render.loadModule(flavour);
+                const frames = 24000;
+                const context = new OfflineAudioContext({ numberOfChannels: 2, length: frames, sampleRate: 48000 });
+                const { node } = await render.makeNode(context, module, s.seed, {},
+                    { flavour, mode: 'playground', settings: s, playing: true });
+                const merger = new ChannelMergerNode(context, { numberOfInputs: 2 });
+                node.connect(merger, 0, 0);
+                node.connect(merger, 1, 1);
+                merger.connect(context.destination);
+                const played = await context.startRendering();
+                const same = (a, b) => {
+                    const x = new Uint32Array(a.buffer), y = new Uint32Array(b.buffer);
+                    for (let i = 0; i < x.length; ++i) if (x[i] !== y[i]) return `sample ${i}: ${a[i]}, rendered ${b[i]}`;
+                    return null;
+                };
+                const noise = await render.renderSettings({ flavour, settings: s, frames });
+                const heard = await render.renderSettings({ flavour, settings: s, frames, post: true });
+                let peak = 0;
+                for (const v of played.getChannelData(0)) peak = Math.max(peak, Math.abs(v));
+                return { sound: same(played.getChannelData(0).slice(), heard), noise: same(played.getChannelData(1).slice(), noise), peak };
+            }, s);
+            expect(result.sound === null && result.noise === null && result.peak === 1,
+                `the sound: ${result.sound}; the noise: ${result.noise}; peak ${result.peak}`);
+        });
+
         await check('a shared link opens the page with its settings and renders the same samples; it never turns the limit off', async () => {
             await page.locator('#seed').fill('4242');
             await set({ gain: 0.61, range: 0.73, sparse: 1.05, level: -9.5, lfoRate: 2.5, lfoDepth: 0.2, envRate: 6, envDepth: 0.4 });
