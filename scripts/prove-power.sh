@@ -66,13 +66,14 @@ else
     failed=1
 fi
 glibc_digest=$(sed -n 's/^digest: //p' "${TMPDIR:-/tmp}/krakle-power-native.txt")
-# digest NAME COMMAND...: the formats' power step's digest elsewhere against glibc's.
+# digest NAME COMMAND...: the digest the command prints (the formats' power
+# step on another target) against glibc's.
 digest() {
     local name="$1" got
     shift
     echo "== $name, the formats' power step's digest"
     start=$SECONDS
-    got=$("$@" --digest "${extra[@]}" | tee /dev/stderr | sed -n 's/^digest: //p') || true
+    got=$("$@" "${extra[@]}" | tee /dev/stderr | tr -d '\r' | sed -n 's/^digest: //p') || true  # wine writes CRLF
     if [ -n "$glibc_digest" ] && [ "$got" = "$glibc_digest" ]; then
         summary+=("$name, the formats' power step: glibc's digest $glibc_digest, $(( SECONDS - start )) s")
     else
@@ -80,8 +81,8 @@ digest() {
         failed=1
     fi
 }
-digest wasm node build/wasm/noise/tables/generators/krakle_power_exceptions.js --threads "$wasm_threads"
-digest win64 cmake/wine64-run.sh build/win64/noise/tables/generators/krakle_power_exceptions.exe --threads "$threads"
+digest wasm node build/wasm/noise/tables/generators/krakle_power_exceptions.js --digest --threads "$wasm_threads"
+digest win64 cmake/wine64-run.sh build/win64/noise/tables/generators/krakle_power_exceptions.exe --digest --threads "$threads"
 
 echo "== summary"
 printf '%s\n' "${summary[@]}"
