@@ -21,6 +21,7 @@
 
 #include "ExportMarker.h"
 #include "formats/InstanceSeed.h"
+#include "formats/SubnormalsKept.h"
 #include "noise/NoiseGenerator.h"
 #include "noise/math/NoiseBits.h"
 
@@ -97,6 +98,7 @@ int Perform(CSOUND*, Krakle* p) {
         end -= early;
         std::memset(out + end, 0, early * sizeof(MYFLT));
     }
+    const krakle_formats::SubnormalsKept subnormals;  // should a host flush them
     alignas(32) float narrowed[3][kChunk];
     alignas(32) float rendered[kChunk];
     for (uint32_t done = offset; done < end;) {

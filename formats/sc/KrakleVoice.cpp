@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "formats/InstanceSeed.h"
+#include "formats/SubnormalsKept.h"
 #include "noise/NoiseGenerator.h"
 #include "noise/math/NoiseBits.h"
 
@@ -50,6 +51,7 @@ const float* KrakleVoice::Held(int input, float value) noexcept {
 
 void KrakleVoice::Render(const float* const inputs[3], const bool audio[3], float* out, int count,
                          bool advance) noexcept {
+    const krakle_formats::SubnormalsKept subnormals;  // scsynth flushes them
     auto* generator = std::launder(reinterpret_cast<noise::NoiseGenerator*>(m_generator));
     uint32_t state = m_state;
     for (int done = 0; done < count;) {
