@@ -12,7 +12,8 @@
 //                                        each: only 3 inputs; seed NaN, -5,
 //                                        1e30 and 16777216; gain 1e30, seed 1
 //   sc_score bench SCORE SECONDS VOICES KIND   VOICES synths of KIND summed on
-//                                        bus 0; KIND is one of floor, white,
+//                                        bus 0; KIND is one of floor (DC),
+//                                        ramps (the varying inputs alone), white,
 //                                        krakle, krakle-varying, tan, tan-varying,
 //                                        crackle, dust
 // Exit 0 on success, 1 with a message on bad arguments or a failed write.
@@ -257,6 +258,10 @@ int Bench(const char* path, double seconds, int voices, const std::string& kind)
     Input signal{};
     if (kind == "floor") {
         signal = d.Add("DC", kAudio, {d.Constant(0)});
+    } else if (kind == "ramps") {
+        Input in[3];
+        VaryingInputs(d, in);
+        signal = d.Add("Sum3", kAudio, {in[0], in[1], in[2]});
     } else if (kind == "white") {
         signal = d.Add("WhiteNoise", kAudio, {});
     } else if (kind == "krakle") {
