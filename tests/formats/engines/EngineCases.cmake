@@ -16,7 +16,8 @@ set(engine_env ${format_env}
     FLUSH=$<TARGET_FILE:flush_subnormals>
     SC_DIR=${KRAKLE_SC_DIR}
     CSOUND_DIR=${KRAKLE_CSOUND_DIR}
-    CSOUND_EXAMPLE=${PROJECT_SOURCE_DIR}/formats/csound/krakle.csd)
+    CSOUND_EXAMPLE=${PROJECT_SOURCE_DIR}/formats/csound/krakle.csd
+    ENGINE_DIR=${engine_dir})
 
 # engine_case(NAME PROGRAM PACKAGE): the case runs PROGRAM, from the Debian package PACKAGE.
 function(engine_case name program package)
@@ -30,6 +31,7 @@ endfunction()
 
 engine_case(sc_matches_zthost scsynth supercollider-server)
 engine_case(sc_bad_input scsynth supercollider-server)
+engine_case(sc_class_and_help sclang supercollider-language)
 engine_case(sc_valgrind valgrind valgrind)
 engine_case(csound_example_matches_zthost csound csound)
 engine_case(csound_matches_zthost csound csound)

@@ -4,7 +4,7 @@
 # .csd files; zthost renders the same through Module.ztp, and the files must
 # be equal to the bit. The environment names the programs (ZTHOST, MODULE,
 # SIGNALS, SC_SCORE, FLUSH), the plug-ins' folders (SC_DIR, CSOUND_DIR), the
-# example (CSOUND_EXAMPLE) and the work folder (WORK, with the shared inputs
+# example (CSOUND_EXAMPLE), this folder (ENGINE_DIR) and the work folder (WORK, with the shared inputs
 # in WORK/inputs); each case works in WORK/CASE. Exit 0 when the case holds.
 set -euo pipefail
 case_name="$1"
@@ -79,6 +79,29 @@ sc_bad_input)
     same c4.wav c5.wav
     zthost_render loud.wav 4800 1e30 0.5 0.4
     same c6.wav loud.wav
+    ;;
+sc_class_and_help)
+    # sclang (headless, a home and a class library path of the case's own, so
+    # that neither the user's Extensions nor an installed package take part):
+    # Krakle.sc compiles, mul and add make a MulAdd, every code example of
+    # the help file compiles and SCDoc parses it; the class's SynthDef renders
+    # zthost's samples.
+    mkdir -p home
+    chmod 700 home
+    printf 'includePaths:\n  - /usr/share/SuperCollider/SCClassLibrary\n  - %s\nexcludeDefaultPaths: true\n' \
+        "$SC_DIR" >home/sclang_conf.yaml
+    HOME="$dir/home" XDG_RUNTIME_DIR="$dir/home" QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox \
+        timeout 120 sclang -l home/sclang_conf.yaml "$ENGINE_DIR/class-and-help.scd" \
+        "$SC_DIR/HelpSource/Classes/Krakle.schelp" "$dir/class.osc" >sclang.log 2>&1 </dev/null ||
+        { cat sclang.log; fail "sclang failed"; }
+    if grep -q -E "^ERROR|FAILS" sclang.log; then cat sclang.log; fail "sclang reported an error"; fi
+    for line in "class Krakle" "madd \[ Krakle, MulAdd, Out \]" "example 1 compiles" "help parsed"; do
+        grep -q "^$line" sclang.log || { cat sclang.log; fail "sclang did not post \"$line\""; }
+    done
+    sc_render class.osc class.wav 1
+    "$SIGNALS" cut class.wav first.wav 0 24000
+    zthost_render held.wav 24000 0.5 0.5 0.4
+    same first.wav held.wav
     ;;
 sc_valgrind)
     # The fed and seeded score under valgrind: no memory error, the same samples.
