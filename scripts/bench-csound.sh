@@ -110,7 +110,7 @@ endin
 CSD
     t=0
     mark=0
-    for round in $(seq 1 "$rounds"); do
+    for _ in $(seq 1 "$rounds"); do
         for voices in 1 256; do
             seconds=$([ "$voices" = 1 ] && echo "$seconds_one" || echo "$seconds_many")
             for k in "${!kinds[@]}"; do

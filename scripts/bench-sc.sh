@@ -44,7 +44,7 @@ trap 'rm -rf "$work"' EXIT
 
 kinds=(floor ramps krakle krakle-varying white tan tan-varying crackle dust)
 : >"$work/times"
-for round in $(seq 1 "$rounds"); do
+for _ in $(seq 1 "$rounds"); do
     for voices in 1 256; do
         seconds=$([ "$voices" = 1 ] && echo "$seconds_one" || echo "$seconds_many")
         for kind in "${kinds[@]}"; do
