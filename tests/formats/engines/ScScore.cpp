@@ -3,11 +3,13 @@
 // so that the tests need no sclang. Each score ends with a /c_set at its
 // length; the rendered file runs at least that long.
 //
-//   sc_score match SCORE INPUTS FRAMES   3 channels: Krakle(0.5, 0.5, 0.4, 1)
+//   sc_score match SCORE INPUTS FRAMES   4 channels: Krakle(0.5, 0.5, 0.4, 1)
 //                                        held; fed sample by sample with the
 //                                        3-channel file INPUTS (through
-//                                        BufRd), seed 1; and seed 2 switched
-//                                        to 1 by /n_set at frame 4100
+//                                        BufRd), seed 1; seed 2 switched to 1
+//                                        by /n_set at frame 4100; and a
+//                                        control-rate gain, 0.5 set to 0.3 by
+//                                        /n_set at frame 4100, seed 1
 //   sc_score bad SCORE FRAMES            Krakle with bad arguments, a channel
 //                                        each: only 3 inputs; seed NaN, -5,
 //                                        1e30 and 16777216; gain 1e30, seed 1
@@ -211,13 +213,19 @@ int Match(const char* path, const char* inputs, int frames) {
     const Input seed = seeded.Add("Control", kControl, {}, 1, 0);
     KrakleOut(seeded, seeded.Constant(0.5f), seeded.Constant(0.5f), seeded.Constant(0.4f), seed, 2);
 
+    SynthDef stepped{"stepped", {}, {{"gain", 0.5f}}, {}};
+    const Input gain = stepped.Add("Control", kControl, {}, 1, 0);
+    KrakleOut(stepped, gain, stepped.Constant(0.5f), stepped.Constant(0.4f), stepped.Constant(1), 3);
+
     Score score;
-    score.Bundle(0, {Message("/d_recv", {B(DefFile({HeldDef("held", 0.5f, 1, 0), fed, seeded}))}),
+    score.Bundle(0, {Message("/d_recv", {B(DefFile({HeldDef("held", 0.5f, 1, 0), fed, seeded, stepped}))}),
                      Message("/b_allocRead", {I(0), S(inputs)})});
     score.Bundle(0, {Message("/s_new", {S("held"), I(1000), I(1), I(0)}),
                      Message("/s_new", {S("fed"), I(1001), I(1), I(0)}),
-                     Message("/s_new", {S("seeded"), I(1002), I(1), I(0)})});
-    score.Bundle(4100.0 / kRate, {Message("/n_set", {I(1002), S("seed"), F(1)})});
+                     Message("/s_new", {S("seeded"), I(1002), I(1), I(0)}),
+                     Message("/s_new", {S("stepped"), I(1003), I(1), I(0)})});
+    score.Bundle(4100.0 / kRate, {Message("/n_set", {I(1002), S("seed"), F(1)}),
+                                  Message("/n_set", {I(1003), S("gain"), F(0.3f)})});
     score.Bundle(static_cast<double>(frames) / kRate, {Message("/c_set", {I(0), F(0)})});
     return score.Write(path) ? 0 : 1;
 }

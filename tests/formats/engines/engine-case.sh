@@ -46,10 +46,12 @@ case "$case_name" in
 sc_matches_zthost)
     # Krakle with constant inputs, fed sample by sample from a buffer (NaN,
     # infinities, -0 and subnormals among them, which scsynth's flush-to-zero
-    # mode must not touch), and its seed moved from 2 to 1 by /n_set at frame
-    # 4100: from the start of that block on, seed 1's sequence from its start.
+    # mode must not touch), its seed moved from 2 to 1 by /n_set at frame
+    # 4100: from the start of that block on, seed 1's sequence from its start;
+    # and a control-rate Gain set from 0.5 to 0.3 at the same frame: Gain
+    # 0.5's samples before that block, Gain 0.3's from it on.
     "$SC_SCORE" match score.osc "$inputs/inputs3.wav" "$n"
-    sc_render score.osc sc.wav 3
+    sc_render score.osc sc.wav 4
     channels sc.wav "$n"
     zthost_render held.wav "$n" 0.5 0.5 0.4
     zthost_render fed.wav "$n" "$inputs/gain.wav" "$inputs/range.wav" "$inputs/sparse.wav"
@@ -58,6 +60,13 @@ sc_matches_zthost)
     onset=$("$SIGNALS" onset c3.wav held.wav)
     [ $((onset % 64)) -eq 0 ] && [ "$onset" -ge 4036 ] && [ "$onset" -le 4164 ] ||
         fail "seed 1 took over at frame $onset, not at the start of the block of frame 4100"
+    zthost_render quieter.wav "$n" 0.3 0.5 0.4
+    for part in "held.wav 0 $onset" "quieter.wav $onset $((n - onset))"; do
+        read -r ref from count <<<"$part"
+        "$SIGNALS" cut c4.wav got.wav "$from" "$count"
+        "$SIGNALS" cut "$ref" want.wav "$from" "$count"
+        same got.wav want.wav
+    done
     ;;
 sc_bad_input)
     # Three inputs: a message and silence. Seeds NaN, -5 and 1e30: a message
@@ -123,7 +132,8 @@ csound_example_matches_zthost)
     ;;
 csound_matches_zthost)
     # a-rate inputs from GEN01 tables read raw by an lphasor index, k- and
-    # i-rate inputs, ksmps 10 and a note starting inside a k-cycle (sample
+    # i-rate inputs, a k-rate Gain stepping from 0.5 to 0.3 at k-cycle 411
+    # (frame 4100), ksmps 10 and a note starting inside a k-cycle (sample
     # accurate, --sample-accurate), seed 1 each. Csound reads and writes with
     # subnormals flushed to zero: the inputs are given flushed, and so is the
     # expectation; its channels after the first leave -0 as +0.
@@ -134,7 +144,7 @@ csound_matches_zthost)
 <CsInstruments>
 sr = 48000
 ksmps = 10
-nchnls = 4
+nchnls = 5
 0dbfs = 1
 gigain   ftgen 0, 0, 0, -1, "inputs3.wav", 0, 0, 1
 girange  ftgen 0, 0, 0, -1, "inputs3.wav", 0, 0, 2
@@ -149,7 +159,10 @@ instr 1
   aheld  krakle kgain, 0.5, 0.4, 1
   imixed = 0.4
   amixed krakle 0.5, arange, imixed, 1
-         outch 1, afed, 2, aheld, 3, amixed
+  kcycle timeinstk
+  kstep  = kcycle <= 410 ? 0.5 : 0.3
+  astep  krakle kstep, 0.5, 0.4, 1
+         outch 1, afed, 2, aheld, 3, amixed, 5, astep
 endin
 instr 2
   alate  krakle 0.5, 0.5, 0.4, 1
@@ -175,9 +188,16 @@ CSD
     "$SIGNALS" cut c4.wav late.wav 1003 $((n - 1003))
     "$SIGNALS" cut held-flushed.wav held-early.wav 0 $((n - 1003))
     same late.wav held-early.wav
-    "$ZTHOST" stats c4.wav >/dev/null
     "$SIGNALS" cut c4.wav before.wav 0 1003
     "$ZTHOST" stats before.wav | grep -q ' peak 0 ' || fail "the late note played before its start"
+    zthost_render quieter.wav "$n" 0.3 0.5 0.4
+    "$FLUSH" --positive-zeros quieter.wav quieter-flushed.wav
+    for part in "held-flushed.wav 0 4100" "quieter-flushed.wav 4100 $((n - 4100))"; do
+        read -r ref from count <<<"$part"
+        "$SIGNALS" cut c5.wav got.wav "$from" "$count"
+        "$SIGNALS" cut "$ref" want.wav "$from" "$count"
+        same got.wav want.wav
+    done
     ;;
 csound_opcode_dir)
     # Found through OPCODE6DIR64 alone, without --opcode-lib.
