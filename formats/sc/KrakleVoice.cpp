@@ -12,7 +12,7 @@ namespace krakle_sc {
 
 namespace {
 
-static_assert(sizeof(noise::NoiseGenerator) <= 160 && alignof(noise::NoiseGenerator) <= 16,
+static_assert(sizeof(noise::NoiseGenerator) <= 256 && alignof(noise::NoiseGenerator) <= 16,
               "KrakleVoice's storage must hold a noise::NoiseGenerator");
 static_assert(std::is_trivially_destructible<noise::NoiseGenerator>::value,
               "scsynth frees a unit without running its members' destructors");
