@@ -12,8 +12,6 @@ namespace krakle_sc {
 
 namespace {
 
-static_assert(sizeof(noise::NoiseGenerator) <= 256 && alignof(noise::NoiseGenerator) <= 16,
-              "KrakleVoice's storage must hold a noise::NoiseGenerator");
 static_assert(std::is_trivially_destructible<noise::NoiseGenerator>::value,
               "scsynth frees a unit without running its members' destructors");
 
@@ -25,6 +23,8 @@ void KrakleVoice::Prepare() noexcept {
 }
 
 void KrakleVoice::Start() noexcept {
+    static_assert(sizeof(noise::NoiseGenerator) <= kGeneratorBytes && alignof(noise::NoiseGenerator) <= 16,
+                  "KrakleVoice's storage must hold a noise::NoiseGenerator");
     (new (m_generator) noise::NoiseGenerator)->Start();
     for (HeldInput& held : m_held) held.filled = false;
 }

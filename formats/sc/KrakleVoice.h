@@ -33,7 +33,7 @@ public:
 
 private:
     static constexpr int kChunk = 64;        // a held input's copies per call
-    static constexpr size_t kGeneratorBytes = 256;  // room to grow: 112 today
+    static constexpr size_t kGeneratorBytes = 256;  // room to grow: it takes 112
 
     struct HeldInput {
         float samples[kChunk];
