@@ -13,7 +13,7 @@ namespace krakle_sc {
 namespace {
 
 static_assert(std::is_trivially_destructible<noise::NoiseGenerator>::value,
-              "scsynth frees a unit without running its members' destructors");
+              "the generator in KrakleVoice's storage is never destroyed");
 
 }  // namespace
 
