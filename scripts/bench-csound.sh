@@ -130,7 +130,10 @@ CSD
 # Which section each mark opens: "MARK KIND VOICES SECONDS".
 grep '^; ' "$work/bench.csd" | cut -c3- >"$work/sections"
 
-csound --opcode-lib="$library" -n -d -m0 "$work/bench.csd" >"$work/csound.log" 2>&1 ||
+# No plug-in folder: the generators are Csound's built-in ones, and an
+# installed libkrakle.so takes no part.
+mkdir "$work/no-plugins"
+OPCODE6DIR64="$work/no-plugins" csound --opcode-lib="$library" -n -d -m0 "$work/bench.csd" >"$work/csound.log" 2>&1 ||
     { tail -20 "$work/csound.log"; echo "bench-csound.sh: csound failed" >&2; exit 1; }
 grep -o 'mark [0-9]* [0-9.]*' "$work/csound.log" | awk '{ print $2, $3 }' >"$work/marks"
 

@@ -41,6 +41,13 @@ score_tool="$PWD/$build/tests/formats/sc_score"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Debian's core UGens and our Krakle, through links: not a Krakle.so a
+# package or the user installed.
+mkdir "$work/plugins"
+for plugin in /usr/lib/SuperCollider/plugins/*.so; do
+    [ "$(basename "$plugin")" = Krakle.so ] || ln -s "$plugin" "$work/plugins/"
+done
+ln -s "$plugins/Krakle.so" "$work/plugins/"
 
 kinds=(floor ramps krakle krakle-varying white tan tan-varying crackle dust)
 : >"$work/times"
@@ -50,7 +57,7 @@ for _ in $(seq 1 "$rounds"); do
         for kind in "${kinds[@]}"; do
             "$score_tool" bench "$work/score.osc" "$seconds" "$voices" "$kind"
             start=$(date +%s%N)
-            scsynth -o 1 -U "/usr/lib/SuperCollider/plugins:$plugins" -N "$work/score.osc" _ /dev/null 48000 raw float \
+            scsynth -o 1 -U "$work/plugins" -N "$work/score.osc" _ /dev/null 48000 raw float \
                 >"$work/scsynth.log" 2>&1 || { cat "$work/scsynth.log"; echo "bench-sc.sh: scsynth failed" >&2; exit 1; }
             end=$(date +%s%N)
             echo "$kind $voices $seconds $(( end - start ))" >>"$work/times"

@@ -28,17 +28,30 @@ channels() {
     local c
     for c in split/*.wav; do "$SIGNALS" cut "$c" "c$(basename "$c")" 0 "$2"; done
 }
-# scsynth in non-real-time mode: sc_render SCORE OUT CHANNELS [WRAPPER...]
-# (the core UGens from Debian's folder, Krakle from ours; nothing else loaded)
+# scsynth in non-real-time mode: sc_render SCORE OUT CHANNELS [WRAPPER...].
+# It loads the core UGens from Debian's folder and Krakle from ours, through
+# a folder of links of the case's own: a Krakle.so that a package or the user
+# installed is not among them.
 sc_render() {
-    timeout 300 "${@:4}" scsynth -o "$3" -U "/usr/lib/SuperCollider/plugins:$SC_DIR" -N "$1" _ "$2" 48000 WAV float \
+    if [ ! -d plugins ]; then
+        mkdir plugins
+        local plugin
+        for plugin in /usr/lib/SuperCollider/plugins/*.so; do
+            [ "$(basename "$plugin")" = Krakle.so ] || ln -s "$plugin" plugins/
+        done
+        ln -s "$SC_DIR/Krakle.so" plugins/
+    fi
+    timeout 300 "${@:4}" scsynth -o "$3" -U "$dir/plugins" -N "$1" _ "$2" 48000 WAV float \
         >scsynth.log 2>&1 || { cat scsynth.log; fail "scsynth failed"; }
     [ -f "$2" ] || { cat scsynth.log; fail "scsynth wrote no file"; }
 }
 # csound_render CSD OUT [OPTION...]: a float file, our opcode library loaded
+# and no plug-in folder (so an installed libkrakle.so takes no part; the
+# tests use Csound's built-in opcodes only).
+mkdir -p no-plugins
 csound_render() {
-    timeout 120 csound --opcode-lib="$CSOUND_DIR/libkrakle.so" "${@:3}" -o "$2" -f "$1" >csound.log 2>&1 ||
-        { cat csound.log; fail "csound failed on $1"; }
+    OPCODE6DIR64="$dir/no-plugins" timeout 120 csound --opcode-lib="$CSOUND_DIR/libkrakle.so" "${@:3}" -o "$2" -f "$1" \
+        >csound.log 2>&1 || { cat csound.log; fail "csound failed on $1"; }
 }
 n=$(frames "$inputs/inputs3.wav")
 
@@ -239,7 +252,8 @@ CSD
     same split/1.wav split/2.wav
     sed 's/ahuge  krakle 0.5, 0.5, 0.4, 1e30/ahuge  krakle 0.5, 0.5/' bad.csd >missing.csd
     status=0
-    timeout 120 csound --opcode-lib="$CSOUND_DIR/libkrakle.so" -o missing.wav -f missing.csd >missing.log 2>&1 || status=$?
+    OPCODE6DIR64="$dir/no-plugins" timeout 120 csound --opcode-lib="$CSOUND_DIR/libkrakle.so" -o missing.wav -f missing.csd \
+        >missing.log 2>&1 || status=$?
     [ "$status" -ge 1 ] && [ "$status" -lt 128 ] || { cat missing.log; fail "csound exited with $status on a missing argument"; }
     grep -q "Unable to find opcode entry for 'krakle' with matching argument types" missing.log ||
         { cat missing.log; fail "csound did not refuse the missing argument"; }
