@@ -30,6 +30,8 @@ namespace {
 // The samples converted per call of the noise routine.
 constexpr int kChunk = 128;
 
+// Csound places it among an instrument's other opcodes, aligned for doubles
+// and pointers only: nothing here asks for more.
 struct Krakle {
     OPDS h;
     MYFLT* out;
@@ -40,13 +42,14 @@ struct Krakle {
     uint32_t state;
     bool audio_rate[3];
     alignas(noise::NoiseGenerator) unsigned char generator_space[sizeof(noise::NoiseGenerator)];
-    alignas(32) float held[3][kChunk];  // a k- or i-rate input's value, kChunk times
+    float held[3][kChunk];  // a k- or i-rate input's value, kChunk times
     uint32_t held_bits[3];
     bool held_filled[3];
 };
 
 static_assert(std::is_trivially_destructible<noise::NoiseGenerator>::value,
               "Csound frees an opcode's memory without running destructors");
+static_assert(alignof(Krakle) <= alignof(double), "Csound aligns an opcode's memory for doubles only");
 
 bool IsAudioRate(CSOUND* csound, MYFLT* argument) {
     const CS_TYPE* type = csound->GetTypeForArg(argument);

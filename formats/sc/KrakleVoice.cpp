@@ -23,7 +23,7 @@ void KrakleVoice::Prepare() noexcept {
 }
 
 void KrakleVoice::Start() noexcept {
-    static_assert(sizeof(noise::NoiseGenerator) <= kGeneratorBytes && alignof(noise::NoiseGenerator) <= 16,
+    static_assert(sizeof(noise::NoiseGenerator) <= kGeneratorBytes && alignof(noise::NoiseGenerator) <= 8,
                   "KrakleVoice's storage must hold a noise::NoiseGenerator");
     (new (m_generator) noise::NoiseGenerator)->Start();
     for (HeldInput& held : m_held) held.filled = false;

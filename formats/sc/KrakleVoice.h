@@ -42,7 +42,8 @@ private:
     };
     const float* Held(int input, float value) noexcept;
 
-    alignas(16) unsigned char m_generator[kGeneratorBytes];  // a noise::NoiseGenerator
+    // No more than 8-byte alignment: scsynth promises a unit's memory no more.
+    alignas(8) unsigned char m_generator[kGeneratorBytes];  // a noise::NoiseGenerator
     HeldInput m_held[3];
     uint32_t m_state;
     uint32_t m_seed_bits;
