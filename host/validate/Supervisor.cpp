@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "RegularFile.h"
 #include "host/validate/ChildProcess.h"
 #include "host/validate/Isolation.h"
 
@@ -103,7 +104,14 @@ public:
 
     int Run() {
         size_t next = 0;  // the first check not yet reported
-        bool go_on = true;
+        // A FIFO would block the loader in the child until the time limit,
+        // a device or a folder is no library: refused before any child starts.
+        const std::string not_regular = zthost::NotRegularFileReason(m_run.path, "the library", "ztvalidate");
+        if (!not_regular.empty()) {
+            Result(false, "FAIL load: " + not_regular);
+            m_refused = true;
+        }
+        bool go_on = not_regular.empty();
         while (go_on) go_on = RunChild(next);
         if (m_module_lines > kModuleLinesShown)
             Print("ztvalidate: the module wrote " + std::to_string(m_module_lines - kModuleLinesShown) +
