@@ -126,7 +126,8 @@ public:
         // Warnings are counted apart and leave the exit status alone: the module may mean them.
         // The seed with the verdict, so any run can be repeated from its last line.
         Print("ztvalidate: " + std::to_string(m_passed) + " passed, " + std::to_string(m_failed) + " failed" +
-              (m_warned ? ", " + std::to_string(m_warned) + " warned" : std::string()) + " (seed " +
+              (m_warned ? ", " + std::to_string(m_warned) + " warned" : std::string()) +
+              (m_skipped ? ", " + std::to_string(m_skipped) + " skipped" : std::string()) + " (seed " +
               std::to_string(m_run.seed) + ")");
         if (m_refused) return 2;
         return m_failed ? 1 : 0;
@@ -139,10 +140,12 @@ private:
     }
     void Result(bool passed, const std::string& line) {
         Print(line);
-        (!passed ? m_failed : StartsWith(line, "WARN ") ? m_warned : m_passed)++;
+        (!passed ? m_failed : StartsWith(line, "WARN ") ? m_warned : StartsWith(line, "SKIP ") ? m_skipped : m_passed)++;
     }
-    // A check's own verdict: PASS and WARN pass.
-    static bool Passed(const std::string& line) { return StartsWith(line, "PASS ") || StartsWith(line, "WARN "); }
+    // A check's own verdict: PASS, WARN and SKIP do not fail.
+    static bool Passed(const std::string& line) {
+        return StartsWith(line, "PASS ") || StartsWith(line, "WARN ") || StartsWith(line, "SKIP ");
+    }
 
     // One child for the checks from next on; false when the run is over.
     bool RunChild(size_t& next) {
@@ -432,7 +435,7 @@ private:
     }
 
     const ValidationRun& m_run;
-    int m_passed = 0, m_warned = 0, m_failed = 0;
+    int m_passed = 0, m_warned = 0, m_failed = 0, m_skipped = 0;
     int m_children = 0;
     long m_lines_before_checks = 0, m_lines_after_checks = 0;
     std::map<size_t, long> m_check_lines;  // per check: module lines written during it
