@@ -59,9 +59,10 @@ uintptr_t BoundPins(const Phase& phase, const ModuleInfo& info) {
     return counted < described ? counted : described;
 }
 
-// What a trigger input brings, which a module may act on.
-bool MayActOn(const ModuleEvent& event, uintptr_t bound) {
-    if (event.event_type == EV_DATA) return bound > 0;  // after Open
+// What a trigger input brings, which a module may act on once open: data,
+// whatever pins are bound, and a status naming a bound pin.
+bool MayActOn(const ModuleEvent& event, bool open, uintptr_t bound) {
+    if (event.event_type == EV_DATA) return open;
     return event.event_type == EV_PIN_STATUS && event.pointer_value < bound;
 }
 
@@ -120,7 +121,7 @@ std::vector<Block> Play(CheckContext& context, const Phase& phase, uint64_t seed
         };
         auto offer = [&](const ModuleEvent& event) {
             ++generated;
-            const bool may = MayActOn(event, bound);
+            const bool may = MayActOn(event, phase.open, bound);
             if (deliver == Deliver::None || (deliver == Deliver::Ignored && may)) return;
             if (may) {
                 ++pending.acted;
@@ -165,7 +166,10 @@ std::vector<Block> Play(CheckContext& context, const Phase& phase, uint64_t seed
     return blocks;
 }
 
+// The same text on every platform, NaN and infinities included.
 std::string Value(float value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "+inf" : "-inf";
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
     return text;

@@ -23,6 +23,8 @@
 //                              whole run, then reads In again for Rest
 //   SMOOTH_TRIGGER_ANY_EVENT   takes every EV_PIN_STATUS event for a reset
 //                              trigger, one naming no pin included
+//   SMOOTH_TRIGGER_RATE        a trigger on In scales by 1 / the samples since
+//                              the last one: infinite when two come together
 //
 // ztvalidate must name each mistake; the sound build passes every check, as
 // do SMOOTH_SCRATCH, which sizes its scratch storage by every announced
@@ -83,9 +85,14 @@ public:
     }
 #endif
 
-#ifdef SMOOTH_RESET_TRIGGER
+#if defined(SMOOTH_RESET_TRIGGER) || defined(SMOOTH_TRIGGER_RATE)
     void OnPinStatusChange(ZTPin* pin) noexcept override {
-        if (pin->m_index == kIn && pin->m_status == STATUS_MOMENTARY) m_jump = true;
+        if (pin->m_index != kIn || pin->m_status != STATUS_MOMENTARY) return;
+        m_jump = true;
+#ifdef SMOOTH_TRIGGER_RATE
+        m_jump_scale = 1.0 / m_since;  // no sample between two triggers: infinite
+        m_since = 0.0;
+#endif
     }
 #endif
 #ifdef SMOOTH_TRIGGER_ANY_EVENT
@@ -180,11 +187,12 @@ public:
 #else
             const double in = m_in[i];
 #endif
-#if defined(SMOOTH_RESET_TRIGGER) || defined(SMOOTH_TRIGGER_ANY_EVENT)
+#if defined(SMOOTH_RESET_TRIGGER) || defined(SMOOTH_TRIGGER_ANY_EVENT) || defined(SMOOTH_TRIGGER_RATE)
             if (m_jump) {  // the trigger of the last event: jump to the input
-                m_state = in;
+                m_state = in * m_jump_scale;
                 m_jump = false;
             }
+            m_since += 1.0;
 #endif
 #if defined(SMOOTH_SCRATCH) || defined(SMOOTH_SCRATCH_AT_OPEN)
             m_scratch[static_cast<std::size_t>(i - start)] = static_cast<float>(a);
@@ -224,6 +232,8 @@ private:
     float* m_rest = nullptr;  // bound only with SMOOTH_TWO_OUTPUTS
     double m_state = 0.0;
     bool m_jump = false;      // a reset trigger came; taken by the next process call
+    double m_jump_scale = 1.0;
+    double m_since = 0.0;     // samples since the last trigger
     float m_float_state = 0.0f;
     float m_open_rate = 0.0f;
     std::vector<float> m_scratch;  // per sample of a call: the filter coefficient
