@@ -33,6 +33,7 @@
 #include "noise/math/GlibcPower.h"
 #include "noise/math/NoiseBits.h"
 #include "noise/math/SparseCurve.h"
+#include "noise/tables/generators/WholeFile.h"
 
 namespace {
 
@@ -158,22 +159,8 @@ int Write(const char* path, unsigned threads) {
         std::fprintf(stderr, "krakle_power_exceptions: glibc's pow is not within one neighbour everywhere\n");
         return 1;
     }
-    const std::string scratch = std::string(path) + ".new";
-    {
-        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-        out << Header(exceptions);
-        out.close();
-        if (!out) {
-            std::remove(scratch.c_str());
-            std::fprintf(stderr, "krakle_power_exceptions: cannot write %s\n", scratch.c_str());
-            return 2;
-        }
-    }
-    if (std::rename(scratch.c_str(), path) != 0) {
-        std::remove(scratch.c_str());
-        std::fprintf(stderr, "krakle_power_exceptions: cannot replace %s\n", path);
-        return 2;
-    }
+    const int status = WriteWholeFile("krakle_power_exceptions", path, Header(exceptions));
+    if (status != 0) return status;
     std::printf("%s: %zu exceptions\n", path, exceptions.size());
     return 0;
 }
