@@ -21,6 +21,8 @@ packages=(
     lilv-utils lv2file puredata-core    # their tests: lv2info, lv2apply, lv2bench, lv2file, pd
     sordi ecasound                      # their tests: sord_validate of the LV2 bundle, ecasound
     jalv jackd2 libjack-jackd2-dev      # their tests: jalv on JACK's dummy driver, our JACK client
+    gstreamer1.0-tools gstreamer1.0-plugins-bad gstreamer1.0-plugins-good  # their tests: GStreamer's lv2 element, wavenc
+    dpf-source                          # the VST3 and CLAP plug-ins: DPF's wrappers
     dpkg-dev lintian                    # the Debian package: dpkg-shlibdeps, its check
     python3                             # the exp2 table's generator, the benchmark report
     emscripten binaryen nodejs          # wasm: the browser build, its tests under node

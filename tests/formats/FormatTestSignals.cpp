@@ -8,6 +8,8 @@
 //   format_test_signals ecasound IN OUT  IN as ecasound writes it: samples beyond +-1
 //                                        and NaN as +-1 (NaN as +1), subnormals as 0
 //                                        of their sign
+//   format_test_signals limit IN OUT     IN through the DAW plug-ins' limit: beyond
+//                                        +-1 as +-1, NaN as 0
 //   format_test_signals frames FILE      prints the file's frame count
 //   format_test_signals cut IN OUT FROM COUNT   frames [FROM, FROM + COUNT) of IN
 //   format_test_signals onset REC REF    prints the first frame F of the mono REC
@@ -210,6 +212,14 @@ bool EcasoundWrite(const std::string& in_path, const std::string& out_path) {
     return WriteWav(out_path, interleaved, info.channels);
 }
 
+// The DAW plug-ins' limit: beyond +-1 as +-1, NaN as 0.
+bool Limit(const std::string& in_path, const std::string& out_path) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    for (float& x : interleaved) x = x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : x == x ? x : 0.0f;
+    return WriteWav(out_path, interleaved, info.channels);
+}
 
 bool Cut(const std::string& in_path, const std::string& out_path, long long from, long long count) {
     std::vector<float> interleaved;
@@ -357,6 +367,7 @@ int main(int argc, char** argv) {
     if (command == "join" && argc >= 4) return Join(argv[2], argc - 3, argv + 3) ? 0 : 1;
     if (command == "pd-record" && argc == 4) return PdRecord(argv[2], argv[3]) ? 0 : 1;
     if (command == "ecasound" && argc == 4) return EcasoundWrite(argv[2], argv[3]) ? 0 : 1;
+    if (command == "limit" && argc == 4) return Limit(argv[2], argv[3]) ? 0 : 1;
     if (command == "frames" && argc == 3) {
         std::vector<float> interleaved;
         SF_INFO info;
@@ -370,7 +381,7 @@ int main(int argc, char** argv) {
     if (command == "pad" && argc == 5) return Pad(argv[2], argv[3], std::atoll(argv[4])) ? 0 : 1;
     if (command == "timeline" && argc >= 5) return Timeline(argv[2], argv[3], std::atoi(argv[4]), argc - 5, argv + 5) ? 0 : 1;
     std::fprintf(stderr, "usage: format_test_signals inputs DIR | split FILE DIR | join OUT IN... | pd-record IN OUT |"
-                         " ecasound IN OUT | frames FILE | cut IN OUT FROM COUNT | onset REC REF | find REC REF COUNT |"
+                         " ecasound IN OUT | limit IN OUT | frames FILE | cut IN OUT FROM COUNT | onset REC REF | find REC REF COUNT |"
                          " pad IN OUT FRAMES |"
                          " timeline REC LOG CHANNEL [REF...]\n");
     return 1;
