@@ -462,6 +462,68 @@ gstreamer_matches_zthost)
     "$SIGNALS" cut overs.wav overs48k.wav 0 48000
     same overs48k.wav peaks.wav
     ;;
+clap_matches_zthost)
+    # Krakle and Krakle Stereo as CLAP plug-ins (DPF's wrapper over the DAW
+    # core) through clap_entry in our small host: zthost's samples, bit for
+    # bit, at rates from 8 kHz to 768 kHz and blocks from 1 to 8192 frames;
+    # the limit holds the peaks; NaN and out-of-range values take the
+    # default or are clamped; the transport rolling from frame 5000 gives
+    # the samples of frames 5000 on; Out L of the stereo plug-in is the mono one.
+    clap() { "$CLAP_RENDER" "$CLAP_DIR/$1.clap" "${@:2}" >clap.log 2>&1 || { cat clap.log; fail "krakle_clap_render $*"; }; }
+    while IFS='|' read -r rate block parameters constants; do
+        read -r gain range sparse <<<"$constants"
+        name="$rate-$block-$(tr ' =' '_-' <<<"$parameters")"
+        # shellcheck disable=SC2086
+        clap krakle "clap-$name.wav" --frames 20000 --rate "$rate" --block "$block" --set 3=1 $parameters
+        "$ZTHOST" render "$MODULE" -o "zthost-$name.wav" --frames 20000 --rate "$rate" \
+            --set "Gain=$gain" --set "Range=$range" --set "Sparse=$sparse" >/dev/null
+        same "clap-$name.wav" "zthost-$name.wav"
+    done <<'TABLE'
+48000|1024||0.5 0.5 0.4
+8000|1|--set 0=0.3 --set 1=0.8 --set 2=0.9|0.3 0.8 0.9
+768000|8192|--set 0=nan --set 1=7 --set 2=-inf|0.5 1 0
+44100|37|--set 0=1 --set 1=1 --set 2=1.5 --set 4=nan --set 6=1|1 1 1.5
+TABLE
+    zthost_render peaks.wav 48000 1 1 1.32
+    "$SIGNALS" limit peaks.wav peaks-limited.wav
+    clap krakle limited.wav --frames 48000 --set 3=1 --set 0=1 --set 1=1 --set 2=1.32
+    same limited.wav peaks-limited.wav
+    clap krakle overs.wav --frames 48000 --set 3=1 --set 0=1 --set 1=1 --set 2=1.32 --set 6=1
+    same overs.wav peaks.wav
+    zthost_render long.wav 25000 0.5 0.5 0.4
+    "$SIGNALS" cut long.wav from5000.wav 5000 20000
+    clap krakle rolling.wav --frames 20000 --block 512 --rolling 5000 --set 3=1
+    same rolling.wav from5000.wav
+    clap krakle-stereo stereo.wav --frames 20000 --block 333 --set 3=1
+    mkdir stereo && "$SIGNALS" split stereo.wav stereo
+    same stereo/1.wav clap-48000-1024-.wav
+    differ stereo/2.wav stereo/1.wav
+    ;;
+clap_state)
+    # The seed and every parameter in the host's saved state, restored into a
+    # new instance: the same samples. A state with NaN and values out of range
+    # loads them clamped; a foreign blob leaves the defaults.
+    clap() { "$CLAP_RENDER" "$CLAP_DIR/krakle.clap" "$@" >clap.out 2>clap.log || { cat clap.log; fail "krakle_clap_render $*"; }; }
+    clap saved.wav --frames 4800 --set 3=7 --set 0=0.3 --save state.bin
+    clap restored.wav --frames 4800 --load state.bin --params
+    same restored.wav saved.wav
+    grep -qx '3 Seed 0 999 0 7' clap.out || fail "the seed was not restored: $(cat clap.out)"
+    printf '__dpf_parameters_begin__\0gain\0nan\0sparse\0001e30\0seed\0-5\0level\0inf\0__dpf_parameters_end__\0' >odd.bin
+    clap odd.wav --frames 64 --load odd.bin --params
+    expected='0 Gain 0 1 0.5 0.5
+1 Range 0 1 0.5 0.5
+2 Sparse 0 1.5 0.4 1.5
+3 Seed 0 999 0 0
+4 Level -60 12 0 12
+5 Follow timeline 0 1 1 1
+6 Allow overs 0 1 0 0
+7 Bypass 0 1 0 0'
+    [ "$(cat clap.out)" = "$expected" ] || fail "odd state: $(cat clap.out)"
+    head -c 4096 "$CLAP_DIR/krakle.clap" >foreign.bin
+    clap foreign.wav --frames 64 --load foreign.bin --params
+    [ "$(cat clap.out)" = "$(sed 's/^\(2 Sparse.*\) 1.5$/\1 0.4/; s/^\(4 Level.*\) 12$/\1 0/' <<<"$expected")" ] ||
+        fail "a foreign state changed the parameters: $(cat clap.out)"
+    ;;
 pd_matches_zthost)
     # Six krakle~ fed Gain 0.7 as a number, Range and Sparse as signals from
     # arrays: A seed 1, B seed 9, C seed 3 then "seed 1", D and E seed 0; F
