@@ -6,7 +6,7 @@
 # Makes two sessions with Ardour's Lua session tool (ardour7-lua, the
 # "None (Dummy)" backend, 48 kHz): a mono track with Krakle and a stereo
 # track with Krakle Stereo, each at seed 1, Gain 0.5, Range 0.5, Sparse 0.9,
-# Follow timeline on, level and limit as they come, and a session range that
+# Follow timeline on, level and Allow overs as they come (0 dB, limited), and a session range that
 # starts at timeline frame START (72000, 1.5 s) and runs FRAMES frames
 # (96000). Exports each with ardour7-export (32-bit float) until two
 # bounces agree, and checks:
@@ -91,8 +91,8 @@ local track = tracks:front()
 local plugin = ARDOUR.LuaAPI.new_plugin(s, "$uri", ARDOUR.PluginType.LV2, "")
 check(not plugin:isnil(), "Ardour does not find $uri")
 check(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in cannot go on the track")
--- Its control ports in port order: gain, range, sparse, seed, level, limit, follow.
-local settings = { [0] = 0.5, [1] = 0.5, [2] = 0.9, [3] = 1, [6] = 1 }
+-- Its control inputs in port order: gain, range, sparse, seed, level, follow, enabled, overs.
+local settings = { [0] = 0.5, [1] = 0.5, [2] = 0.9, [3] = 1, [5] = 1 }
 for index, value in pairs(settings) do
     check(ARDOUR.LuaAPI.set_processor_param(plugin, index, value), "control " .. index .. " refuses " .. value)
 end

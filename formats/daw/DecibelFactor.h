@@ -7,8 +7,9 @@
 
 namespace krakle_daw {
 
-// For -1000 <= db <= 1000 (a control's range is far within); within 2 units
-// in the last place of the exact value. 0 dB gives 1 exactly. db outside
+// For -1000 <= db <= 1000 (a control's range is far within); over the
+// control's range within 8 units in the last place of the exact value (the
+// tests hold it to that). 0 dB gives 1 exactly. db outside
 // that range, or NaN, gives the factor of 0 dB.
 double DecibelFactor(double db) noexcept;
 
