@@ -91,8 +91,9 @@ local track = tracks:front()
 local plugin = ARDOUR.LuaAPI.new_plugin(s, "$uri", ARDOUR.PluginType.LV2, "")
 check(not plugin:isnil(), "Ardour does not find $uri")
 check(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in cannot go on the track")
--- Its control inputs in port order: gain, range, sparse, seed, level, follow, enabled, overs.
-local settings = { [0] = 0.5, [1] = 0.5, [2] = 0.9, [3] = 1, [5] = 1 }
+-- Its control ports in port order, the latency output among them: gain, range,
+-- sparse, seed, level, latency, follow, enabled, overs.
+local settings = { [0] = 0.5, [1] = 0.5, [2] = 0.9, [3] = 1, [6] = 1 }
 for index, value in pairs(settings) do
     check(ARDOUR.LuaAPI.set_processor_param(plugin, index, value), "control " .. index .. " refuses " .. value)
 end

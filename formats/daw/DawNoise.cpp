@@ -4,6 +4,9 @@
 
 #include "formats/InstanceSeed.h"
 #include "formats/daw/DecibelFactor.h"
+#include "noise/LookupTables.h"
+#include "noise/RenderPath.h"
+#include "noise/pipeline/NoisePipeline.h"
 
 namespace krakle_daw {
 
@@ -11,7 +14,8 @@ DawNoise::DawNoise(Layout layout) noexcept : m_layout(layout) {
     for (uint32_t i = 0; i < CONTROL_COUNT; ++i) m_controls[i] = kControlRanges[i].fallback;
     m_level_bits = noise::BitsOf(m_controls[CONTROL_LEVEL]);
     m_level_factor = DecibelFactor(m_controls[CONTROL_LEVEL]);
-    m_generator.Start();
+    EnsureLookupTables();
+    m_memo.Invalidate();
     SetSampleRate(48000.0);
     Activate();
 }
@@ -19,7 +23,11 @@ DawNoise::DawNoise(Layout layout) noexcept : m_layout(layout) {
 void DawNoise::SetSampleRate(double sample_rate) noexcept { m_ramp.SetLength(LevelRamp::LengthFor(sample_rate)); }
 
 void DawNoise::SetControl(uint32_t control, float value) noexcept {
-    if (control < CONTROL_COUNT) m_controls[control] = TakeControl(control, value);
+    if (control >= CONTROL_COUNT) return;
+    const float taken = TakeControl(control, value);
+    if (noise::BitsOf(taken) == noise::BitsOf(m_controls[control])) return;
+    m_controls[control] = taken;
+    m_changed = true;
 }
 
 float DawNoise::GetControl(uint32_t control) const noexcept {
@@ -33,6 +41,7 @@ double DawNoise::TargetFactor() const noexcept {
 void DawNoise::Activate() noexcept {
     m_unique_state = noise::UniqueState();
     m_seed_pending = true;
+    m_changed = true;
     m_timeline_frame = -1;
     m_following = false;
     m_on_timeline = false;
@@ -46,6 +55,14 @@ void DawNoise::Locate(int64_t frame) noexcept {
 }
 
 void DawNoise::BeginBlock() noexcept {
+    if (m_changed || m_seed_pending || m_ramp_pending) TakeControls();
+    // A new seed, or follow switched on, while the transport rolls: the
+    // sequence takes its place on the timeline at once, not at the next locate.
+    if (m_following && m_timeline_frame >= 0 && !m_on_timeline) Locate(m_timeline_frame);
+}
+
+void DawNoise::TakeControls() noexcept {
+    m_changed = false;
     const uint32_t seed = noise::SeedFromControl(m_controls[CONTROL_SEED]);
     if (m_seed_pending || seed != m_seed) {
         // A change to 0 mid-run draws a state of its own; UniqueState is
@@ -73,9 +90,6 @@ void DawNoise::BeginBlock() noexcept {
     }
     m_following = m_seed != 0 && m_controls[CONTROL_FOLLOW] > 0.5f;
     if (!m_following) m_on_timeline = false;
-    // A new seed, or follow switched on, while the transport rolls: the
-    // sequence takes its place on the timeline at once, not at the next locate.
-    if (m_following && m_timeline_frame >= 0 && !m_on_timeline) Locate(m_timeline_frame);
 }
 
 void DawNoise::Transport(bool rolling, int64_t frame) noexcept {
@@ -96,11 +110,24 @@ void DawNoise::Transport(bool rolling, int64_t frame) noexcept {
 void DawNoise::RenderChannel(float* out, uint32_t count, uint32_t& state) noexcept {
     const float gain = m_controls[CONTROL_GAIN], range = m_controls[CONTROL_RANGE],
                 sparse = m_controls[CONTROL_SPARSE];
+    const noise::NoiseKernels* kernels = noise::PipelineKernels();
+    if (!kernels) {
+        // The plain routine (no kernels for this processor, or forced): from arrays.
+        for (uint32_t done = 0; done < count;) {
+            const uint32_t left = count - done;
+            const int32_t chunk = left < static_cast<uint32_t>(kChunk) ? static_cast<int32_t>(left) : kChunk;
+            noise::RenderBlock(nullptr, m_memo, m_constants[0].Fill(gain, chunk), m_constants[1].Fill(range, chunk),
+                               m_constants[2].Fill(sparse, chunk), out + done, chunk, state);
+            done += static_cast<uint32_t>(chunk);
+        }
+        return;
+    }
+    // Held controls: the samples RenderBlock gives for arrays of these values.
     for (uint32_t done = 0; done < count;) {
         const uint32_t left = count - done;
-        const int32_t chunk = left < static_cast<uint32_t>(kChunk) ? static_cast<int32_t>(left) : kChunk;
-        m_generator.Render(m_constants[0].Fill(gain, chunk), m_constants[1].Fill(range, chunk),
-                           m_constants[2].Fill(sparse, chunk), out + done, chunk, state);
+        const int32_t chunk = left < static_cast<uint32_t>(noise::kChunkLanes) ? static_cast<int32_t>(left)
+                                                                               : noise::kChunkLanes;
+        state = noise::RenderHeldChunk(*kernels, m_memo, gain, range, sparse, out + done, chunk, state);
         done += static_cast<uint32_t>(chunk);
     }
 }
@@ -146,7 +173,7 @@ void DawNoise::RenderPerSample(const float* gain, const float* range, const floa
         const float* g = gain ? gain + done : m_constants[0].Fill(kControlRanges[CONTROL_GAIN].fallback, chunk);
         const float* r = range ? range + done : m_constants[1].Fill(kControlRanges[CONTROL_RANGE].fallback, chunk);
         const float* s = sparse ? sparse + done : m_constants[2].Fill(kControlRanges[CONTROL_SPARSE].fallback, chunk);
-        m_generator.Render(g, r, s, out + done, chunk, m_state);
+        noise::RenderBlock(noise::PipelineKernels(), m_memo, g, r, s, out + done, chunk, m_state);
         done += static_cast<uint32_t>(chunk);
     }
 }

@@ -18,7 +18,7 @@
 #include "formats/daw/ConstantInput.h"
 #include "formats/daw/DawControls.h"
 #include "formats/daw/LevelRamp.h"
-#include "noise/NoiseGenerator.h"
+#include "noise/pipeline/StageMemo.h"
 
 namespace krakle_daw {
 
@@ -85,12 +85,17 @@ public:
                          uint32_t count) noexcept;
 
 private:
+    // The controls set since the last block, into the seed, level, limit and follow in use.
+    void TakeControls() noexcept;
     void Locate(int64_t frame) noexcept;
     double TargetFactor() const noexcept;
     void RenderChannel(float* out, uint32_t count, uint32_t& state) noexcept;
 
     Layout m_layout;
-    noise::NoiseGenerator m_generator;
+    // The noise library's cache of stage outputs (what NoiseGenerator keeps),
+    // so that a block of held controls goes straight to the pipeline's
+    // held-chunk entry, without the scan that looks for changing inputs.
+    noise::StageMemo m_memo;
     LevelRamp m_ramp;
     float m_controls[CONTROL_COUNT];
     uint32_t m_state = 1;
@@ -100,6 +105,7 @@ private:
     bool m_seed_pending = true;
     bool m_limit = true;
     bool m_ramp_pending = true;  // activated: the next block's factor starts at its target
+    bool m_changed = true;       // a control was set since the last BeginBlock
     bool m_following = false;       // follow in effect in this block
     bool m_on_timeline = false;     // the states are the seed's at m_timeline_frame
     int64_t m_timeline_frame = -1;  // the next sample's frame while the transport rolls, else -1

@@ -22,7 +22,22 @@ const Port* PortsOf(Layout layout, uint32_t& count) noexcept {
 }  // namespace
 
 KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID_Map* map) noexcept
-    : m_noise(layout), m_layout(PortsOf(layout, m_port_count)) {
+    : m_noise(layout) {
+    const Port* ports = PortsOf(layout, m_port_count);
+    for (uint32_t port = 0; port < m_port_count; ++port) {
+        switch (ports[port].role) {
+        case PortRole::CONTROL:
+            m_controls[m_control_count] = {nullptr, ports[port].control, 0x7FC0DEADu};
+            m_slots[port] = &m_controls[m_control_count++].data;
+            break;
+        case PortRole::CV: m_slots[port] = &m_cv[ports[port].control]; break;
+        case PortRole::OUT_LEFT: m_slots[port] = &m_out; break;
+        case PortRole::OUT_RIGHT: m_slots[port] = &m_right; break;
+        case PortRole::POSITION: m_slots[port] = &m_position; break;
+        case PortRole::LATENCY: m_slots[port] = &m_latency; break;
+        }
+        if (!m_slots[port]) m_slots[port] = &m_unused;
+    }
     if (map && layout != Layout::PER_SAMPLE) {
         m_urids.atom_blank = map->map(map->handle, LV2_ATOM__Blank);
         m_urids.atom_object = map->map(map->handle, LV2_ATOM__Object);
@@ -38,17 +53,7 @@ KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID
 }
 
 void KrakleInstance::ConnectPort(uint32_t port, void* data) noexcept {
-    if (port >= m_port_count) return;
-    m_ports[port] = data;
-    const Port& role = m_layout[port];
-    switch (role.role) {
-    case PortRole::CONTROL: break;
-    case PortRole::CV: m_cv[role.control] = static_cast<const float*>(data); break;
-    case PortRole::OUT_LEFT: m_out = static_cast<float*>(data); break;
-    case PortRole::OUT_RIGHT: m_right = static_cast<float*>(data); break;
-    case PortRole::POSITION: m_position = static_cast<const LV2_Atom_Sequence*>(data); break;
-    case PortRole::LATENCY: m_latency = static_cast<float*>(data); break;
-    }
+    if (port < m_port_count) *m_slots[port] = data;
 }
 
 void KrakleInstance::Activate() noexcept { m_noise.Activate(); }
@@ -80,27 +85,32 @@ KrakleInstance::Transport KrakleInstance::TransportOf(const LV2_Atom* message, i
 
 void KrakleInstance::RenderSpan(uint32_t from, uint32_t to) noexcept {
     if (to <= from) return;
+    const auto at = [from](void* buffer) { return buffer ? static_cast<float*>(buffer) + from : nullptr; };
     if (m_noise.GetLayout() == Layout::PER_SAMPLE) {
-        m_noise.RenderPerSample(m_cv[0] ? m_cv[0] + from : nullptr, m_cv[1] ? m_cv[1] + from : nullptr,
-                                m_cv[2] ? m_cv[2] + from : nullptr, m_out + from, to - from);
+        m_noise.RenderPerSample(at(m_cv[0]), at(m_cv[1]), at(m_cv[2]), at(m_out), to - from);
         return;
     }
-    m_noise.Render(m_out ? m_out + from : nullptr, m_right ? m_right + from : nullptr, to - from);
+    m_noise.Render(at(m_out), at(m_right), to - from);
 }
 
 void KrakleInstance::Run(uint32_t sample_count) noexcept {
-    if (m_latency) *m_latency = 0.0f;
+    if (m_latency) *static_cast<float*>(m_latency) = 0.0f;
     if ((!m_out && !m_right) || sample_count == 0) return;
-    for (uint32_t port = 0; port < m_port_count; ++port) {
-        if (m_layout[port].role != PortRole::CONTROL) continue;
-        const float* data = static_cast<const float*>(m_ports[port]);
-        const uint32_t control = m_layout[port].control;
-        m_noise.SetControl(control, data ? *data : krakle_daw::kControlRanges[control].fallback);
+    for (uint32_t i = 0; i < m_control_count; ++i) {
+        ControlPort& port = m_controls[i];
+        const float value = port.data ? *static_cast<const float*>(port.data)
+                                      : krakle_daw::kControlRanges[port.control].fallback;
+        // Most runs bring no new value: the core is told only of a change.
+        const uint32_t bits = noise::BitsOf(value);
+        if (bits == port.bits) continue;
+        port.bits = bits;
+        m_noise.SetControl(port.control, value);
     }
     m_noise.BeginBlock();
     uint32_t done = 0;
     if (m_position && m_urids.time_position != 0) {
-        LV2_ATOM_SEQUENCE_FOREACH(m_position, event) {
+        const auto* position = static_cast<const LV2_Atom_Sequence*>(m_position);
+        LV2_ATOM_SEQUENCE_FOREACH(position, event) {
             int64_t frame = 0;
             const Transport transport = TransportOf(&event->body, frame);
             if (transport == Transport::NONE) continue;

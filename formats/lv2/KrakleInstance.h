@@ -15,6 +15,7 @@
 
 #include "PortLayout.h"
 #include "formats/daw/DawNoise.h"
+#include "noise/math/NoiseBits.h"
 
 namespace krakle_lv2 {
 
@@ -54,15 +55,26 @@ private:
     };
 
     krakle_daw::DawNoise m_noise;
-    const Port* m_layout;
     uint32_t m_port_count;
     Urids m_urids;
-    void* m_ports[kMaxPortCount] = {};
-    float* m_out = nullptr;
-    float* m_right = nullptr;
-    const float* m_cv[3] = {};
-    float* m_latency = nullptr;
-    const LV2_Atom_Sequence* m_position = nullptr;
+    // Where ConnectPort stores each port's buffer: one of the members below.
+    void** m_slots[kMaxPortCount] = {};
+    void* m_unused = nullptr;  // the slot of a port the instance never reads
+    // The control inputs: their buffers, their controls, and the values as
+    // last handed to the core (a NaN pattern no port holds at first, so the
+    // first run hands every one on).
+    struct ControlPort {
+        void* data;
+        uint32_t control;
+        uint32_t bits;
+    };
+    ControlPort m_controls[krakle_daw::CONTROL_COUNT] = {};
+    uint32_t m_control_count = 0;
+    void* m_out = nullptr;
+    void* m_right = nullptr;
+    void* m_cv[3] = {};
+    void* m_latency = nullptr;
+    void* m_position = nullptr;
 };
 
 }  // namespace krakle_lv2
