@@ -32,6 +32,13 @@ void LimitSamples(float* out, int32_t count) noexcept {
     // maxps and minps, which give their second operand when the first is NaN
     // and agree with Limited on -0 and +-1 alike.
     const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+    for (; i + 8 <= count; i += 8) {
+        __m128 a = _mm_loadu_ps(out + i), b = _mm_loadu_ps(out + i + 4);
+        a = _mm_and_ps(a, _mm_cmpeq_ps(a, a));
+        b = _mm_and_ps(b, _mm_cmpeq_ps(b, b));
+        _mm_storeu_ps(out + i, _mm_min_ps(_mm_max_ps(a, low), high));
+        _mm_storeu_ps(out + i + 4, _mm_min_ps(_mm_max_ps(b, low), high));
+    }
     for (; i + 4 <= count; i += 4) {
         __m128 y = _mm_loadu_ps(out + i);
         y = _mm_and_ps(y, _mm_cmpeq_ps(y, y));
