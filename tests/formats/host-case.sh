@@ -394,6 +394,17 @@ lv2_install)
     LV2_PATH="$dir/dest$LV2_INSTALL_DIR:/usr/lib/lv2" lv2info "$CONTROLS" | grep -q "Bundle: *file://$bundle/" ||
         fail "lv2info does not find the installed bundle"
     ;;
+dpf_install)
+    # cmake --install of the vst3 and clap components, into DESTDIR: both
+    # bundles with their binaries, both .clap files, nothing else.
+    DESTDIR="$dir/dest" cmake --install "$BUILD_DIR" --component vst3 >/dev/null
+    DESTDIR="$dir/dest" cmake --install "$BUILD_DIR" --component clap >/dev/null
+    for name in krakle krakle-stereo; do
+        [ -f "$dir/dest$VST3_INSTALL_DIR/$name.vst3/Contents/x86_64-linux/$name.so" ] || fail "$name.vst3 not installed"
+        [ -f "$dir/dest$CLAP_INSTALL_DIR/$name.clap" ] || fail "$name.clap not installed"
+    done
+    [ "$(find "$dir/dest" -type f | wc -l)" -eq 4 ] || fail "install wrote more than the plug-ins: $(find "$dir/dest" -type f)"
+    ;;
 ecasound_matches_zthost)
     # ecasound 2.9 sets every control it is not given to 0 (the plug-in's
     # defaults do not count), so every line lists the controls in port order
