@@ -59,9 +59,10 @@ const LV2_Feature* const g_features[] = {&g_map_feature, nullptr};
 // One instance with its own port storage; ports start unconnected.
 class Plugin {
 public:
-    explicit Plugin(const char* uri, const LV2_Feature* const* features = nullptr) : m_descriptor(Find(uri)) {
+    explicit Plugin(const char* uri, const LV2_Feature* const* features = nullptr, double rate = 48000.0)
+        : m_descriptor(Find(uri)) {
         EXPECT_NE(m_descriptor, nullptr) << uri;
-        if (m_descriptor) m_handle = m_descriptor->instantiate(m_descriptor, 48000.0, "", features);
+        if (m_descriptor) m_handle = m_descriptor->instantiate(m_descriptor, rate, "", features);
         EXPECT_NE(m_handle, nullptr);
     }
     ~Plugin() {
@@ -367,6 +368,36 @@ TEST(Lv2Library, BypassFadesAndKeepsTheSequence) {
         plugin.Activate();
         block(64);
         EXPECT_EQ(PatternsOf(out), PatternsOf(std::vector<float>(64, 0.0f)));
+    }
+}
+
+// What a host may get wrong: run before activate (the seed's sequence from
+// its start, as after activation), a sample rate of 0 or NaN (the level
+// jumps instead of gliding), a null buffer for an output.
+TEST(Lv2Library, RunBeforeActivateAndBadRates) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double rate : {0.0, nan, -1.0}) {
+        SCOPED_TRACE(rate);
+        float gain = 0.5f, range = 0.5f, sparse = 0.1f, seed = 3.0f, level = 0.0f;
+        Plugin plugin(kStereo, nullptr, rate);
+        plugin.Connect(kGain, &gain);
+        plugin.Connect(kRange, &range);
+        plugin.Connect(kSparse, &sparse);
+        plugin.Connect(kSeed, &seed);
+        plugin.Connect(kLevel, &level);
+        std::vector<float> out(256), more(256);
+        plugin.Connect(kOut, out.data());
+        plugin.Connect(kOutRight, nullptr);
+        plugin.Run(256);  // never activated
+        const auto raw = Expected(gain, range, sparse, 512, 3);
+        EXPECT_EQ(PatternsOf(out), Span(raw, 0, 256));
+        level = -20.0f;
+        plugin.Connect(kOut, more.data());
+        plugin.Run(256);
+        const double factor = krakle_daw::DecibelFactor(-20.0);
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_EQ(BitsOf(more[i]), BitsOf(static_cast<float>(static_cast<double>(raw[256 + i]) * factor))) << i;
+        }
     }
 }
 
