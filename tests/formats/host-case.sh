@@ -509,6 +509,19 @@ TABLE
     mkdir stereo && "$SIGNALS" split stereo.wav stereo
     same stereo/1.wav clap-48000-1024-.wav
     differ stereo/2.wav stereo/1.wav
+    # The bypass parameter: bypassed from the start, silence; bypassed at an
+    # event in the block from frame 5120, zthost's samples up to there, a
+    # 20 ms fade (960 frames) and silence after it.
+    clap krakle bypassed.wav --frames 4800 --set 7=1
+    "$ZTHOST" stats bypassed.wav | grep -q 'peak 0 ' || fail "bypassed, not silent: $("$ZTHOST" stats bypassed.wav)"
+    clap krakle fade.wav --frames 20000 --set 3=1 --event 5500:7=1
+    "$SIGNALS" cut fade.wav before.wav 0 5120
+    "$SIGNALS" cut clap-48000-1024-.wav reference-before.wav 0 5120
+    same before.wav reference-before.wav
+    "$SIGNALS" cut fade.wav after.wav 6080 13920
+    "$ZTHOST" stats after.wav | grep -q 'peak 0 ' || fail "not silent after the fade: $("$ZTHOST" stats after.wav)"
+    "$SIGNALS" cut fade.wav fading.wav 5120 960
+    if "$ZTHOST" stats fading.wav | grep -q 'peak 0 '; then fail "silent at once, no fade"; fi
     ;;
 clap_state)
     # The seed and every parameter in the host's saved state, restored into a
