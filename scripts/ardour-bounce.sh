@@ -18,7 +18,11 @@
 #     stands for a −0 or a subnormal; every other sample is bit for bit;
 #   - the mono session's right channel is silent (the track feeds the left
 #     input only); the stereo track's right channel is other noise: not
-#     silent, hardly a sample in common with the left, correlation below 0.05.
+#     silent, hardly a sample in common with the left, correlation below 0.05;
+#   - an old session: the mono one as Ardour saved it with the bundle before
+#     Allow overs (the "limit" port at index 6, off; no "enabled" or
+#     "overs"), at Gain 1, Range 1, Sparse 1.32 (peaks of 4 in the range):
+#     it loads, and its bounces are zthost's samples through the limit.
 #
 # Ardour 7.3 often crashes at the end of an export (a double free: exit
 # status 134 or 139), so its exit status says nothing: an export counts by
@@ -220,15 +224,38 @@ echo "== sessions (ardour7-lua, None (Dummy) backend)"
 make_session mono urn:krakle:lv2:krakle-controls 1
 make_session stereo urn:krakle:lv2:krakle-stereo 2
 echo "  mono: Krakle on a mono track; stereo: Krakle Stereo on a stereo track"
+# The old session: a snapshot of the mono one in a folder of its own, its
+# plug-in's state rewritten as the bundle before Allow overs saved it.
+cp -r "$scratch/mono" "$scratch/old"
+python3 - "$scratch/old/mono.ardour" "$scratch/old/old.ardour" <<'EOF'
+import re, sys
+text = open(sys.argv[1]).read()
+for symbol, value in (('gain', '1'), ('range', '1'), ('sparse', '1.3200000524520874')):
+    text = re.sub(r'(<Port symbol="%s" value=")[^"]*"' % symbol, r'\g<1>%s"' % value, text)
+    text = re.sub(r'(<Controllable name="[^"]*" id="\d+" flags="[^"]*" value=")[^"]*(" parameter="\d+" symbol="%s"/>)' % symbol,
+                  r'\g<1>%s\2' % value, text)
+text = re.sub(r'\s*<Port symbol="(enabled|overs)" value="[^"]*"/>', '', text)
+text = re.sub(r'\s*<Controllable name="[^"]*" id="\d+" flags="[^"]*" value="[^"]*" parameter="\d+" symbol="(enabled|overs)"/>', '', text)
+text = re.sub(r'\s*<AutomationList automation-id="parameter-(9|10)"[^>]*/>', '', text)
+text = text.replace('<Port symbol="follow" value="1"/>', '<Port symbol="limit" value="0"/>\n          <Port symbol="follow" value="1"/>')
+text = re.sub(r'(<Controllable name="Follow timeline")',
+              r'<Controllable name="Limit to full scale" id="9001" flags="Toggle" value="0" parameter="6" symbol="limit"/>\n        \1', text)
+if 'symbol="limit"' not in text or 'symbol="overs"' in text or 'value="1.3200000524520874"' not in text:
+    sys.exit('the old session was not written')
+open(sys.argv[2], 'w').write(text)
+EOF
+echo "  old: the mono session as saved before Allow overs (limit off), Gain 1, Range 1, Sparse 1.32"
 
 echo "== bounces (ardour7-export -b float, timeline frames $start to $((start + frames)))"
-for name in mono stereo; do
+for name in mono stereo old; do
     bounce_pair $name
 done
 
 echo "== zthost render"
 "$build/zthost" render "$build/Module.ztp" -o "$scratch/zthost.wav" --frames $((start + frames)) --rate $rate \
     --set Gain=0.5 --set Range=0.5 --set Sparse=0.9 >/dev/null || fail "zthost render failed"
+"$build/zthost" render "$build/Module.ztp" -o "$scratch/zthost-peaks.wav" --frames $((start + frames)) --rate $rate \
+    --set Gain=1 --set Range=1 --set Sparse=1.32 >/dev/null || fail "zthost render failed"
 
 echo "== compare"
 status=0
@@ -290,8 +317,18 @@ for name in ('mono', 'stereo'):
         print('  stereo right: peak %.6f, %d samples equal to the left, correlation %.4f'
               % (max(abs(b) for b in right), common, r))
         ok = ok and sr > 0 and abs(r) < 0.05 and common < frames // 100
+# The old session: zthost's samples through the limit (beyond +-1 as +-1).
+one, minus_one = 0x3F800000, 0xBF800000
+def limited(b):
+    x = value(b)
+    return one if x > 1.0 else minus_one if x < -1.0 else b
+peaks = channels(scratch + '/zthost-peaks.wav')[0][start:start + frames]
+beyond = sum(1 for b in peaks if abs(value(b)) > 1.0)
+print('  old session: zthost has %d samples beyond +-1 there' % beyond)
+ok = in_value('old session left against zthost limited', channels(scratch + '/old-1.wav')[0],
+              [limited(b) for b in peaks]) and ok and beyond > 0
 sys.exit(0 if ok else 1)
 EOF
-echo "== $exports exports for two pairs of bounces, $crashes of them with a non-zero exit status"
+echo "== $exports exports for three pairs of bounces, $crashes of them with a non-zero exit status"
 [ "$status" -eq 0 ] || fail "a comparison failed"
 echo "ardour-bounce: every check passed"
