@@ -10,7 +10,9 @@
 #                      SOURCES <plug-in sources> LIBRARIES <libraries>)
 # makes <prefix>_vst3: ${CMAKE_BINARY_DIR}/vst3/<name>.vst3 (the bundle, its
 # binary under Contents/<arch>-linux/<name>.so or Contents/<arch>-win/<name>.vst3)
-# and <prefix>_clap: ${CMAKE_BINARY_DIR}/clap/<name>.clap.
+# and <prefix>_clap: ${CMAKE_BINARY_DIR}/clap/<name>.clap, whose entry is
+# ours (ClapTimeline.cpp: the song position as DPF's timeline frame) in
+# front of DPF's.
 
 find_path(KRAKLE_DPF_DIR distrho/DistrhoPluginMain.cpp PATHS /usr/share/dpf NO_CMAKE_FIND_ROOT_PATH)
 krakle_require(KRAKLE_DPF_DIR PART "the VST3 and CLAP plug-ins" NEEDS "DPF (distrho/DistrhoPluginMain.cpp)"
@@ -34,6 +36,13 @@ function(krakle_dpf_plugins)
         target_include_directories(${target} PRIVATE ${arg_INFO} ${KRAKLE_DPF_DIR}/distrho)
         target_compile_definitions(${target} PRIVATE DISTRHO_PLUGIN_TARGET_${upper}=1)
         target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
+        if(format STREQUAL "clap")
+            # DPF's entry under another name, behind ours (ClapTimeline.cpp).
+            target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ClapTimeline.cpp)
+            target_include_directories(${target} PRIVATE ${KRAKLE_DPF_DIR}/distrho/src)
+            set_source_files_properties(${KRAKLE_DPF_DIR}/distrho/DistrhoPluginMain.cpp TARGET_DIRECTORY ${target}
+                PROPERTIES COMPILE_DEFINITIONS "clap_entry=krakle_dpf_clap_entry")
+        endif()
         zt_module_code(${target})
         if(WIN32)
             # DPF's list of the entry points, as MinGW's linker takes a .def file.

@@ -4,15 +4,16 @@
 //   krakle_clap_render PLUGIN.clap OUT.wav --frames N [--rate R] [--block B]
 //       [--set ID=VALUE]...        parameter events at the first sample
 //       [--event FRAME:ID=VALUE]... a parameter event in the block that holds FRAME
-//       [--rolling FRAME]          the transport plays from timeline frame FRAME
+//       [--rolling FRAME]          the transport plays from timeline frame FRAME (its
+//                                  song position in seconds; steady_time counts on
+//                                  from an unrelated start)
+//       [--steady-rolling FRAME]   the same with no song position: steady_time is FRAME on
 //       [--load FILE]              the plug-in's state from FILE before rendering
 //                                  ("state refused" on stderr when it says no)
 //       [--save FILE]              its state into FILE after rendering
 //       [--params]                 prints "ID NAME MIN MAX DEFAULT VALUE" per parameter
 //                                  after loading and the first block
 //
-// DPF 1.6's CLAP wrapper takes the timeline frame from the process call's
-// steady_time, so while rolling that is what this host sets it to.
 #include <dlfcn.h>
 #include <sndfile.h>
 
@@ -22,6 +23,7 @@
 #include <clap/ext/state.h>
 #include <clap/plugin-factory.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +84,7 @@ bool ParseParam(const char* text, clap_id& id, double& value) {
 
 int Usage() {
     std::fprintf(stderr, "usage: krakle_clap_render PLUGIN.clap OUT.wav --frames N [--rate R] [--block B] "
-                         "[--set ID=V]... [--event FRAME:ID=V]... [--rolling FRAME] [--load FILE] [--save FILE] [--params]\n");
+                         "[--set ID=V]... [--event FRAME:ID=V]... [--rolling FRAME | --steady-rolling FRAME] [--load FILE] [--save FILE] [--params]\n");
     return 2;
 }
 
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
     const char* plugin_path = argv[1];
     const char* out_path = argv[2];
     long long frames = -1, rolling = -1;
+    bool seconds = true;
     double rate = 48000.0;
     uint32_t block = 1024;
     std::vector<ParamEvent> events;
@@ -116,6 +119,9 @@ int main(int argc, char** argv) {
             block = static_cast<uint32_t>(std::atol(value));
         } else if (option == "--rolling") {
             rolling = std::atoll(value);
+        } else if (option == "--steady-rolling") {
+            rolling = std::atoll(value);
+            seconds = false;
         } else if (option == "--load") {
             load_path = value;
         } else if (option == "--save") {
@@ -212,7 +218,14 @@ int main(int argc, char** argv) {
         const bool playing = rolling >= 0;
         transport.flags = playing ? CLAP_TRANSPORT_IS_PLAYING : 0;
         clap_process_t process{};
-        process.steady_time = playing ? rolling + done : done;
+        process.steady_time = 1000003 + done;
+        if (playing && seconds) {
+            transport.flags |= CLAP_TRANSPORT_HAS_SECONDS_TIMELINE;
+            transport.song_pos_seconds = static_cast<clap_sectime>(
+                std::llround(static_cast<double>(rolling + done) / rate * static_cast<double>(CLAP_SECTIME_FACTOR)));
+        } else if (playing) {
+            process.steady_time = rolling + done;
+        }
         process.frames_count = count;
         process.transport = &transport;
         process.audio_outputs = &output;

@@ -478,8 +478,9 @@ clap_matches_zthost)
     # core) through clap_entry in our small host: zthost's samples, bit for
     # bit, at rates from 8 kHz to 768 kHz and blocks from 1 to 8192 frames;
     # the limit holds the peaks; NaN and out-of-range values take the
-    # default or are clamped; the transport rolling from frame 5000 gives
-    # the samples of frames 5000 on; Out L of the stereo plug-in is the mono one.
+    # default or are clamped; the transport rolling from frame 5000 (its song
+    # position, steady_time elsewhere; or steady_time alone) gives the
+    # samples of frames 5000 on; Out L of the stereo plug-in is the mono one.
     clap() { "$CLAP_RENDER" "$CLAP_DIR/$1.clap" "${@:2}" >clap.log 2>&1 || { cat clap.log; fail "krakle_clap_render $*"; }; }
     while IFS='|' read -r rate block parameters constants; do
         read -r gain range sparse <<<"$constants"
@@ -505,6 +506,8 @@ TABLE
     "$SIGNALS" cut long.wav from5000.wav 5000 20000
     clap krakle rolling.wav --frames 20000 --block 512 --rolling 5000 --set 3=1
     same rolling.wav from5000.wav
+    clap krakle steady.wav --frames 20000 --block 512 --steady-rolling 5000 --set 3=1
+    same steady.wav from5000.wav
     clap krakle-stereo stereo.wav --frames 20000 --block 333 --set 3=1
     mkdir stereo && "$SIGNALS" split stereo.wav stereo
     same stereo/1.wav clap-48000-1024-.wav
