@@ -11,8 +11,8 @@
 # makes <prefix>_vst3: ${CMAKE_BINARY_DIR}/vst3/<name>.vst3 (the bundle, its
 # binary under Contents/<arch>-linux/<name>.so or Contents/<arch>-win/<name>.vst3)
 # and <prefix>_clap: ${CMAKE_BINARY_DIR}/clap/<name>.clap, whose entry is
-# ours (ClapTimeline.cpp: the song position as DPF's timeline frame) in
-# front of DPF's.
+# ours (ClapEntry.cpp: the song position as DPF's timeline frame, parameter
+# events from their own sample) in front of DPF's.
 
 find_path(KRAKLE_DPF_DIR distrho/DistrhoPluginMain.cpp PATHS /usr/share/dpf NO_CMAKE_FIND_ROOT_PATH)
 krakle_require(KRAKLE_DPF_DIR PART "the VST3 and CLAP plug-ins" NEEDS "DPF (distrho/DistrhoPluginMain.cpp)"
@@ -37,8 +37,8 @@ function(krakle_dpf_plugins)
         target_compile_definitions(${target} PRIVATE DISTRHO_PLUGIN_TARGET_${upper}=1)
         target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
         if(format STREQUAL "clap")
-            # DPF's entry under another name, behind ours (ClapTimeline.cpp).
-            target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ClapTimeline.cpp)
+            # DPF's entry under another name, behind ours (ClapEntry.cpp).
+            target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ClapEntry.cpp)
             target_include_directories(${target} PRIVATE ${KRAKLE_DPF_DIR}/distrho/src)
             set_source_files_properties(${KRAKLE_DPF_DIR}/distrho/DistrhoPluginMain.cpp TARGET_DIRECTORY ${target}
                 PROPERTIES COMPILE_DEFINITIONS "clap_entry=krakle_dpf_clap_entry")

@@ -508,22 +508,39 @@ TABLE
     same rolling.wav from5000.wav
     clap krakle steady.wav --frames 20000 --block 512 --steady-rolling 5000 --set 3=1
     same steady.wav from5000.wav
+    # Parameter events at sample offsets act from their own sample: Gain
+    # 0.5 to 0.3 at frame 10000 and Sparse 0.4 to 0.9 at 10001, in the middle
+    # of a block of 4096, are zthost's render of those steps.
+    python3 - <<'EOF'
+import struct
+def wav(path, values):
+    data = struct.pack('<%df' % len(values), *values)
+    fmt = struct.pack('<HHIIHH', 3, 1, 48000, 48000 * 4, 4, 32)
+    with open(path, 'wb') as f:
+        f.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + len(data)) + b'WAVE')
+        f.write(b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data)
+wav('gain-step.wav', [0.5] * 10000 + [0.3] * 10000)
+wav('sparse-step.wav', [0.4] * 10001 + [0.9] * 9999)
+EOF
+    zthost_render steps-zthost.wav 20000 gain-step.wav 0.5 sparse-step.wav
+    clap krakle steps.wav --frames 20000 --block 4096 --set 3=1 --event 10000:0=0.3 --event 10001:2=0.9
+    same steps.wav steps-zthost.wav
     clap krakle-stereo stereo.wav --frames 20000 --block 333 --set 3=1
     mkdir stereo && "$SIGNALS" split stereo.wav stereo
     same stereo/1.wav clap-48000-1024-.wav
     differ stereo/2.wav stereo/1.wav
     # The bypass parameter: bypassed from the start, silence; bypassed at an
-    # event in the block from frame 5120, zthost's samples up to there, a
-    # 20 ms fade (960 frames) and silence after it.
+    # event at frame 5500, zthost's samples up to there, a 20 ms fade (960
+    # frames) and silence after it.
     clap krakle bypassed.wav --frames 4800 --set 7=1
     "$ZTHOST" stats bypassed.wav | grep -q 'peak 0 ' || fail "bypassed, not silent: $("$ZTHOST" stats bypassed.wav)"
     clap krakle fade.wav --frames 20000 --set 3=1 --event 5500:7=1
-    "$SIGNALS" cut fade.wav before.wav 0 5120
-    "$SIGNALS" cut clap-48000-1024-.wav reference-before.wav 0 5120
+    "$SIGNALS" cut fade.wav before.wav 0 5500
+    "$SIGNALS" cut clap-48000-1024-.wav reference-before.wav 0 5500
     same before.wav reference-before.wav
-    "$SIGNALS" cut fade.wav after.wav 6080 13920
+    "$SIGNALS" cut fade.wav after.wav 6460 13540
     "$ZTHOST" stats after.wav | grep -q 'peak 0 ' || fail "not silent after the fade: $("$ZTHOST" stats after.wav)"
-    "$SIGNALS" cut fade.wav fading.wav 5120 960
+    "$SIGNALS" cut fade.wav fading.wav 5500 959
     if "$ZTHOST" stats fading.wav | grep -q 'peak 0 '; then fail "silent at once, no fade"; fi
     ;;
 clap_state)
