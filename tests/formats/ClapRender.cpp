@@ -3,7 +3,7 @@
 //
 //   krakle_clap_render PLUGIN.clap OUT.wav --frames N [--rate R] [--block B]
 //       [--set ID=VALUE]...        parameter events at the first sample
-//       [--event FRAME:ID=VALUE]... a parameter event in the block that holds FRAME
+//       [--event FRAME:ID=VALUE]... a parameter event at FRAME, at its offset in its block
 //       [--rolling FRAME]          the transport plays from timeline frame FRAME (its
 //                                  song position in seconds; steady_time counts on
 //                                  from an unrelated start)
