@@ -496,6 +496,9 @@ clap_matches_zthost)
 768000|8192|--set 0=nan --set 1=7 --set 2=-inf|0.5 1 0
 44100|37|--set 0=1 --set 1=1 --set 2=1.5 --set 4=nan --set 6=1|1 1 1.5
 TABLE
+    # A sample rate of 0 from the host: DPF says so on stderr, the samples are zthost's.
+    clap krakle rate0.wav --frames 20000 --rate 0 --set 3=1
+    same rate0.wav clap-48000-1024-.wav
     zthost_render peaks.wav 48000 1 1 1.32
     "$SIGNALS" limit peaks.wav peaks-limited.wav
     clap krakle limited.wav --frames 48000 --set 3=1 --set 0=1 --set 1=1 --set 2=1.32
