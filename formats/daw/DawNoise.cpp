@@ -154,8 +154,13 @@ void DawNoise::Render(float* left, float* right, uint32_t count) noexcept {
     } else {
         if (left) RenderChannel(left, count, m_state);
         if (right) RenderChannel(right, count, m_right_state);
-        const int32_t total = static_cast<int32_t>(count);
-        m_ramp.Apply(left, right, total, m_limit);
+        // The ramp counts in int32_t: a count past its range (no host's) in pieces.
+        for (uint32_t done = 0; done < count;) {
+            const uint32_t piece = count - done < 0x40000000u ? count - done : 0x40000000u;
+            m_ramp.Apply(left ? left + done : nullptr, right ? right + done : nullptr, static_cast<int32_t>(piece),
+                         m_limit);
+            done += piece;
+        }
     }
     if (m_timeline_frame >= 0) {
         m_timeline_frame += count;
