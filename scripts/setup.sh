@@ -18,7 +18,7 @@ packages=(
     clang libclang-rt-14-dev            # fuzzing (libFuzzer)
     valgrind                            # memory checks of the validator and the LV2 plug-in
     lv2-dev puredata-dev                # the LV2 plug-in and the Pd external: their headers
-    lilv-utils lv2file puredata-core    # their tests: lv2info, lv2apply, lv2bench, lv2file, pd
+    lilv-utils lv2file puredata-core    # their tests: lv2info, lv2bench, lv2file, pd
     sordi ecasound                      # their tests: sord_validate of the LV2 bundle, ecasound
     jalv jackd2 libjack-jackd2-dev      # their tests: jalv on JACK's dummy driver, our JACK client
     gstreamer1.0-tools gstreamer1.0-plugins-bad gstreamer1.0-plugins-good  # their tests: GStreamer's lv2 element, wavenc

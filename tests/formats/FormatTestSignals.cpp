@@ -33,9 +33,8 @@
 //                                        frame again, "first" where none
 //
 // inputs writes, all 32-bit float at 48000 Hz:
-//   inputs3.wav            Gain, Range, Sparse as three channels (for lv2apply, lv2file)
+//   inputs3.wav            Gain, Range, Sparse as three channels (for the per-sample plug-in)
 //   gain.wav, range.wav, sparse.wav     the same channels as mono envelopes (for zthost)
-//   lv2file-gain.wav, ...  the channels as lv2file hands them on: -0 becomes +0
 //   silence.wav            a mono file of the same length (lv2file's length for a generator)
 //
 // The inputs: Sparse a ramp from 0.05 to 1.6, Gain and Range random on every
@@ -132,11 +131,6 @@ bool WriteInputs(const std::string& dir) {
     const char* names[3] = {"gain", "range", "sparse"};
     for (int c = 0; c < 3; ++c) {
         if (!WriteWav(dir + "/" + names[c] + ".wav", channels[c], 1)) return false;
-        std::vector<float> as_given = channels[c];
-        for (float& x : as_given) {
-            if (x == 0.0f) x = 0.0f;  // -0 as lv2file hands it on
-        }
-        if (!WriteWav(dir + "/lv2file-" + names[c] + ".wav", as_given, 1)) return false;
     }
     return WriteWav(dir + "/silence.wav", std::vector<float>(kFrames, 0.0f), 1);
 }
