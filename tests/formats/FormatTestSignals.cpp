@@ -10,6 +10,8 @@
 //                                        of their sign
 //   format_test_signals limit IN OUT     IN through the DAW plug-ins' limit: beyond
 //                                        +-1 as +-1, NaN as 0
+//   format_test_signals scale IN OUT FACTOR   IN times FACTOR (strtod: hex floats
+//                                        too) in double, rounded once to float
 //   format_test_signals frames FILE      prints the file's frame count
 //   format_test_signals cut IN OUT FROM COUNT   frames [FROM, FROM + COUNT) of IN
 //   format_test_signals onset REC REF    prints the first frame F of the mono REC
@@ -215,6 +217,16 @@ bool Limit(const std::string& in_path, const std::string& out_path) {
     return WriteWav(out_path, interleaved, info.channels);
 }
 
+// Every sample times factor, as the DAW plug-ins' level scales: in double,
+// rounded once to float.
+bool Scale(const std::string& in_path, const std::string& out_path, double factor) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    for (float& x : interleaved) x = static_cast<float>(static_cast<double>(x) * factor);
+    return WriteWav(out_path, interleaved, info.channels);
+}
+
 bool Cut(const std::string& in_path, const std::string& out_path, long long from, long long count) {
     std::vector<float> interleaved;
     SF_INFO info;
@@ -362,6 +374,7 @@ int main(int argc, char** argv) {
     if (command == "pd-record" && argc == 4) return PdRecord(argv[2], argv[3]) ? 0 : 1;
     if (command == "ecasound" && argc == 4) return EcasoundWrite(argv[2], argv[3]) ? 0 : 1;
     if (command == "limit" && argc == 4) return Limit(argv[2], argv[3]) ? 0 : 1;
+    if (command == "scale" && argc == 5) return Scale(argv[2], argv[3], std::strtod(argv[4], nullptr)) ? 0 : 1;
     if (command == "frames" && argc == 3) {
         std::vector<float> interleaved;
         SF_INFO info;
@@ -375,7 +388,7 @@ int main(int argc, char** argv) {
     if (command == "pad" && argc == 5) return Pad(argv[2], argv[3], std::atoll(argv[4])) ? 0 : 1;
     if (command == "timeline" && argc >= 5) return Timeline(argv[2], argv[3], std::atoi(argv[4]), argc - 5, argv + 5) ? 0 : 1;
     std::fprintf(stderr, "usage: format_test_signals inputs DIR | split FILE DIR | join OUT IN... | pd-record IN OUT |"
-                         " ecasound IN OUT | limit IN OUT | frames FILE | cut IN OUT FROM COUNT | onset REC REF | find REC REF COUNT |"
+                         " ecasound IN OUT | limit IN OUT | scale IN OUT FACTOR | frames FILE | cut IN OUT FROM COUNT | onset REC REF | find REC REF COUNT |"
                          " pad IN OUT FRAMES |"
                          " timeline REC LOG CHANNEL [REF...]\n");
     return 1;

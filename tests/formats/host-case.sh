@@ -794,6 +794,31 @@ jalv_state_restores_seed)
     runs=$(match_runs <matches.txt)
     [ "$runs" = "0 1" ] || fail "with the preset, the cycles matched seed 1's as \"$runs\", not \"0 1\""
     ;;
+jalv_level_glides)
+    # Krakle at seed 1 (overs on, so the samples are only scaled), following
+    # the transport from frame 0; Level set to -20 dB on the console. The
+    # cycles before it are zthost's at their frames; from a block start on,
+    # the level glides over 960 frames (20 ms at 48 kHz: 3.75 cycles of 256,
+    # so four cycles match neither), and then every cycle is zthost's times
+    # the factor of -20 dB, to the bit.
+    run() {
+        jalv_start "$CONTROLS" -c seed=1 -c overs=1
+        probe_start rec --frames 48000 --record kj:out --at 0 start
+        sleep 0.3
+        jalv_say "level = -20"
+        probe_wait rec
+        jalv_stop
+    }
+    zthost_render raw.wav 96000 0.5 0.5 0.4
+    "$SIGNALS" scale raw.wav low.wav 0x1.9999999999997p-4  # DecibelFactor(-20)
+    jack_start
+    without_xruns run
+    timeline_matches rec 1 raw.wav low.wav >matches.txt
+    runs=$(match_runs <matches.txt)
+    [ "$runs" = "1 0 2" ] || fail "the cycles matched 0 dB, neither and -20 dB as \"$runs\", not \"1 0 2\""
+    gliding=$(grep -c ' 0$' matches.txt)
+    [ "$gliding" -eq 4 ] || fail "$gliding cycles in the glide, not 4"
+    ;;
 jalv_transport_same_frames)
     # Krakle Stereo at seed 1, following the transport that the probe moves:
     # play from 0, locate to 6000 while rolling, stop, locate to 3000 while
