@@ -818,6 +818,22 @@ jalv_level_glides)
     [ "$runs" = "1 0 2" ] || fail "the cycles matched 0 dB, neither and -20 dB as \"$runs\", not \"1 0 2\""
     gliding=$(grep -c ' 0$' matches.txt)
     [ "$gliding" -eq 4 ] || fail "$gliding cycles in the glide, not 4"
+    # The host's bypass (lv2:enabled) to 0 the same way: four cycles fade,
+    # then silence (+0), while the timeline goes on.
+    bypass() {
+        jalv_start "$CONTROLS" -c seed=1 -c overs=1
+        probe_start bypass --frames 48000 --record kj:out --at 0 start
+        sleep 0.3
+        jalv_say "enabled = 0"
+        probe_wait bypass
+        jalv_stop
+    }
+    "$SIGNALS" pad "$inputs/silence.wav" silence.wav 76000
+    without_xruns bypass
+    timeline_matches bypass 1 raw.wav silence.wav >bypass.txt
+    runs=$(match_runs <bypass.txt)
+    [ "$runs" = "1 0 2" ] || fail "bypassed, the cycles matched the noise, neither and silence as \"$runs\", not \"1 0 2\""
+    [ "$(grep -c ' 0$' bypass.txt)" -eq 4 ] || fail "$(grep -c ' 0$' bypass.txt) cycles in the fade, not 4"
     ;;
 jalv_transport_same_frames)
     # Krakle Stereo at seed 1, following the transport that the probe moves:
