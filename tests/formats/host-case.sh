@@ -546,6 +546,21 @@ EOF
     "$SIGNALS" cut fade.wav fading.wav 5500 959
     if "$ZTHOST" stats fading.wav | grep -q 'peak 0 '; then fail "silent at once, no fade"; fi
     ;;
+clap_valgrind)
+    # Both CLAP plug-ins in our host under valgrind: events splitting blocks
+    # of 333, the bypass, the transport, a state saved and loaded, blocks of
+    # 1 and of 8192 at 768 kHz, a foreign state: no memory error, no leak.
+    vg() {
+        valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+            --errors-for-leak-kinds=definite,indirect,possible --log-file=valgrind.log "$CLAP_RENDER" "$@" >clap.log 2>&1 ||
+            { cat valgrind.log clap.log; fail "valgrind found errors: krakle_clap_render $*"; }
+        [ ! -s valgrind.log ] || { cat valgrind.log; fail "valgrind reported: krakle_clap_render $*"; }
+    }
+    vg "$CLAP_DIR/krakle-stereo.clap" a.wav --frames 20000 --block 333 --set 3=1 --event 10000:0=0.3 \
+        --event 10001:2=0.9 --event 15000:7=1 --rolling 5000 --save state.bin
+    vg "$CLAP_DIR/krakle.clap" b.wav --frames 2000 --block 1 --load state.bin --params
+    vg "$CLAP_DIR/krakle.clap" c.wav --frames 3000 --block 8192 --rate 768000 --load "$CLAP_DIR/krakle.clap"
+    ;;
 clap_state)
     # The seed and every parameter in the host's saved state, restored into a
     # new instance: the same samples. A state with NaN and values out of range
