@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The Krakle LV2 plug-ins timed two ways, in one run:
+# The Krakle LV2 plug-ins timed three ways, in one run:
 # - lv2bench on both plug-ins (constant inputs: lv2bench's own buffers and the
 #   controls' defaults) beside krakle_bench's floor loop and its constant case
 #   through the ZT module: median nanoseconds per sample of REPETITIONS runs
 #   (default 7) at blocks of 256, 1024 and 4096, and each over the floor;
 # - many instances of each plug-in round-robin (krakle_lv2_instances, the
-#   cases of krakle_instances), each case beside a floor loop of as many.
+#   cases of krakle_instances), each case beside a floor loop of as many;
+# - the DAW plug-ins (LV2 and CLAP Krakle, limited, at 0 dB) beside
+#   Module.ztp, 1 and 256 instances at blocks of 64 and 1024
+#   (krakle_daw_instances): each one's cost over the DLL's.
 #
 #   scripts/bench-lv2.sh [--smoke]
 #
@@ -20,14 +23,17 @@ repetitions="${REPETITIONS:-7}"
 frames=4800000
 min_time=0.1
 many=(--repetitions="$repetitions")
+daw=(--repetitions=9)
+
 case "${1:-}" in
 --smoke) repetitions=2; frames=48000; min_time=0.001
-    many=(--repetitions=1 --min-time=0.0005 --instances=1,4 --blocks=64) ;;
+    many=(--repetitions=1 --min-time=0.0005 --instances=1,4 --blocks=64)
+    daw=(--repetitions=1 --min-time=0.0005 --instances=1,4 --blocks=64) ;;
 "") ;;
 *) echo "usage: $0 [--smoke]" >&2; exit 2 ;;
 esac
 cmake --preset native -B "$build" >/dev/null
-cmake --build "$build" -j 8 --target krakle_lv2 krakle_bench krakle_lv2_instances >/dev/null
+cmake --build "$build" -j 8 --target krakle_lv2 krakle_bench krakle_lv2_instances krakle_daw_instances >/dev/null
 export LV2_PATH="$PWD/$build/lv2:/usr/lib/lv2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -53,3 +59,9 @@ for plugin in krakle krakle-controls; do
     python3 bench/InstancesReport.py --title "LV2 $plugin: many instances round-robin, median ns per sample" \
         "$work/$plugin.tsv"
 done
+
+echo
+echo "DAW plug-ins beside the DLL (Module.ztp), median ns per sample and the ratio to the DLL"
+"$build/bench/krakle_daw_instances" --dll="$build/Module.ztp" --lv2="$so" --clap="$build/clap/krakle.clap" \
+    "${daw[@]}" | tee "$work/daw.report"
+

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The benchmark scripts in their smoke mode, after the presets are built and
 # tested (scripts/test-all.sh): every run of every benchmark for a moment,
-# through the native and win32 builds, the LV2 plug-ins and Pd, whose reports
-# (bench/Figures.py) fail on a figure that is not a number or a run missing,
-# so that a renamed or broken benchmark fails CI; and bench/RetriesTest.py,
-# that the retries of missed
+# through the native and win32 builds, the LV2 plug-ins, Pd, SuperCollider
+# and Csound, whose reports (bench/Figures.py) fail on a figure that is not a
+# number or a run missing, so that a renamed or broken benchmark fails CI;
+# and bench/RetriesTest.py, that the retries of missed
 # goals end as they should and time each goal's figures again through both
 # builds' programs. About a minute on 2 cores. The figures themselves
 # mean nothing here: too short, and CI machines are busy.
@@ -23,4 +23,8 @@ echo "== bench-lv2.sh --smoke"
 scripts/bench-lv2.sh --smoke
 echo "== bench-pd.sh --smoke"
 scripts/bench-pd.sh --smoke
+echo "== bench-sc.sh --smoke"
+scripts/bench-sc.sh --smoke
+echo "== bench-csound.sh --smoke"
+scripts/bench-csound.sh --smoke
 echo "== every benchmark ran and printed numbers"

@@ -11,7 +11,9 @@
 # with it): any krakle package the machine has is removed from the view,
 # dpkg -i installs the three, lv2ls finds the three plug-ins without
 # LV2_PATH (and a copy in ~/.lv2 of the same version wins, as the README
-# says), pd -batch creates [krakle~] without -path, zthost and ztvalidate run
+# says), pd -batch creates [krakle~] without -path, csound plays the
+# shipped example and scsynth Krakle with no option (zthost's samples), sclang
+# finds the class, zthost and ztvalidate run
 # from /usr/bin with their man pages, zt-new-module makes a project from the
 # installed template, which builds against the installed kits alone with a
 # plain find_package(ZtModule) and passes its tests, natively and for win32
@@ -88,6 +90,36 @@ if [ "${1:-}" = --private-view ]; then
         { cat "$scratch/pd.log"; fail "pd did not load krakle~ from /usr/lib/pd/extra"; }
     [ -f /usr/lib/pd/extra/krakle~-help.pd ] || fail "the help patch is not beside the external"
 
+    # The engines find theirs with no option: csound its opcode in its
+    # plug-in folder (the shipped example's first second is zthost's), scsynth
+    # the UGen in its plug-in folder, sclang the class in the system Extensions.
+    (cd "$scratch" && timeout 60 csound -o example.wav -f /usr/share/doc/krakle/examples/krakle.csd >csound.log 2>&1) ||
+        { cat "$scratch/csound.log"; fail "csound without --opcode-lib cannot play the installed example"; }
+    build/native/tests/formats/format_test_signals cut "$scratch/example.wav" "$scratch/example-1s.wav" 0 48000
+    /usr/bin/zthost render build/native/Module.ztp -o "$scratch/held.wav" --frames 48000 \
+        --set Gain=0.5 --set Range=0.5 --set Sparse=0.4 >/dev/null
+    /usr/bin/zthost diff "$scratch/example-1s.wav" "$scratch/held.wav" >/dev/null ||
+        fail "the installed csound opcode does not play zthost's samples"
+    mkdir -p "$scratch/sc-inputs"
+    build/native/tests/formats/format_test_signals inputs "$scratch/sc-inputs"
+    build/native/tests/formats/sc_score match "$scratch/score.osc" "$scratch/sc-inputs/inputs3.wav" 4800
+    (cd "$scratch" && timeout 60 scsynth -o 3 -N score.osc _ sc.wav 48000 WAV float >scsynth.log 2>&1) ||
+        { cat "$scratch/scsynth.log"; fail "scsynth failed on Krakle from the package"; }
+    mkdir -p "$scratch/sc"
+    build/native/tests/formats/format_test_signals split "$scratch/sc.wav" "$scratch/sc"
+    build/native/tests/formats/format_test_signals cut "$scratch/sc/1.wav" "$scratch/sc-held.wav" 0 4800
+    build/native/tests/formats/format_test_signals cut "$scratch/held.wav" "$scratch/held-4800.wav" 0 4800
+    /usr/bin/zthost diff "$scratch/sc-held.wav" "$scratch/held-4800.wav" >/dev/null ||
+        { cat "$scratch/scsynth.log"; fail "scsynth without -U does not play Krakle's samples from the package"; }
+    printf 'Krakle.name.postln;\n0.exit;\n' >"$scratch/class.scd"
+    mkdir -p "$scratch/sc-home" && chmod 700 "$scratch/sc-home"
+    (cd "$scratch" && HOME="$scratch/sc-home" XDG_RUNTIME_DIR="$scratch/sc-home" QT_QPA_PLATFORM=offscreen \
+        QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox timeout 120 sclang class.scd </dev/null >sclang.log 2>&1) ||
+        { cat "$scratch/sclang.log"; fail "sclang failed"; }
+    grep -qx Krakle "$scratch/sclang.log" || { cat "$scratch/sclang.log"; fail "sclang does not find the class Krakle"; }
+    grep -q "Compiling directory '/usr/share/SuperCollider/Extensions'" "$scratch/sclang.log" ||
+        { cat "$scratch/sclang.log"; fail "sclang did not compile the system Extensions"; }
+
     /usr/bin/zthost render build/native/Module.ztp -o "$scratch/render.wav" --frames 4800 >/dev/null ||
         fail "the installed zthost does not render"
     /usr/bin/ztvalidate --list >/dev/null || fail "the installed ztvalidate does not run"
@@ -136,7 +168,8 @@ if [ "${1:-}" = --private-view ]; then
     while read -r path; do
         [ ! -e "$path" ] && [ ! -L "$path" ] || fail "$path is left behind"
     done <"$scratch/files"
-    for folder in /usr/lib/lv2/krakle.lv2 /usr/lib/pd/extra/krakle /usr/share/doc/krakle /usr/share/doc/krakle-dev \
+    for folder in /usr/lib/lv2/krakle.lv2 /usr/lib/pd/extra/krakle /usr/share/SuperCollider/Extensions/Krakle \
+                  /usr/share/doc/krakle /usr/share/doc/krakle-dev \
                   /usr/share/doc/krakle-dev-win32 /usr/include/ztmodule /usr/lib/cmake/ZtModule /usr/lib/ztmodule \
                   /usr/share/ztmodule /usr/i686-w64-mingw32/include/ztmodule /usr/i686-w64-mingw32/lib/cmake/ZtModule \
                   /usr/i686-w64-mingw32/lib/ztmodule; do

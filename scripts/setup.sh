@@ -21,9 +21,12 @@ packages=(
     clang libclang-rt-14-dev            # fuzzing (libFuzzer)
     valgrind                            # memory checks of the validator and the LV2 plug-in
     lv2-dev puredata-dev                # the LV2 plug-in and the Pd external: their headers
-    lilv-utils lv2file puredata-core    # their tests: lv2info, lv2apply, lv2bench, lv2file, pd
+    lilv-utils lv2file puredata-core    # their tests: lv2info, lv2bench, lv2file, pd
     sordi ecasound                      # their tests: sord_validate of the LV2 bundle, ecasound
     jalv jackd2 libjack-jackd2-dev      # their tests: jalv on JACK's dummy driver, our JACK client
+    supercollider-server supercollider-dev supercollider-language csound libcsound64-dev  # the engines: plug-ins, tests
+    gstreamer1.0-tools gstreamer1.0-plugins-bad gstreamer1.0-plugins-good  # their tests: GStreamer's lv2 element, wavenc
+    dpf-source                          # the VST3 and CLAP plug-ins: DPF's wrappers
     dpkg-dev lintian                    # the Debian package: dpkg-shlibdeps, its check
     python3                             # the exp2 table's generator, the benchmark report
     emscripten binaryen nodejs          # wasm: the browser build, its tests under node

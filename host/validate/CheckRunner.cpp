@@ -6,7 +6,7 @@
 namespace ztvalidate {
 
 std::string CheckResult::Line(const char* name) const {
-    std::string line = std::string(!passed ? "FAIL " : warnings ? "WARN " : "PASS ") + name + ": " + summary;
+    std::string line = std::string(!passed ? "FAIL " : warnings ? "WARN " : skipped ? "SKIP " : "PASS ") + name + ": " + summary;
     auto lines = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); };
     if (!stderr_lines.reports.empty())
         line += " [" + std::to_string(stderr_lines.reports.size()) +
@@ -41,6 +41,7 @@ CheckResult RunCheck(const Check& check, const testhost::PluginLibrary& library,
         }
     }
     result.passed = context.findings.ok();
+    result.skipped = context.findings.skipped();
     // What the module wrote on its own is a warning: a host shows it nobody,
     // and a contract report nobody provoked is a broken rule.
     result.warnings = context.findings.warnings() + !result.stderr_lines.reports.empty() +

@@ -22,9 +22,10 @@ struct StderrLines {
 struct CheckResult {
     bool passed = false;
     int warnings = 0;     // a passed check with warnings says WARN
+    bool skipped = false;  // without warnings, SKIP: nothing measured
     std::string summary;  // why it failed, or what it did
     StderrLines stderr_lines;
-    // "PASS name: summary", "WARN name: summary" or "FAIL name: summary",
+    // "PASS name: summary", "WARN name: summary", "SKIP name: why" or "FAIL name: summary",
     // with what the module wrote to stderr: the provoked contract reports
     // counted as such, the rest (each kind a warning) counted with the first.
     std::string Line(const char* name) const;

@@ -4,12 +4,14 @@
 // leave what all objects share (tables, per-thread state); every later one
 // must give back all it took. The check drives the module through a host of
 // its own that allocates nothing, so only the module's blocks are weighed.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "boundary/HostCallback.h"
 #include "host/validate/Checks.h"
 #include "host/validate/HeapMeter.h"
+#include "host/validate/RealtimeProbe.h"
 
 namespace ztvalidate {
 namespace {
@@ -68,6 +70,19 @@ bool Live(const testhost::PluginLibrary& library, const ModuleInfo& info, QuietH
     return true;
 }
 
+// False when the meter, which should see this process's own allocations,
+// sees none: a tool that replaces the allocator (valgrind) takes the calls
+// before the interposed entries. Where the meter sees only a plug-in's
+// imports (Windows) there is nothing of ours to try, and it is taken as seeing.
+bool MeterSeesTheHeap() {
+    if (!RealtimeProbeSeesLinkedCode()) return true;
+    void* (*volatile allocate)(std::size_t) = &std::malloc;  // not optimised away
+    void (*volatile release)(void*) = &std::free;
+    HeapMeter meter;
+    release(allocate(64));
+    return meter.Stop().allocations > 0;
+}
+
 }  // namespace
 
 void CheckMemory(CheckContext& context) {
@@ -75,6 +90,10 @@ void CheckMemory(CheckContext& context) {
     Findings& findings = context.findings;
     const std::string scope = HeapMeterScope();
     if (scope.empty()) return findings.Note("not measurable in this build: nothing weighed");
+    if (!MeterSeesTheHeap())
+        return findings.Skip("not measured: an allocation of ztvalidate's own never reached the meter (" +
+                             scope + "), so the allocator was replaced under it, as valgrind does; run without "
+                             "that tool for this check");
     if (info.pins.size() > static_cast<std::size_t>(kMaxPins))
         return findings.Note("more than " + std::to_string(kMaxPins) + " pins: not weighed");
 

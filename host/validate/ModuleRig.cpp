@@ -1,5 +1,6 @@
 #include "host/validate/ModuleRig.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -206,13 +207,13 @@ void ModuleRig::Process(int32_t start, int32_t count, Findings& findings, const 
                           ", " + std::to_string(start + count) + ")");
     }
 
-    m_last_output.clear();
-    for (int pin : m_info.outputs) {
-        GuardedBuffer* buffer = BufferOf(pin);
+    m_last_outputs.assign(std::max<std::size_t>(m_info.outputs.size(), 1), std::vector<float>());
+    for (std::size_t o = 0; o < m_info.outputs.size(); ++o) {
+        GuardedBuffer* buffer = BufferOf(m_info.outputs[o]);
         if (!buffer || count <= 0) continue;
         for (int32_t i = 0; i < count; ++i) {
             const float value = buffer->data()[start + i];
-            if (pin == m_info.outputs.front()) m_last_output.push_back(value);
+            m_last_outputs[o].push_back(value);
             ++m_stats.samples;
             if (std::isnan(value)) ++m_stats.nans;
             else if (std::isinf(value)) ++m_stats.infinities;

@@ -95,8 +95,10 @@ public:
     void Process(int32_t start, int32_t count, Findings& findings, const std::string& context,
                  RealtimeCounts* probe = nullptr, double* seconds = nullptr);
 
-    // The samples of the output pin's buffer from the last call's run.
-    const std::vector<float>& LastOutput() const { return m_last_output; }
+    // The samples of the first output's buffer from the last call's run.
+    const std::vector<float>& LastOutput() const { return m_last_outputs.front(); }
+    // Each output's, in the order of info().outputs (empty for an unwired one).
+    const std::vector<std::vector<float>>& LastOutputs() const { return m_last_outputs; }
     const OutputStats& stats() const { return m_stats; }
 
     // True when the model applies to a call of count samples: the module has
@@ -118,7 +120,7 @@ private:
     int m_frames = 0;
     std::vector<std::unique_ptr<GuardedBuffer>> m_buffers;  // per pin
     std::vector<int> m_wiring;                              // per pin: buffer index or -1
-    std::vector<float> m_last_output;
+    std::vector<std::vector<float>> m_last_outputs{1};
     OutputStats m_stats;
 };
 

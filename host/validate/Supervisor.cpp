@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "RegularFile.h"
 #include "host/validate/ChildProcess.h"
 #include "host/validate/Isolation.h"
 
@@ -103,7 +104,14 @@ public:
 
     int Run() {
         size_t next = 0;  // the first check not yet reported
-        bool go_on = true;
+        // A FIFO would block the loader in the child until the time limit,
+        // a device or a folder is no library: refused before any child starts.
+        const std::string not_regular = zthost::NotRegularFileReason(m_run.path, "the library", "ztvalidate");
+        if (!not_regular.empty()) {
+            Result(false, "FAIL load: " + not_regular);
+            m_refused = true;
+        }
+        bool go_on = not_regular.empty();
         while (go_on) go_on = RunChild(next);
         if (m_module_lines > kModuleLinesShown)
             Print("ztvalidate: the module wrote " + std::to_string(m_module_lines - kModuleLinesShown) +
@@ -118,7 +126,8 @@ public:
         // Warnings are counted apart and leave the exit status alone: the module may mean them.
         // The seed with the verdict, so any run can be repeated from its last line.
         Print("ztvalidate: " + std::to_string(m_passed) + " passed, " + std::to_string(m_failed) + " failed" +
-              (m_warned ? ", " + std::to_string(m_warned) + " warned" : std::string()) + " (seed " +
+              (m_warned ? ", " + std::to_string(m_warned) + " warned" : std::string()) +
+              (m_skipped ? ", " + std::to_string(m_skipped) + " skipped" : std::string()) + " (seed " +
               std::to_string(m_run.seed) + ")");
         if (m_refused) return 2;
         return m_failed ? 1 : 0;
@@ -131,10 +140,12 @@ private:
     }
     void Result(bool passed, const std::string& line) {
         Print(line);
-        (!passed ? m_failed : StartsWith(line, "WARN ") ? m_warned : m_passed)++;
+        (!passed ? m_failed : StartsWith(line, "WARN ") ? m_warned : StartsWith(line, "SKIP ") ? m_skipped : m_passed)++;
     }
-    // A check's own verdict: PASS and WARN pass.
-    static bool Passed(const std::string& line) { return StartsWith(line, "PASS ") || StartsWith(line, "WARN "); }
+    // A check's own verdict: PASS, WARN and SKIP do not fail.
+    static bool Passed(const std::string& line) {
+        return StartsWith(line, "PASS ") || StartsWith(line, "WARN ") || StartsWith(line, "SKIP ");
+    }
 
     // One child for the checks from next on; false when the run is over.
     bool RunChild(size_t& next) {
@@ -424,7 +435,7 @@ private:
     }
 
     const ValidationRun& m_run;
-    int m_passed = 0, m_warned = 0, m_failed = 0;
+    int m_passed = 0, m_warned = 0, m_failed = 0, m_skipped = 0;
     int m_children = 0;
     long m_lines_before_checks = 0, m_lines_after_checks = 0;
     std::map<size_t, long> m_check_lines;  // per check: module lines written during it

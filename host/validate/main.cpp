@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "RegularFile.h"
 #include "host/validate/Checks.h"
 #include "host/validate/Isolation.h"
 
@@ -32,9 +33,16 @@ bool ParseSeed(const std::string& text, uint64_t& seed) {
     return true;
 }
 
+// stdout was closed when ztvalidate started (it now holds /dev/null).
+bool g_stdout_was_closed = false;
+
 // Whatever ztvalidate printed must have reached stdout: a write or the close
 // that failed (a full disk, a closed stdout) makes the run's status 2.
 extern "C" void CheckStdoutAtExit() {
+    if (g_stdout_was_closed) {
+        std::fprintf(stderr, "ztvalidate: cannot write to stdout: it is closed\n");
+        std::_Exit(2);
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || std::fclose(stdout) != 0) {
         std::fprintf(stderr, "ztvalidate: writing to stdout failed: %s\n", std::strerror(errno ? errno : EIO));
         std::_Exit(2);
@@ -44,6 +52,11 @@ extern "C" void CheckStdoutAtExit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A closed standard descriptor gets /dev/null before anything is opened,
+    // so that no pipe to a child takes its number and receives the report.
+    bool closed[3];
+    zthost::FillClosedStandardDescriptors(closed);
+    g_stdout_was_closed = closed[1];
     CLI::App app{"Validates a plug-in library of this format: real-time safety and speed, memory held after "
                  "close, pin descriptions, lifecycle, output contract (writes and reads outside the run), block "
                  "sizes, buffer wiring, hostile inputs, silence, sample rates, dispatcher and event abuse, odd "

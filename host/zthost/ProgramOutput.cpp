@@ -11,6 +11,7 @@
 
 #include "AtomicOutput.h"
 #include "OriginalDescriptors.h"
+#include "RegularFile.h"
 #include "ZthostError.h"
 
 namespace zthost {
@@ -38,16 +39,9 @@ ProgramOutput::ProgramOutput() : m_fallback(&std::cout) {
     std::fflush(stdout);
     RecordStartDescriptors();
     bool closed[3];
-    for (int fd = 0; fd < 3; ++fd) closed[fd] = ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
-    for (int fd = 0; fd < 3; ++fd) {
-        if (!closed[fd]) continue;
-        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != fd) {
-            ::dup2(null, fd);
-            ::close(null);
-        }
-        if (fd > 0) KeepOriginalDescriptor(fd, -1);
-    }
+    FillClosedStandardDescriptors(closed);
+    for (int fd = 1; fd < 3; ++fd)
+        if (closed[fd]) KeepOriginalDescriptor(fd, -1);
     m_closed = closed[1];
     if (m_closed) {
         // Every write fails, as it would have.

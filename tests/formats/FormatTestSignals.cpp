@@ -8,6 +8,10 @@
 //   format_test_signals ecasound IN OUT  IN as ecasound writes it: samples beyond +-1
 //                                        and NaN as +-1 (NaN as +1), subnormals as 0
 //                                        of their sign
+//   format_test_signals limit IN OUT     IN through the DAW plug-ins' limit: beyond
+//                                        +-1 as +-1, NaN as 0
+//   format_test_signals scale IN OUT FACTOR   IN times FACTOR (strtod: hex floats
+//                                        too) in double, rounded once to float
 //   format_test_signals frames FILE      prints the file's frame count
 //   format_test_signals cut IN OUT FROM COUNT   frames [FROM, FROM + COUNT) of IN
 //   format_test_signals onset REC REF    prints the first frame F of the mono REC
@@ -46,9 +50,8 @@
 //                                        of the samples are equal
 //
 // inputs writes, all 32-bit float at 48000 Hz:
-//   inputs3.wav            Gain, Range, Sparse as three channels (for lv2apply, lv2file)
+//   inputs3.wav            Gain, Range, Sparse as three channels (for the per-sample plug-in)
 //   gain.wav, range.wav, sparse.wav     the same channels as mono envelopes (for zthost)
-//   lv2file-gain.wav, ...  the channels as lv2file hands them on: -0 becomes +0
 //   silence.wav            a mono file of the same length (lv2file's length for a generator)
 //
 // The inputs: Sparse a ramp from 0.05 to 1.6, Gain and Range random on every
@@ -148,11 +151,6 @@ bool WriteInputs(const std::string& dir) {
     const char* names[3] = {"gain", "range", "sparse"};
     for (int c = 0; c < 3; ++c) {
         if (!WriteWav(dir + "/" + names[c] + ".wav", channels[c], 1)) return false;
-        std::vector<float> as_given = channels[c];
-        for (float& x : as_given) {
-            if (x == 0.0f) x = 0.0f;  // -0 as lv2file hands it on
-        }
-        if (!WriteWav(dir + "/lv2file-" + names[c] + ".wav", as_given, 1)) return false;
     }
     return WriteWav(dir + "/silence.wav", std::vector<float>(kFrames, 0.0f), 1);
 }
@@ -228,6 +226,24 @@ bool EcasoundWrite(const std::string& in_path, const std::string& out_path) {
     return WriteWav(out_path, interleaved, info.channels);
 }
 
+// The DAW plug-ins' limit: beyond +-1 as +-1, NaN as 0.
+bool Limit(const std::string& in_path, const std::string& out_path) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    for (float& x : interleaved) x = x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : x == x ? x : 0.0f;
+    return WriteWav(out_path, interleaved, info.channels);
+}
+
+// Every sample times factor, as the DAW plug-ins' level scales: in double,
+// rounded once to float.
+bool Scale(const std::string& in_path, const std::string& out_path, double factor) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    for (float& x : interleaved) x = static_cast<float>(static_cast<double>(x) * factor);
+    return WriteWav(out_path, interleaved, info.channels);
+}
 
 bool Cut(const std::string& in_path, const std::string& out_path, long long from, long long count) {
     std::vector<float> interleaved;
@@ -482,6 +498,8 @@ int main(int argc, char** argv) {
     if (command == "join" && argc >= 4) return Join(argv[2], argc - 3, argv + 3) ? 0 : 1;
     if (command == "pd-record" && argc == 4) return PdRecord(argv[2], argv[3]) ? 0 : 1;
     if (command == "ecasound" && argc == 4) return EcasoundWrite(argv[2], argv[3]) ? 0 : 1;
+    if (command == "limit" && argc == 4) return Limit(argv[2], argv[3]) ? 0 : 1;
+    if (command == "scale" && argc == 5) return Scale(argv[2], argv[3], std::strtod(argv[4], nullptr)) ? 0 : 1;
     if (command == "frames" && argc == 3) {
         std::vector<float> interleaved;
         SF_INFO info;
@@ -499,7 +517,7 @@ int main(int argc, char** argv) {
     if (command == "silent" && argc == 3) return Silent(argv[2]) ? 0 : 1;
     if (command == "independent" && argc == 4) return Independent(argv[2], argv[3]) ? 0 : 1;
     std::fprintf(stderr, "usage: format_test_signals inputs DIR | split FILE DIR | join OUT IN... | pd-record IN OUT |"
-                         " ecasound IN OUT | frames FILE | cut IN OUT FROM COUNT | onset REC REF | find REC REF COUNT |"
+                         " ecasound IN OUT | limit IN OUT | scale IN OUT FACTOR | frames FILE | cut IN OUT FROM COUNT | onset REC REF | find REC REF COUNT |"
                          " pad IN OUT FRAMES |"
                          " timeline REC LOG CHANNEL [REF...] | whole FILE CHANNELS FRAMES | flushed REC REF |"
                          " silent FILE | independent A B\n");

@@ -19,10 +19,23 @@
 //   SMOOTH_NAN_AFTER_PEAK      a NaN whenever In rises above 1.95
 //   SMOOTH_NO_DEFAULT_TEXT     In's default_text is never written
 //   SMOOTH_PRINTS_IN_OPEN      Open prints a line to stdout
+//   SMOOTH_OUTPUTS_IN_PASSES   (with SMOOTH_TWO_OUTPUTS) writes Out for the
+//                              whole run, then reads In again for Rest
+//   SMOOTH_TRIGGER_ANY_EVENT   takes every EV_PIN_STATUS event for a reset
+//                              trigger, one naming no pin included
+//   SMOOTH_TRIGGER_RATE        a trigger on In scales by 1 / the samples since
+//                              the last one: infinite when two come together
 //
 // ztvalidate must name each mistake; the sound build passes every check, as
-// does SMOOTH_SCRATCH, which sizes its scratch storage by every announced
-// block size (as a module may) and aborts when a call asks for more.
+// do SMOOTH_SCRATCH, which sizes its scratch storage by every announced
+// block size (as a module may) and aborts when a call asks for more,
+// SMOOTH_TWO_OUTPUTS, with a second output Rest = In - Out, and
+// SMOOTH_RESET_TRIGGER, a reset trigger on In through momentary pin-status
+// events, as the guide shows.
+#ifdef SMOOTH_OUTPUTS_IN_PASSES
+#define SMOOTH_TWO_OUTPUTS
+#endif
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -35,8 +48,12 @@
 
 class Smooth : public ZTModule_base {
 public:
-    enum Pin : int32_t { kIn = 0, kCutoff = 1, kOut = 2 };
+    enum Pin : int32_t { kIn = 0, kCutoff = 1, kOut = 2, kRest = 3 };
+#ifdef SMOOTH_TWO_OUTPUTS
+    static constexpr int32_t kPins = 4;
+#else
     static constexpr int32_t kPins = 3;
+#endif
 
     static const char* const kName;
     static const char* const kIdentifier;
@@ -65,6 +82,23 @@ public:
     void SetBlockSize(int32_t blocksize) noexcept override {
         ZTModule_base::SetBlockSize(blocksize);
         if (blocksize > 0) m_scratch.assign(static_cast<std::size_t>(blocksize), 0.0f);
+    }
+#endif
+
+#if defined(SMOOTH_RESET_TRIGGER) || defined(SMOOTH_TRIGGER_RATE)
+    void OnPinStatusChange(ZTPin* pin) noexcept override {
+        if (pin->m_index != kIn || pin->m_status != STATUS_MOMENTARY) return;
+        m_jump = true;
+#ifdef SMOOTH_TRIGGER_RATE
+        m_jump_scale = 1.0 / m_since;  // no sample between two triggers: infinite
+        m_since = 0.0;
+#endif
+    }
+#endif
+#ifdef SMOOTH_TRIGGER_ANY_EVENT
+    void HandleEvent(ModuleEvent* event) noexcept override {
+        if (event && event->event_type == EV_PIN_STATUS) m_jump = true;  // whatever pin it names
+        ZTModule_base::HandleEvent(event);
     }
 #endif
 
@@ -108,13 +142,28 @@ public:
                 properties->datatype = DT_FSAMPLE;
 #endif
                 break;
+            case kRest:  // described only with SMOOTH_TWO_OUTPUTS (kPins)
+                properties->name = "Rest";
+                properties->direction = PIN_OUTPUT;
+                properties->datatype = DT_FSAMPLE;
+                properties->value_address = &m_rest;
+                break;
         }
         return true;
     }
 
     // Count samples from position start of every buffer; Out may share In's buffer.
+    // A host may bind fewer pins than described: each output it bound is
+    // written, with silence when an input is unbound.
     void Process(int32_t start, int32_t count) noexcept {
-        if (count <= 0 || !m_in || !m_cutoff || !m_out) return;
+        if (count <= 0 || (!m_out && !m_rest)) return;
+        if (!m_in || !m_cutoff) {
+            for (int32_t i = start; i < start + count; ++i) {
+                if (m_out) m_out[i] = 0.0f;
+                if (m_rest) m_rest[i] = 0.0f;
+            }
+            return;
+        }
 #ifdef SMOOTH_WAITS_FOR_REOPEN
         if (m_samplerate != m_open_rate) return;
 #endif
@@ -138,6 +187,13 @@ public:
 #else
             const double in = m_in[i];
 #endif
+#if defined(SMOOTH_RESET_TRIGGER) || defined(SMOOTH_TRIGGER_ANY_EVENT) || defined(SMOOTH_TRIGGER_RATE)
+            if (m_jump) {  // the trigger of the last event: jump to the input
+                m_state = in * m_jump_scale;
+                m_jump = false;
+            }
+            m_since += 1.0;
+#endif
 #if defined(SMOOTH_SCRATCH) || defined(SMOOTH_SCRATCH_AT_OPEN)
             m_scratch[static_cast<std::size_t>(i - start)] = static_cast<float>(a);
 #endif
@@ -150,7 +206,11 @@ public:
 #ifdef SMOOTH_NAN_AFTER_PEAK
             if (in > 1.95) m_state = std::log(1.95 - in);
 #endif
-            m_out[i] = static_cast<float>(m_state);
+            // Every input of the sample read before any output is written.
+            if (m_out) m_out[i] = static_cast<float>(m_state);
+#if !defined(SMOOTH_OUTPUTS_IN_PASSES)
+            if (m_rest) m_rest[i] = static_cast<float>(in - m_state);
+#endif
 #ifndef SMOOTH_LATCHES_NAN
             if (!std::isfinite(m_state)) {
                 m_state = 0.0;
@@ -158,13 +218,22 @@ public:
             }
 #endif
         }
+#ifdef SMOOTH_OUTPUTS_IN_PASSES
+        // In read again after Out was written: on one buffer, In is gone.
+        for (int32_t i = start; i < start + count; ++i)
+            if (m_rest) m_rest[i] = m_in[i] - (m_out ? m_out[i] : 0.0f);
+#endif
     }
 
 private:
     float* m_in = nullptr;
     float* m_cutoff = nullptr;
     float* m_out = nullptr;
+    float* m_rest = nullptr;  // bound only with SMOOTH_TWO_OUTPUTS
     double m_state = 0.0;
+    bool m_jump = false;      // a reset trigger came; taken by the next process call
+    double m_jump_scale = 1.0;
+    double m_since = 0.0;     // samples since the last trigger
     float m_float_state = 0.0f;
     float m_open_rate = 0.0f;
     std::vector<float> m_scratch;  // per sample of a call: the filter coefficient
