@@ -11,7 +11,6 @@ packages=(
     g++-mingw-w64-i686                  # win32: the cross compiler for Module.ztp
     wine wine32:i386                    # win32: runs the Windows tests
     g++-mingw-w64-x86-64-posix wine64   # win64: the cross compiler, runs its tests
-    dpf-source                          # VST3 and CLAP: DPF, its CLAP and VST3 C headers
     qtractor                            # VST3 and CLAP tests: qtractor_plugin_scan
     googletest libgtest-dev             # tests (source tree for the 32-bit builds)
     libbenchmark-dev                    # benchmarks
@@ -26,7 +25,7 @@ packages=(
     jalv jackd2 libjack-jackd2-dev      # their tests: jalv on JACK's dummy driver, our JACK client
     supercollider-server supercollider-dev supercollider-language csound libcsound64-dev  # the engines: plug-ins, tests
     gstreamer1.0-tools gstreamer1.0-plugins-bad gstreamer1.0-plugins-good  # their tests: GStreamer's lv2 element, wavenc
-    dpf-source                          # the VST3 and CLAP plug-ins: DPF's wrappers
+    dpf-source                          # the VST3 and CLAP plug-ins: DPF's wrappers; our test hosts: its CLAP and VST3 C headers
     dpkg-dev lintian                    # the Debian package: dpkg-shlibdeps, its check
     python3                             # the exp2 table's generator, the benchmark report
     emscripten binaryen nodejs          # wasm: the browser build, its tests under node

@@ -41,6 +41,8 @@ struct Plan {
     int64_t reload = -1;
     std::string load_state, save_state, controls_file;
     std::vector<std::string> controls;
+    // bad: a parameter's documented range where it is wider than the declared one
+    std::vector<std::pair<std::string, std::pair<double, double>>> ranges;
 };
 
 bool ToNumber(const std::string& text, double& value) {
@@ -292,8 +294,17 @@ bool AllFinite(const std::vector<float>& samples) {
 // Every parameter takes NaN, the infinities and values far outside its range
 // as events mid-render: the render survives, its samples are finite, and
 // every parameter then reads a value within its range.
-int BadParamValues(HostedInstance& instance, const std::vector<std::vector<float>>& buffers, std::vector<float*>& outs) {
-    const std::vector<ParamInfo> params = instance.Params();
+int BadParamValues(HostedInstance& instance, const std::vector<std::vector<float>>& buffers, std::vector<float*>& outs,
+                   const Plan& plan) {
+    std::vector<ParamInfo> params = instance.Params();
+    for (const auto& range : plan.ranges) {
+        for (ParamInfo& param : params) {
+            if (&param == FindParam(params, range.first)) {
+                param.min = range.second.first;
+                param.max = range.second.second;
+            }
+        }
+    }
     if (!instance.Activate(48000, kBadBlock)) return kFailed;
     const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity(), 1e30, -1e30};
@@ -343,7 +354,8 @@ int BadState(HostedInstance& instance, const std::vector<uint8_t>& blob, const c
     return taken && must_refuse ? kFailed : kDone;
 }
 
-int Bad(HostedFormat& format, const std::string& row, size_t plugin) {
+int Bad(HostedFormat& format, const std::string& row, const Plan& plan) {
+    const size_t plugin = plan.plugin;
     std::unique_ptr<HostedInstance> instance = format.Create(plugin);
     if (!instance) return kFailed;
     const int channels = std::max(instance->OutputChannels(), 1);
@@ -351,7 +363,7 @@ int Bad(HostedFormat& format, const std::string& row, size_t plugin) {
     std::vector<float*> outs;
     for (auto& buffer : buffers) outs.push_back(buffer.data());
     Transport transport;
-    if (row == "param_values") return BadParamValues(*instance, buffers, outs);
+    if (row == "param_values") return BadParamValues(*instance, buffers, outs, plan);
     if (row == "corrupt_state") {
         std::vector<uint8_t> blob(300);
         for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<uint8_t>(i * 151 + 7);
@@ -410,7 +422,7 @@ int Usage() {
                  "       HOST render FILE OUT.wav [--plugin N] [--rate R] [--frames N] [--block B] [--set P=V]...\n"
                  "            [--event F:P=V]... [--ramp F0:F1:P=V0:V1]... [--play F:POS]... [--stop F]...\n"
                  "            [--reload F] [--load-state FILE] [--save-state FILE] [--controls FILE.wav:P,P,...]\n"
-                 "       HOST bad FILE ROW [--plugin N]\n"
+                 "       HOST bad FILE ROW [--plugin N] [--range P=MIN:MAX]...\n"
                  "ROW: param_values corrupt_state truncated_state foreign_state empty_state\n"
                  "     process_before_activate rate_zero null_buffer\n");
     return kUsage;
@@ -482,6 +494,11 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
             plan.load_state = value;
         } else if (option == "--save-state") {
             plan.save_state = value;
+        } else if (option == "--range") {
+            const std::vector<std::string> bounds = ParamValue(value, param, text) ? Split(text, ':') : std::vector<std::string>();
+            double low = 0, high = 0;
+            if (bounds.size() != 2 || !ToNumber(bounds[0], low) || !ToNumber(bounds[1], high)) return Usage();
+            plan.ranges.push_back({param, {low, high}});
         } else if (option == "--controls") {
             const size_t colon = value.rfind(':');
             if (colon == std::string::npos) return Usage();
@@ -497,7 +514,7 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
         return kFailed;
     }
     if (command == "scan") return Scan(format);
-    if (command == "bad") return Bad(format, row, plan.plugin);
+    if (command == "bad") return Bad(format, row, plan);
     return Render(format, plan);
 }
 

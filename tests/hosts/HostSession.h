@@ -26,9 +26,11 @@
 //       written after the render. --controls: the plain value of each named
 //       parameter at every frame, as the host sent it, one channel each (the
 //       signal zthost takes for the same render).
-//   HOST bad FILE ROW [--plugin N]
-//       one bad-input row (see kBadRows in HostMain.cpp); prints what came
-//       of it and exits 0 when the plug-in survived as documented.
+//   HOST bad FILE ROW [--plugin N] [--range P=MIN:MAX]...
+//       one bad-input row (the rows are listed by the usage text); prints
+//       what came of it and exits 0 when the plug-in survived as documented.
+//       --range: a parameter's documented range, where it is wider than the
+//       one the plug-in declares (a host's slider).
 //
 // Exit status: 0 done, 1 the plug-in failed or refused, 2 a usage error.
 #ifndef KRAKLE_TESTS_HOSTS_HOSTSESSION_H

@@ -135,8 +135,9 @@ state_restored)
     same carried.wav ref2.wav
     ;;
 bad_*)
+    # The seed takes any whole number up to 16777216; 999 is its slider's end.
     row=${case_name#bad_}
-    $HOST bad "$MONO" "$row" >bad.log 2>&1 || { cat bad.log; fail "the plug-in did not survive $row"; }
+    $HOST bad "$MONO" "$row" --range "$SEED=0:16777216" >bad.log 2>&1 || { cat bad.log; fail "the plug-in did not survive $row"; }
     cat bad.log
     ;;
 *)
