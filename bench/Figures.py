@@ -7,9 +7,9 @@ A reader takes one program's output and fails, naming the file and line, on
 a line it cannot read or a figure that is not a finite number; require()
 fails when a figure a table needs is missing (a run renamed or left out);
 cell() and ratio() format a figure for a table and fail on one that is not a
-finite number, and quotient() on a division by zero (a floor of 0, say). Failing is exiting 1 with
-the message, so a broken benchmark fails the script that runs it, and the
-smoke runs in CI with it.
+finite number, quotient() on a division by zero (a floor of 0, say). Failing
+is exiting 1 with the message, so a broken benchmark fails the script that
+runs it, and the smoke runs in CI with it.
 """
 import json
 import math
