@@ -1,14 +1,15 @@
 """Reading, checking and printing benchmark figures: the one way every report
-here (BenchReport.py, InstancesReport.py, PdReport.py, Lv2Report.py) reads
-what a benchmark program printed and prints its tables.
+here (BenchReport.py, InstancesReport.py, PdReport.py, Lv2Report.py,
+EngineReport.py, WebReport.py) reads what a benchmark program printed and
+prints its tables.
 
 A reader takes one program's output and fails, naming the file and line, on
 a line it cannot read or a figure that is not a finite number; require()
 fails when a figure a table needs is missing (a run renamed or left out);
 cell() and ratio() format a figure for a table and fail on one that is not a
-finite number (a division by a zero floor, say). Failing is exiting 1 with
-the message, so a broken benchmark fails the script that runs it, and the
-smoke runs in CI with it.
+finite number, quotient() on a division by zero (a floor of 0, say). Failing
+is exiting 1 with the message, so a broken benchmark fails the script that
+runs it, and the smoke runs in CI with it.
 """
 import json
 import math
@@ -62,6 +63,34 @@ def read_named(path, fields=1, repeated=False):
     return named
 
 
+def read_rows(path, columns):
+    """The lines of words a script or program printed (lines that start with
+    # and empty ones skipped), each with one word per entry of columns:
+    str keeps the word, int reads a whole number, float a finite number.
+    Returns one tuple per line, in the order of the lines."""
+    rows = []
+    for line_number, line in enumerate(_lines(path), 1):
+        if line.startswith("#") or not line.strip():
+            continue
+        where = f"{path}:{line_number}"
+        words = line.split()
+        if len(words) != len(columns):
+            fail(f"{where}: {len(words)} words, not {len(columns)}: {line.rstrip()}")
+        row = []
+        for kind, word in zip(columns, words):
+            if kind is int:
+                try:
+                    row.append(int(word))
+                except ValueError:
+                    fail(f"{where}: {word!r} is not a whole number")
+            elif kind is float:
+                row.append(number(word, where))
+            else:
+                row.append(word)
+        rows.append(tuple(row))
+    return rows
+
+
 def read_benchmark_json(path, counter="ns_per_sample", scale=1e9):
     """Google Benchmark's JSON: each run's median aggregate, its counter
     times scale (ns_per_sample is counted in seconds)."""
@@ -110,6 +139,13 @@ def median(values, what="a median"):
     if not values:
         fail(f"no figures for {what}")
     return statistics.median(values)
+
+
+def quotient(top, bottom, what="a ratio"):
+    """top / bottom, failing when bottom is 0."""
+    if bottom == 0:
+        fail(f"{what}: a division by 0")
+    return top / bottom
 
 
 def cell(value, spec, what="a figure"):

@@ -8,26 +8,25 @@
 # held and with the same changing inputs; and two floors, an instrument that
 # outputs zeros (Csound's own cost of a voice) and one that computes the
 # ramps alone. A marker instrument reads rtclock between sections; rounds
-# alternate the sections, and the script prints the median ns per
+# alternate the sections, and bench/EngineReport.py prints the median ns per
 # voice-sample of each over its floor (the ramps' for the varying kinds) and
 # Krakle's ratios to the others in that run.
 #
 #   scripts/bench-csound.sh [--smoke] [--rounds N]
 #
-# --smoke: 1 round of short sections and a check that every figure printed
-# is a number (what CI runs). Uses the native build ($KRAKLE_BUILD_ROOT/native,
-# default build/native). Exits 0 when goals are missed (it reports them);
-# non-zero when csound or the build fails.
+# --smoke: 1 round of short sections (what CI runs). Uses the native build
+# ($KRAKLE_BUILD_ROOT/native, default build/native). Exits 0 when goals are
+# missed (it reports them); non-zero when csound or the build fails, or a
+# figure is not a number or missing (bench/Figures.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${KRAKLE_BUILD_ROOT:-build}/native"
 rounds=3
 seconds_one=200      # audio seconds of a 1-voice section
 seconds_many=2       # of a 256-voice section
-smoke=0
 while [ $# -gt 0 ]; do
     case "$1" in
-    --smoke) smoke=1; rounds=1; seconds_one=2; seconds_many=0.05; shift ;;
+    --smoke) rounds=1; seconds_one=2; seconds_many=0.05; shift ;;
     --rounds) rounds=$2; shift 2 ;;
     *) echo "usage: $0 [--smoke] [--rounds N]" >&2; exit 2 ;;
     esac
@@ -135,58 +134,7 @@ grep '^; ' "$work/bench.csd" | cut -c3- >"$work/sections"
 mkdir "$work/no-plugins"
 OPCODE6DIR64="$work/no-plugins" csound --opcode-lib="$library" -n -d -m0 "$work/bench.csd" >"$work/csound.log" 2>&1 ||
     { tail -20 "$work/csound.log"; echo "bench-csound.sh: csound failed" >&2; exit 1; }
+# When each mark came: "MARK TIME".
 grep -o 'mark [0-9]* [0-9.]*' "$work/csound.log" | awk '{ print $2, $3 }' >"$work/marks"
 
-awk -v smoke="$smoke" '
-    FNR == NR { kind[$1] = $2; voices[$1] = $3; seconds[$1] = $4; next }
-    { at[$1] = $2; if ($1 > last) last = $1 }
-    END {
-        for (m = 0; m < last; m++) {
-            ns = (at[m + 1] - at[m]) * 1e9 / (seconds[m] * 48000 * voices[m])
-            key = kind[m] " " voices[m]
-            n[key]++; figures[key, n[key]] = ns
-        }
-        split("floor ramps krakle krakle-varying rand random cauchy tan tan-varying", order, " ")
-        printf "%-16s %8s %8s   %s\n", "ns/voice-sample", "1 voice", "256", "(over the floor; floor and ramps: their own)"
-        for (i = 1; i <= 9; i++) {
-            line = sprintf("%-16s", order[i])
-            for (v = 1; v <= 2; v++) {
-                key = order[i] " " (v == 1 ? 1 : 256)
-                # the median of the rounds
-                c = n[key]
-                for (a = 1; a <= c; a++) sorted[a] = figures[key, a]
-                for (a = 1; a <= c; a++) for (b = a + 1; b <= c; b++) if (sorted[b] < sorted[a]) { x = sorted[a]; sorted[a] = sorted[b]; sorted[b] = x }
-                median[key] = c % 2 ? sorted[(c + 1) / 2] : (sorted[c / 2] + sorted[c / 2 + 1]) / 2
-                if (i > 2) median[key] -= median[(order[i] ~ /varying/ ? "ramps " : "floor ") (v == 1 ? 1 : 256)]
-                line = line sprintf(" %8.2f", median[key])
-            }
-            print line
-        }
-        print ""
-        printf "%-34s %8s %8s %s\n", "ratio", "1 voice", "256", "goal"
-        ratio("krakle held / rand", "krakle", "rand", "<= 1.5")
-        ratio("krakle held / random", "krakle", "random", "<= 1.5")
-        ratio("cauchy / krakle held", "cauchy", "krakle", ">= 5")
-        ratio("unirand-tan / krakle held", "tan", "krakle", "")
-        ratio("unirand-tan varying / krakle varying", "tan-varying", "krakle-varying", "")
-        ratio("cauchy / krakle varying", "cauchy", "krakle-varying", "")
-    }
-    function ratio(label, top, bottom, goal,   v, line, r, met) {
-        line = sprintf("%-34s", label)
-        met = "met"
-        for (v = 1; v <= 2; v++) {
-            r = median[top " " (v == 1 ? 1 : 256)] / median[bottom " " (v == 1 ? 1 : 256)]
-            line = line sprintf(" %8.2f", r)
-            if (goal ~ /^<=/ && r > substr(goal, 4) + 0) met = "MISSED"
-            if (goal ~ /^>=/ && r < substr(goal, 4) + 0) met = "MISSED"
-        }
-        print line (goal == "" ? "" : "  " goal " " met)
-    }' "$work/sections" "$work/marks" | tee "$work/table"
-
-if [ "$smoke" = 1 ]; then
-    # Every figure a number: no empty section, no division by zero.
-    if grep -E -q 'nan|inf|-nan' "$work/table" || [ "$(grep -c -E '^[a-z].* [0-9]+\.[0-9]+ +[0-9]+\.[0-9]+' "$work/table")" -lt 15 ]; then
-        echo "bench-csound.sh: a figure is missing" >&2
-        exit 1
-    fi
-fi
+python3 bench/EngineReport.py csound "$work/sections" "$work/marks"

@@ -199,6 +199,11 @@ private:
             // marks seen on its stream (0: before the checks; k: the child's
             // k-th check).
             int segment[3] = {0, 0, 0};
+            // The checks this child has begun: the k-th ends with the marks
+            // that take its streams to segment k + 1. Waiting for any mark
+            // would take an earlier one still in a pipe for this check's.
+            int checks_begun = 0;
+            int awaited_segment = 0;
             // The child's heartbeats: process calls made and returned, when.
             struct Progress {
                 Clock::time_point at;
@@ -264,7 +269,7 @@ private:
                             ShowModuleLine(line, first_check, line.segment);
                     }
                     if (is_mark && line.segment == segment[line.stream]) ++segment[line.stream];
-                    if (awaiting_marks && (is_mark || line.closed)) {
+                    if (awaiting_marks && (line.closed || (is_mark && segment[line.stream] >= awaited_segment))) {
                         marked[line.stream] = true;
                         if (marked[ChildProcess::kStdout] && marked[ChildProcess::kStderr]) release();
                     }
@@ -293,6 +298,7 @@ private:
                         m_headline_shown = true;
                     }
                 } else if (StartsWith(line.text, "begin ", &rest)) {
+                    ++checks_begun;
                     flush_pending();
                     step = rest;
                     in_check = true;
@@ -303,9 +309,10 @@ private:
                     pending_line = rest;
                     in_check = false;
                     deadline = Clock::now() + limit;
-                    awaiting_marks = !(closed[ChildProcess::kStdout] && closed[ChildProcess::kStderr]);
-                    marked[ChildProcess::kStdout] = closed[ChildProcess::kStdout];
-                    marked[ChildProcess::kStderr] = closed[ChildProcess::kStderr];
+                    awaited_segment = checks_begun + 1;
+                    for (const ChildProcess::Stream stream : {ChildProcess::kStdout, ChildProcess::kStderr})
+                        marked[stream] = closed[stream] || segment[stream] >= awaited_segment;
+                    awaiting_marks = !(marked[ChildProcess::kStdout] && marked[ChildProcess::kStderr]);
                     marks_deadline = Clock::now() + std::chrono::milliseconds(kMarkWaitMilliseconds);
                 } else if (StartsWith(line.text, "refused ", &rest)) {
                     const size_t space = rest.find(' ');
