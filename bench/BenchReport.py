@@ -6,8 +6,10 @@ goals, each marked met or MISSED. Reads Google Benchmark's JSON (--json) or
 krakle_timing's tab-separated lines (--tsv), whose ratios to the floor are
 the medians of each measurement's ratio to the floor timed beside it, and
 whose block-16 runs carry the median of their ratios to the block-1024 run
-timed beside them, on which the block-16 goal is judged. Always
-exits 0 on a readable input: it reports, it does not judge the build.
+timed beside them, on which the block-16 goal is judged. Exits 0 when
+goals are missed (it reports, it does not judge the build), 1 on an input it
+cannot read: a figure that is not a number, or a run the table shows
+missing (Figures.py).
 
   BenchReport.py --title TEXT --target native|32bit (--json FILE | --tsv FILE)
   BenchReport.py --target native|32bit --tsv FILE --retried [ROUND...] --missed
@@ -32,18 +34,23 @@ changing at most 3.5x the floor natively where the processor runs AVX-512
 targets, at blocks 64 and 1024; the baseline set (SSE2) forced, held at most
 2x and all changing at most 8x; a held block of 16 at most 1.3x the ns per
 sample of a block of 1024 (side by side), a held block of 1 at most 5x the
-floor at a block of 1.
+floor at a block of 1. The table needs the dll's rows and the baseline's,
+and those of every set krakle_timing's "# kernel set" lines call supported;
+a set line that says neither supported nor unsupported fails too.
 """
 import argparse
-import json
 import sys
 
+import Figures
 import Retries
 
 KINDS = ("constant", "constant_sparse0.3", "held_steps", "gain_varying", "range_varying", "all_varying")
 BLOCKS = (16, 64, 256, 1024, 4096)
 GOAL_BLOCKS = (64, 1024)
 MODEL_BLOCK = 1024
+SETS = ("baseline", "avx2", "avx512")
+SET_KINDS = ("constant", "all_varying")
+SET_BLOCKS = (1, 16, 64, 1024)
 
 
 def goal_of(kind, target):
@@ -57,38 +64,49 @@ def goal_of(kind, target):
 
 
 def read_json(path):
-    medians = {}
-    for run in json.load(open(path))["benchmarks"]:
-        if run.get("aggregate_name") == "median" and "ns_per_sample" in run:
-            medians[run["run_name"]] = run["ns_per_sample"] * 1e9
-    return medians
-
-
-SETS = ("baseline", "avx2", "avx512")
-SET_KINDS = ("constant", "all_varying")
-SET_BLOCKS = (1, 16, 64, 1024)
+    """krakle_bench's JSON: median ns per sample by run."""
+    return Figures.read_benchmark_json(path)
 
 
 def read_tsv(path):
-    """Medians, ratios to the floor, ratios to the long block, and the
-    kernel sets the program reported (name: supported)."""
-    medians, ratios, long_ratios, sets = {}, {}, {}, {}
-    with open(path) as lines:
-        lines = lines.readlines()
-    for line in lines:
-        if line.startswith("# kernel set\t"):
-            fields = line.rstrip("\n").split("\t")
-            sets[fields[1]] = fields[2] == "supported"
-            continue
-        if line.startswith("#") or "\t" not in line:
-            continue
-        fields = line.rstrip("\n").split("\t")
-        medians[fields[0]] = float(fields[1])
-        if len(fields) > 2:
-            ratios[fields[0]] = float(fields[2])
-        if len(fields) > 3:
-            long_ratios[fields[0]] = float(fields[3])
+    """krakle_timing's lines: median ns per sample, the median ratio to the
+    floor beside it and, for a block of 16, the median ratio to the block of
+    1024 beside it, each by run, where the line gives them; and the kernel
+    sets of the build, by name: whether this processor runs them."""
+    medians, ratios, long_ratios = {}, {}, {}
+    for name, values in Figures.read_named(path).items():
+        medians[name] = values[0]
+        if len(values) > 1:
+            ratios[name] = values[1]
+        if len(values) > 2:
+            long_ratios[name] = values[2]
+    sets = {}
+    for name, words in Figures.read_marked(path, "kernel set").items():
+        if words[0] not in ("supported", "unsupported"):
+            Figures.fail(f"{path}: kernel set {name} is {words[0]!r}, neither supported nor unsupported")
+        sets[name] = words[0] == "supported"
+    if not sets.get("baseline"):
+        Figures.fail(f"{path}: no supported baseline kernel set among its \"# kernel set\" lines")
     return medians, ratios, long_ratios, sets
+
+
+def table_runs():
+    """Every run the table shows: the floor, the dll and the linked-in code
+    at every block, the model at its block."""
+    runs = [f"floor/{block}" for block in BLOCKS]
+    runs += [f"{how}/{kind}/{block}" for kind in KINDS for block in BLOCKS for how in ("dll", "linked")]
+    return runs + [f"model/{kind}/{MODEL_BLOCK}" for kind in KINDS]
+
+
+def set_table_runs(sets):
+    """Every run the kernel sets' table needs: the floor and the dll at a
+    block of 1, the dll and the baseline forced at every block of the table,
+    and every other set the program says this processor runs (sets, by
+    name; without them, from Google Benchmark's JSON, the dll and the
+    baseline)."""
+    subjects = ["dll", "baseline"] + [name for name in SETS[1:] if sets.get(name)]
+    return ["floor/1"] + [f"{subject}/{kind}/{block}" for subject in subjects
+                          for kind in SET_KINDS for block in SET_BLOCKS]
 
 
 def set_goals(medians, ratios, long_ratios, sets, target):
@@ -100,7 +118,7 @@ def set_goals(medians, ratios, long_ratios, sets, target):
         floor = medians.get(f"floor/{block}")
         if floor is None or name not in medians:
             return None
-        return ratios.get(name, medians[name] / floor)
+        return ratios.get(name, Figures.quotient(medians[name], floor, f"{name} over the floor"))
 
     all_changing = 3.5 if target == "native" else 5.0
     if target != "native" or sets.get("avx512"):
@@ -118,7 +136,7 @@ def set_goals(medians, ratios, long_ratios, sets, target):
     small, large = medians.get("dll/constant/16"), medians.get("dll/constant/1024")
     if small is not None and large is not None:
         goals["constant 16 against 1024 (short blocks)"] = Retries.Goal(
-            long_ratios.get("dll/constant/16", small / large), 1.3,
+            long_ratios.get("dll/constant/16", Figures.quotient(small, large, "dll/constant/16 over 1024")), 1.3,
             ("floor/16", "floor/1024", "dll/constant/16", "dll/constant/1024"))
     ratio = over_floor("dll/constant/1", 1)
     if ratio is not None:
@@ -126,10 +144,11 @@ def set_goals(medians, ratios, long_ratios, sets, target):
     return goals
 
 
-def print_set_table(medians, ratios, long_ratios, sets, target, goals):
+def print_set_table(medians, ratios, long_ratios, sets, goals):
     """The kernel sets' table: each set forced (the linked code) and the dll,
     at the short and long blocks, with the goals that apply; returns the
     lines of the goals missed."""
+    cell, ratio = Figures.cell, Figures.ratio
     missed = []
     print("kernel sets: each forced in the linked code, and the dll (its best set), median ns per sample,"
           " ratio to the floor at the same block, and block 16 against 1024 side by side")
@@ -147,16 +166,17 @@ def print_set_table(medians, ratios, long_ratios, sets, target, goals):
                 floor = medians.get(f"floor/{block}")
                 if run not in medians or floor is None:
                     continue
-                ratio = ratios.get(run, medians[run] / floor)
+                over = ratios.get(run, Figures.quotient(medians[run], floor, f"{run} over the floor"))
                 long = long_ratios.get(run)
-                cells = (f"  {subject:<9} {kind:<12} {block:>5} {floor:>7.2f} {medians[run]:>8.2f} {ratio:>7.2f}x"
-                         f" {(f'{long:.2f}x' if long is not None else ''):>7}")
+                cells = (f"  {subject:<9} {kind:<12} {block:>5} {cell(floor, '>7.2f', run)}"
+                         f" {cell(medians[run], '>8.2f', run)} {ratio(over, '>7.2f', run)}"
+                         f" {(ratio(long, '.2f', run) if long is not None else ''):>7}")
                 if run in by_row:
                     name, goal = by_row[run]
                     ok = goal.ratio <= goal.limit
-                    cells += f" {goal.limit:>5.1f}x  {'met' if ok else 'MISSED'}"
+                    cells += f" {ratio(goal.limit, '>5.1f')}  {'met' if ok else 'MISSED'}"
                     if not ok:
-                        missed.append(f"{name}: {goal.ratio:.2f}x > {goal.limit:.1f}x")
+                        missed.append(f"{name}: {ratio(goal.ratio)} > {ratio(goal.limit, '.1f')}")
                 print(cells)
     return missed
 
@@ -205,7 +225,12 @@ def main():
         the ratio of the medians."""
         return ratios.get(name, medians[name] / floor)
 
+    # The JSON of krakle_bench has no linked-in runs beside every dll run.
+    Figures.require(medians, [run for run in table_runs() + set_table_runs(sets)
+                              if args.tsv or not run.startswith("linked/")],
+                    args.tsv or args.json)
     goals = goals_of(medians, ratios, long_ratios, sets, args.target)
+    cell, ratio = Figures.cell, Figures.ratio
     met, missed = 0, []
     print(f"== {args.title}")
     print(f"{'inputs':<19} {'block':>5} {'floor':>7} {'dll':>8} {'/floor':>8} {'linked':>8} {'/floor':>8}"
@@ -219,23 +244,23 @@ def main():
             if floor is None or dll is None:
                 continue
             dll_ratio = over_floor(f"dll/{kind}/{block}", floor)
-            cells = f"{kind:<19} {block:>5} {floor:>7.2f} {dll:>8.2f} {dll_ratio:>7.2f}x"
+            cells = f"{kind:<19} {block:>5} {cell(floor, '>7.2f')} {cell(dll, '>8.2f')} {ratio(dll_ratio, '>7.2f')}"
             if linked is not None:
-                cells += f" {linked:>8.2f} {over_floor(f'linked/{kind}/{block}', floor):>7.2f}x"
+                cells += f" {cell(linked, '>8.2f')} {ratio(over_floor(f'linked/{kind}/{block}', floor), '>7.2f')}"
             else:
                 cells += f" {'':>8} {'':>8}"
             if model is not None:
-                cells += f" {model:>8.2f} {over_floor(f'model/{kind}/{block}', floor):>7.1f}x"
+                cells += f" {cell(model, '>8.2f')} {ratio(over_floor(f'model/{kind}/{block}', floor), '>7.1f')}"
             else:
                 cells += f" {'':>8} {'':>8}"
             if block in GOAL_BLOCKS:
                 goal = goals[f"{kind} {block}"]
                 ok = goal.ratio <= goal.limit
-                cells += f" {goal.limit:>5.1f}x  {'met' if ok else 'MISSED'}"
+                cells += f" {ratio(goal.limit, '>5.1f')}  {'met' if ok else 'MISSED'}"
                 if ok:
                     met += 1
                 else:
-                    missed.append(f"{kind} {block}: {goal.ratio:.2f}x > {goal.limit:.1f}x")
+                    missed.append(f"{kind} {block}: {ratio(goal.ratio)} > {ratio(goal.limit, '.1f')}")
             print(cells)
 
     side_by_side = any(f"dll/{kind}/16" in long_ratios for kind in KINDS)
@@ -245,22 +270,21 @@ def main():
         small, large = medians.get(f"dll/{kind}/16"), medians.get(f"dll/{kind}/1024")
         if small is None or large is None:
             continue
-        ratio = goals[f"{kind} 16 against 1024"].ratio
-        ok = ratio <= 2.0
-        cells = f"  {kind:<19} {small:>7.2f} / {large:>7.2f} = {small / large:>5.2f}x"
+        paired = goals[f"{kind} 16 against 1024"].ratio
+        ok = paired <= 2.0
+        cells = f"  {kind:<19} {cell(small, '>7.2f')} / {cell(large, '>7.2f')} = {ratio(small / large, '>5.2f')}"
         if side_by_side:
-            cells += f"  side by side {ratio:>5.2f}x"
+            cells += f"  side by side {ratio(paired, '>5.2f')}"
         print(f"{cells}  {'met' if ok else 'MISSED'}")
         if ok:
             met += 1
         else:
-            missed.append(f"{kind} 16 against 1024: {ratio:.2f}x > 2x")
+            missed.append(f"{kind} 16 against 1024: {ratio(paired)} > 2x")
 
     new_goals = set_goals(medians, ratios, long_ratios, sets, args.target)
-    if new_goals:
-        set_missed = print_set_table(medians, ratios, long_ratios, sets, args.target, new_goals)
-        met += len(new_goals) - len(set_missed)
-        missed += set_missed
+    set_missed = print_set_table(medians, ratios, long_ratios, sets, new_goals)
+    met += len(new_goals) - len(set_missed)
+    missed += set_missed
 
     print(f"goals met: {met} of {met + len(missed)}")
     for line in missed:

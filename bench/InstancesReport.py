@@ -3,8 +3,10 @@
 and block, median ns per sample at each instance count, its ratio to the
 single instance, and the median of its ratios to the floor loop of as many
 instances timed beside it; the size of one instance; and the goals, each
-marked met or MISSED. Always exits 0 on a readable input: it reports, it
-does not judge the build; exits 1 on a line it cannot read.
+marked met or MISSED. Exits 0 when goals are missed (it reports, it does
+not judge the build), 1 on an input it cannot read: a line that is not
+krakle_instances', a figure that is not a number, or a case missing at an
+instance count and block the run timed (Figures.py).
 
   InstancesReport.py --title TEXT FILE
   InstancesReport.py FILE --retried [ROUND...] --missed
@@ -24,6 +26,7 @@ instance.
 import argparse
 import sys
 
+import Figures
 import Retries
 
 CASES = ("held", "steps", "gain_varying", "all_varying")
@@ -34,26 +37,27 @@ FLOOR_GOALS = {"held": 1.5}
 
 
 def read(path):
+    """krakle_instances' lines: (case, instances, block) to the median ns per
+    sample and the median ratio to the floor beside it; (instances, block)
+    to the floor's ns per sample; the sizes of one instance."""
     figures, floors, instance = {}, {}, None
-    with open(path) as lines:
-        lines = lines.readlines()
-    for number, line in enumerate(lines, 1):
-        if line.startswith("#") or not line.strip():
+    for name, values in Figures.read_named(path).items():
+        if name == "instance":
+            if len(values) < 3:
+                Figures.fail(f"{path}: the instance line holds {len(values)} sizes, not 3")
+            instance = tuple(int(v) for v in values[:3])
             continue
-        fields = line.rstrip("\n").split("\t")
         try:
-            if fields[0] == "instance":
-                instance = tuple(int(v) for v in fields[1:4])
-                continue
-            kind, count, block = fields[0].split("/")
-            values = [float(v) for v in fields[1:]]
+            kind, count, block = name.split("/")
             key = (int(count), int(block))
-            if kind == "floor":
-                floors[key] = values[0]
-            else:
-                figures[(kind,) + key] = (values[0], values[1])
-        except (ValueError, IndexError):
-            sys.exit(f"{path}:{number}: not a line of krakle_instances: {line.rstrip()}")
+        except ValueError:
+            Figures.fail(f"{path}: {name} is not a run of krakle_instances (case/instances/block)")
+        if kind == "floor":
+            floors[key] = values[0]
+        elif len(values) < 2:
+            Figures.fail(f"{path}: {name} has no ratio to its floor")
+        else:
+            figures[(kind,) + key] = (values[0], values[1])
     return figures, floors, instance
 
 
@@ -98,8 +102,15 @@ def main():
     if Retries.answer(args, goals_of(figures), lambda path: goals_of(read(path)[0]), retry_arguments):
         return 0
     goals = goals_of(figures)
-    counts = sorted({key[1] for key in figures})
-    blocks = sorted({key[2] for key in figures})
+    counts = sorted({key[0] for key in floors} | {key[1] for key in figures})
+    blocks = sorted({key[1] for key in floors} | {key[2] for key in figures})
+    # Every case the program times at every count and block, each beside its
+    # floor; the controls plug-in of the LV2 benchmark times held and steps only.
+    cases = [kind for kind in CASES if any(key[0] == kind for key in figures)]
+    Figures.require(floors, [(count, block) for count in counts for block in blocks], f"{args.file} (floors)")
+    Figures.require(figures, [(kind, count, block) for kind in cases for count in counts for block in blocks],
+                    args.file)
+    cell, ratio = Figures.cell, Figures.ratio
 
     print(f"== {args.title}")
     if instance:
@@ -115,15 +126,15 @@ def main():
     for block in blocks:
         for count in counts:
             floor = floors.get((count, block))
-            row = f"{block:>5} {count:>9} " + (f"{floor:>6.2f}" if floor is not None else f"{'':>6}")
+            row = f"{block:>5} {count:>9} {cell(floor, '>6.2f')}"
             for kind in CASES:
                 figure, single = figures.get((kind, count, block)), figures.get((kind, 1, block))
                 if figure is None:
                     row += f" | {'':>14} {'':>5} {'':>6}"
                     continue
                 ns, over_floor = figure
-                x1 = ns / single[0] if single else None
-                row += f" | {ns:>14.2f} " + (f"{x1:>4.2f}x" if x1 is not None else f"{'':>5}") + f" {over_floor:>5.2f}x"
+                x1 = ratio(ns / single[0], ">4.2f") if single else f"{'':>5}"
+                row += f" | {cell(ns, '>14.2f')} {x1} {ratio(over_floor, '>5.2f')}"
                 if count != GOAL_INSTANCES or block not in GOAL_BLOCKS:
                     continue
                 for what in ("the single instance", "the floor"):
@@ -133,7 +144,7 @@ def main():
                     if goals[name].ratio <= goals[name].limit:
                         met += 1
                     else:
-                        missed.append(f"{name}: {goals[name].ratio:.2f}x > {goals[name].limit:.1f}x")
+                        missed.append(f"{name}: {ratio(goals[name].ratio)} > {ratio(goals[name].limit, '.1f')}")
             print(row)
     print(f"goals met: {met} of {met + len(missed)}")
     for line in missed:

@@ -14,6 +14,8 @@ same program's lines; a goal is judged in a round only while it is missed.
 """
 import collections
 
+from Figures import ratio
+
 Goal = collections.namedtuple("Goal", "ratio limit runs")
 
 
@@ -34,7 +36,8 @@ def still_missed(first, rounds):
 def print_verdicts(first, rounds, retries, pause):
     """Prints, for every goal missed at the first pass, its figure in every
     round and how it ended, then the count of goals met at the first pass and
-    after retries. Exits 1 when a round that timed a goal lacks its figure."""
+    after retries. Exits 1 when a round that timed a goal lacks its figure,
+    or when retries were asked for and a goal missed was not timed again."""
     missed = missed_at_first(first)
     met_first = len(first) - len(missed)
     met_after = 0
@@ -45,22 +48,25 @@ def print_verdicts(first, rounds, retries, pause):
         print("retries: none asked for; the goals missed:")
     for name in missed:
         goal = first[name]
-        cells = f"  {name}, at most {goal.limit:g}x: {goal.ratio:.2f}x MISSED"
+        cells = f"  {name}, at most {goal.limit:g}x: {ratio(goal.ratio)} MISSED"
         figures, met_at = [], None
         for number, goals in enumerate(rounds, 1):
             if name not in goals:
                 raise SystemExit(f"retry {number} has no figure of {name}")
             figures.append(goals[name].ratio)
+            ratio(figures[-1], what=f"retry {number} of {name}")
             if goals[name].ratio <= goals[name].limit:
                 met_at = number
                 break
         if met_at is not None:
             met_after += 1
-            shown = [f"{ratio:.2f}x MISSED" for ratio in figures[:-1]] + [f"{figures[-1]:.2f}x met"]
+            shown = [f"{ratio(figure)} MISSED" for figure in figures[:-1]] + [f"{ratio(figures[-1])} met"]
             print(f"{cells}, then {', '.join(shown)} at retry {met_at} of {retries}")
         elif figures:
-            shown = ", ".join(f"{ratio:.2f}x" for ratio in figures)
+            shown = ", ".join(ratio(figure) for figure in figures)
             print(f"{cells}, then {shown}: MISSED in all {len(figures)} retries")
+        elif retries:
+            raise SystemExit(f"{name} was missed and not timed again in {retries} rounds of retries")
         else:
             print(f"{cells}, not timed again")
     total = len(first)

@@ -2,7 +2,9 @@
 """Checks the retries of missed goals: how rounds end a goal's verdict, and
 that the arguments the reports give for a retry make the benchmark programs
 time every figure of that goal again (each goal on its own, through the
-programs of a build).
+programs of a build); and that the timing program's report shows the
+kernel sets' table with the dll's rows and the baseline's at least, and
+fails on a first pass without one of them.
 
   RetriesTest.py BENCH_FOLDER [RUNNER]
 
@@ -55,9 +57,12 @@ class Rounds(unittest.TestCase):
                 self.assertEqual(lines[2], "goals met in all: 1 of 2, 1 at the first pass and 0 after retries; 1 MISSED"
                                  " in every round" if missed else "goals met in all: 2 of 2, 1 at the first pass and 1 after retries")
 
-    def test_a_round_without_the_figure_is_an_error(self):
-        with self.assertRaises(SystemExit):
-            verdicts({"g": Goal(3.0, 2.0, ())}, [{"other": Goal(1.0, 2.0, ())}], 3)
+    def test_a_goal_missed_and_not_timed_again_is_an_error(self):
+        # a round that lacks the goal's figure; retries asked for, no round run
+        for rounds in ([{"other": Goal(1.0, 2.0, ())}], []):
+            with self.subTest(rounds=len(rounds)), self.assertRaises(SystemExit):
+                verdicts({"g": Goal(3.0, 2.0, ())}, rounds, 3)
+        self.assertEqual(verdicts({"g": Goal(3.0, 2.0, ())}, [], 0)[1], "  g, at most 2x: 3.00x MISSED, not timed again")
 
 
 def run(program, arguments, path):
@@ -99,6 +104,42 @@ class RetryArguments(unittest.TestCase):
                     again = os.path.join(work, "again.tsv")
                     run(exe, quick + InstancesReport.retry_arguments(goals, [name]), again)
                     self.assertIn(name, InstancesReport.goals_of(InstancesReport.read(again)[0]))
+
+
+@unittest.skipUnless(len(sys.argv) > 1, "no build folder given")
+class KernelSetTable(unittest.TestCase):
+    def test_the_rows_of_the_dll_and_the_baseline(self):
+        exe = "krakle_timing.exe" if RUNNER else "krakle_timing"
+        report = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "BenchReport.py"),
+                  "--target", "32bit" if RUNNER else "native", "--tsv"]
+        with tempfile.TemporaryDirectory() as work:
+            first = os.path.join(work, "first.tsv")
+            run(exe, ["--repetitions=1", "--min-time=0.0001"], first)
+            done = subprocess.run(report + [first], capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            rows = {tuple(line.split()[:3]) for line in done.stdout.splitlines() if line.startswith("  ")}
+            for subject in ("dll", "baseline"):
+                for kind in BenchReport.SET_KINDS:
+                    for block in BenchReport.SET_BLOCKS:
+                        self.assertIn((subject, kind, str(block)), rows)
+            with open(first) as lines:
+                text = lines.read()
+            broken = os.path.join(work, "broken.tsv")
+            # a forced set's row gone; the set lines gone; a set neither supported nor not
+            for label, changed, named in (
+                    ("row", "".join(line for line in text.splitlines(True)
+                                    if not line.startswith("baseline/all_varying/1\t")), "baseline/all_varying/1"),
+                    ("set lines", "".join(line for line in text.splitlines(True)
+                                          if not line.startswith("# kernel set\t")), "kernel set"),
+                    ("set word", text.replace("# kernel set\tbaseline\tsupported", "# kernel set\tbaseline\tyes"),
+                     "'yes'")):
+                with self.subTest(label):
+                    self.assertNotEqual(changed, text)
+                    with open(broken, "w") as out:
+                        out.write(changed)
+                    done = subprocess.run(report + [broken], capture_output=True, text=True)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertIn(named, done.stderr)
 
 
 if __name__ == "__main__":

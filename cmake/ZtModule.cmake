@@ -3,7 +3,8 @@
 # add_subdirectory, or from the installed package (find_package(ZtModule)).
 #
 #   zt_add_module(<target> SOURCES <file>... [LINK <library>...] [OUTPUT_NAME <stem>]
-#                 [VALIDATE] [RENDER <zthost render option>...] [RENDER_OUTPUT <regex>])
+#                 [VALIDATE] [VALIDATE_SEED <n>] [RENDER <zthost render option>...]
+#                 [RENDER_OUTPUT <regex>])
 #
 # makes <stem>.ztp (default: <target>.ztp) in the top of the build tree: a
 # shared library exporting exactly getModuleProperties and makeModule,
@@ -23,7 +24,10 @@
 #                        (cmake/CheckExports.cmake); with our own tests on,
 #                        or with VALIDATE or RENDER
 #   <target>_ztvalidate  VALIDATE: every check of ztvalidate on the built file
-#                        (under the cross-compiling emulator, wine, on win32)
+#                        (under the cross-compiling emulator, wine, on win32),
+#                        with the seed VALIDATE_SEED (default 1), so that every
+#                        run gives the same verdict; ztvalidate prints the seed
+#                        with it
 #   <target>_render      RENDER: zthost render of the built file with the
 #                        options given (e.g. --frames 4096 --set Gain=0.5);
 #                        exit status 0, and the output matching RENDER_OUTPUT
@@ -82,7 +86,7 @@ function(zt_module_code target)
 endfunction()
 
 function(zt_add_module target)
-    cmake_parse_arguments(PARSE_ARGV 1 ZT "VALIDATE" "OUTPUT_NAME;RENDER_OUTPUT" "SOURCES;LINK;RENDER")
+    cmake_parse_arguments(PARSE_ARGV 1 ZT "VALIDATE" "OUTPUT_NAME;RENDER_OUTPUT;VALIDATE_SEED" "SOURCES;LINK;RENDER")
     if(NOT ZT_SOURCES)
         message(FATAL_ERROR "zt_add_module(${target}): no SOURCES")
     endif()
@@ -141,11 +145,20 @@ function(zt_add_module target)
                     -DOBJDUMP=${KRAKLE_OBJDUMP} -DWINDOWS=${WIN32}
                     -P ${cmake_dir}/CheckExports.cmake)
     endif()
+    if(DEFINED ZT_VALIDATE_SEED AND NOT ZT_VALIDATE_SEED MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "zt_add_module(${target}): VALIDATE_SEED ${ZT_VALIDATE_SEED} is not a whole number")
+    endif()
+    if(DEFINED ZT_VALIDATE_SEED AND NOT ZT_VALIDATE)
+        message(FATAL_ERROR "zt_add_module(${target}): VALIDATE_SEED without VALIDATE")
+    endif()
+    if(NOT DEFINED ZT_VALIDATE_SEED)
+        set(ZT_VALIDATE_SEED 1)
+    endif()
     if(ZT_VALIDATE)
         _zt_tool(validator ztvalidate)
         # By its name, from its folder: on Windows an absolute Unix path
         # reads as a /option.
-        add_test(NAME ${target}_ztvalidate COMMAND ${validator} $<TARGET_FILE_NAME:${target}>
+        add_test(NAME ${target}_ztvalidate COMMAND ${validator} $<TARGET_FILE_NAME:${target}> --seed ${ZT_VALIDATE_SEED}
                  WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>)
         set_tests_properties(${target}_ztvalidate PROPERTIES TIMEOUT 600)
     endif()

@@ -7,7 +7,9 @@
 #   lib/ztmodule/                     the framework's objects, the test host library
 #   lib/cmake/ZtModule/               the package: zt_add_module, its plug-in
 #                                     assembly, the toolchain file for win32
-#   bin/                              ztvalidate, and zthost where it is built
+#   bin/                              ztvalidate, and zthost where it is built;
+#                                     zt-new-module (not on win32)
+#   share/ztmodule/template/          the template project zt-new-module copies
 #
 # (cpack -G DEB packs the same but bin/ as krakle-dev, whose tools are
 # krakle's: packaging/deb/.)
@@ -27,8 +29,14 @@ set(ZT_PACKAGE_EXECUTABLE_SUFFIX ${CMAKE_EXECUTABLE_SUFFIX})
 set(ZT_PACKAGE_SYSTEM_NAME ${CMAKE_SYSTEM_NAME})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZtModuleConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/ZtModuleConfig.cmake INSTALL_DESTINATION ${_zt_package_dir})
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/ZtModuleConfigVersion.cmake
+# The version file refuses a project built for another system or pointer
+# size before it compares versions, so that find_package goes on to the next
+# kit (the Linux kit in /usr and the win32 one in /usr/i686-w64-mingw32 side
+# by side) instead of stopping at the first one it meets.
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/ZtModuleVersionNumber.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/ZtModuleConfigVersion.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/ZtModuleConfigVersion.cmake @ONLY)
 
 # The kit's files but the tools, in install component COMPONENT, the targets
 # through export set EXPORT (one set per component: a target enters a set
@@ -62,7 +70,17 @@ function(zt_install_kit_files COMPONENT EXPORT)
                 ${PROJECT_SOURCE_DIR}/plugin/exports.map
             DESTINATION ${_zt_package_dir}/plugin COMPONENT ${COMPONENT})
     install(FILES ${PROJECT_BINARY_DIR}/ZtModuleConfig.cmake ${PROJECT_BINARY_DIR}/ZtModuleConfigVersion.cmake
+                  ${PROJECT_BINARY_DIR}/ZtModuleVersionNumber.cmake
             DESTINATION ${_zt_package_dir} COMPONENT ${COMPONENT})
+    # The template and the command that starts a module from it. The template
+    # is the command's data, so it lives in share/ztmodule, not among the docs
+    # (which a system may leave out).
+    if(NOT WIN32)
+        install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/template/ DESTINATION share/ztmodule/template
+                COMPONENT ${COMPONENT} PATTERN "build*" EXCLUDE)
+        install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/new-module.sh DESTINATION bin RENAME zt-new-module
+                COMPONENT ${COMPONENT})
+    endif()
 endfunction()
 
 set_target_properties(zt_testhost PROPERTIES EXPORT_NAME testhost)

@@ -20,8 +20,7 @@
 # --linux32: also the same program for linux32;
 # --smoke: two repetitions of every run for a moment each, few instances on
 #          short blocks, in the presets' own build folders (build/native,
-#          build/win32), and a check that every figure printed is a number:
-#          what CI runs, so that a renamed run fails it.
+#          build/win32): what CI runs, so that a renamed run fails it.
 # --retries N (default 3, or KRAKLE_BENCH_RETRIES), --pause SECONDS (default
 #          60, or KRAKLE_BENCH_PAUSE; 0 with --smoke): after a target's table,
 #          the goals it missed are timed again, only their cases with their
@@ -33,8 +32,9 @@
 #          goals met at the first pass and after retries apart.
 # Build folders: $KRAKLE_BUILD_ROOT/bench-native, bench-win32, bench-linux32
 # (default build/). Exits 0 when goals are missed: it reports, it is not a
-# test; it fails only when a build or a benchmark program fails (or, with
-# --smoke, a figure is not a number).
+# test; it fails only when a build or a benchmark program fails, or when a
+# report finds a figure that is not a number, a run missing or a goal missed
+# and not timed again (bench/Figures.py, bench/Retries.py).
 set -euo pipefail
 
 repetitions=15
@@ -65,7 +65,6 @@ builds=${KRAKLE_BUILD_ROOT:-$root/build}
 case "$builds" in /*) ;; *) builds=$root/$builds ;; esac
 report=$root/bench/BenchReport.py
 instances_report=$root/bench/InstancesReport.py
-check=$root/bench/CheckFigures.py
 # The options of the timing program and of the many-instance benchmark.
 if [ "$smoke" = 1 ]; then
     timing=(--repetitions=2 --min-time=0.0005)
@@ -75,23 +74,6 @@ else
     many=(--repetitions="$repetitions" --min-time=0.05)
 fi
 build_of() { if [ "$smoke" = 1 ]; then echo "$builds/$1"; else echo "$builds/bench-$1"; fi; }
-# Every row of a report holds numbers where its figures stand, and every goal
-# missed at the first pass has its line of retries (--smoke).
-check_report() {  # target
-    [ "$smoke" = 1 ] || return 0
-    python3 "$check" --rows '^(constant|held_steps|gain_varying|range_varying|all_varying)' --count 30 \
-        --fields 6 --labels 1 "$results/$1.report"
-    python3 "$check" --rows '^ *[0-9]+ +[0-9]+ ' --count 4 --fields 15 "$results/$1-instances.report"
-    # The kernel sets' table: the dll and the baseline forced at least.
-    python3 "$check" --rows '^  (dll|baseline|avx2|avx512) +(constant|all_varying) ' --count 16 --fields 4 \
-        --labels 2 "$results/$1.report"
-    local report
-    for report in "$results/$1.report" "$results/$1-instances.report"; do
-        [ "$retries" = 0 ] && continue
-        python3 "$check" --rows ', then ' --count "$(grep -c '^  MISSED ' "$report" || true)" --fields 3 \
-            --ratios "$report"
-    done
-}
 # Times the goals a report missed again, in up to $retries rounds $pause s
 # apart, each round only what is still missed, then prints every round's
 # figures: report_command is the report's command with its first pass,
@@ -147,7 +129,6 @@ bench_target() {  # name, the report's --target, the tables' titles, program suf
     report_command=(python3 "$instances_report" "$results/$name-instances.tsv")
     "${report_command[@]}" --title "$many_title" | tee "$results/$name-instances.report"
     retry_missed "$name-instances" | tee -a "$results/$name-instances.report"
-    check_report "$name"
 }
 
 native=$(build_of native)

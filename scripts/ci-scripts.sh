@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Short runs of the scripts that CI does not run in full, so that a script
-# which no longer works breaks CI: the exp2 table's generator prints the table
-# noise/tables/Exp2Table.h holds; demo.sh renders short takes into a scratch folder
-# (a WAV file and a plot each); prove-power.sh proves a sample of the Sparse
-# patterns on every target; ardour-bounce.sh parses (Ardour itself is not
-# installed in CI). Run after the native, linux32 and win32 builds
-# (scripts/test-all.sh); exits non-zero on the first failure.
+# which no longer works breaks CI: demo.sh renders short takes into a scratch
+# folder (a WAV file and a plot each); prove-power.sh proves a sample of the
+# Sparse patterns on every target, the formats' power step included;
+# ardour-bounce.sh and prove-user-machine.sh parse (Ardour itself is not
+# installed in CI), and so does ardour-vst3-scan.sh. Run after the native,
+# linux32, win32 and win64 builds (scripts/test-all.sh); exits non-zero on
+# the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,13 +29,23 @@ done
 echo "== prove-power.sh, every 65536th pattern"
 PROVE_THREADS=2 scripts/prove-power.sh --step 65536 >"$scratch/prove.log" 2>&1 ||
     { cat "$scratch/prove.log"; fail "prove-power.sh failed"; }
-[ "$(grep -c ': 0 differences, ' "$scratch/prove.log")" -eq 6 ] ||
-    { cat "$scratch/prove.log"; fail "prove-power.sh did not report six clean runs"; }
+[ "$(grep -c ': 0 differences, ' "$scratch/prove.log")" -eq 8 ] &&
+    grep -q "^wasm, the formats' power step: glibc's digest " "$scratch/prove.log" &&
+    grep -q "^win64, the formats' power step: glibc's digest " "$scratch/prove.log" ||
+    { cat "$scratch/prove.log"; fail "prove-power.sh did not report ten clean runs"; }
+
+echo "== prove-user-machine.sh parses (its run downloads packages: not in CI)"
+bash -n scripts/prove-user-machine.sh || fail "prove-user-machine.sh does not parse"
 
 echo "== ardour-bounce.sh parses and refuses a bad setting (its run needs Ardour: not in CI)"
-bash -n scripts/ardour-bounce.sh || fail "ardour-bounce.sh does not parse"
+for script in scripts/ardour-bounce.sh tests/formats/ardour-bounce.sh; do
+    bash -n "$script" || fail "$script does not parse"
+done
 if TRIES=x scripts/ardour-bounce.sh >"$scratch/ardour.log" 2>&1 || ! grep -q "whole numbers, not 'x'" "$scratch/ardour.log"; then
     cat "$scratch/ardour.log"; fail "ardour-bounce.sh does not refuse TRIES=x"
 fi
+
+echo "== ardour-vst3-scan.sh parses (its run needs Ardour: not in CI)"
+bash -n scripts/ardour-vst3-scan.sh || fail "ardour-vst3-scan.sh does not parse"
 
 echo "== every script ran"

@@ -4,8 +4,10 @@
 # under node), the same tests built for WebAssembly SIMD (wasm-simd), then
 # the browser tests: the noise entry under node and the
 # playground in headless Chromium against `zthost render` of the native
-# Module.ztp, bit for bit. Needs build/native (built here when missing).
-# The screenshot goes to build/wasm/playground.png.
+# Module.ztp, bit for bit, and what a visitor can do to the page. Needs
+# build/native (built here when missing). The screenshots go to
+# build/wasm/playground.png (desktop) and build/wasm/playground-phone.png
+# (390x844).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -4,6 +4,7 @@
 # texts, targets), in FOLDER (default ./NAME). NAME is a C++ identifier that
 # starts with a capital letter. FOLDER must not exist yet: nothing already
 # there is touched. Build it as examples/template/CMakeLists.txt says.
+# Installed with the kit as zt-new-module, beside share/ztmodule/template.
 set -euo pipefail
 
 usage() {
@@ -19,7 +20,13 @@ if [ -e "$folder" ]; then
     exit 1
 fi
 
-template="$(cd "$(dirname "$0")/../examples/template" && pwd)"
+# The installed template (bin/../share/ztmodule), or the checkout's.
+here=$(dirname "$0")
+if [ -d "$here/../share/ztmodule/template" ]; then
+    template="$(cd "$here/../share/ztmodule/template" && pwd)"
+else
+    template="$(cd "$here/../examples/template" && pwd)"
+fi
 lower=$(printf '%s' "$name" | tr '[:upper:]' '[:lower:]')
 upper=$(printf '%s' "$name" | tr '[:lower:]' '[:upper:]')
 

@@ -10,6 +10,8 @@ packages=(
     g++-multilib                        # linux32: gcc -m32 and 32-bit libc/libstdc++
     g++-mingw-w64-i686                  # win32: the cross compiler for Module.ztp
     wine wine32:i386                    # win32: runs the Windows tests
+    g++-mingw-w64-x86-64-posix wine64   # win64: the cross compiler, runs its tests
+    qtractor                            # VST3 and CLAP tests: qtractor_plugin_scan
     googletest libgtest-dev             # tests (source tree for the 32-bit builds)
     libbenchmark-dev                    # benchmarks
     libsndfile1-dev libcli11-dev        # zthost: audio files, command line
@@ -18,9 +20,12 @@ packages=(
     clang libclang-rt-14-dev            # fuzzing (libFuzzer)
     valgrind                            # memory checks of the validator and the LV2 plug-in
     lv2-dev puredata-dev                # the LV2 plug-in and the Pd external: their headers
-    lilv-utils lv2file puredata-core    # their tests: lv2info, lv2apply, lv2bench, lv2file, pd
+    lilv-utils lv2file puredata-core    # their tests: lv2info, lv2bench, lv2file, pd
     sordi ecasound                      # their tests: sord_validate of the LV2 bundle, ecasound
     jalv jackd2 libjack-jackd2-dev      # their tests: jalv on JACK's dummy driver, our JACK client
+    supercollider-server supercollider-dev supercollider-language csound libcsound64-dev  # the engines: plug-ins, tests
+    gstreamer1.0-tools gstreamer1.0-plugins-bad gstreamer1.0-plugins-good  # their tests: GStreamer's lv2 element, wavenc
+    dpf-source                          # the VST3 and CLAP plug-ins: DPF's wrappers; our test hosts: its CLAP and VST3 C headers
     dpkg-dev lintian                    # the Debian package: dpkg-shlibdeps, its check
     python3                             # the exp2 table's generator, the benchmark report
     emscripten binaryen nodejs          # wasm: the browser build, its tests under node

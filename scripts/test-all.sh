@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and tests every target: native (with the
-# tools), linux32 and win32 (tests under wine), followed by the robustness
+# tools), linux32, win32 and win64 (tests under wine, win64's in a 64-bit
+# prefix of its own: cmake/wine64-run.sh), followed by the robustness
 # runs (sanitizers, fuzzing, valgrind), short runs of the other scripts and
 # of the benchmarks, and the browser build (wasm).
 # Exits non-zero on the first failure.
@@ -19,7 +20,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver -w || true
 fi
 
-for preset in native linux32 win32; do
+for preset in native linux32 win32 win64; do
     echo "== $preset: configure, build, test"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"

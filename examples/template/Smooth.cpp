@@ -57,15 +57,25 @@ bool Smooth::GetPinProperties(int32_t index, PinProperties* properties) noexcept
         case kOut:
             properties->name = "Out";
             properties->direction = PIN_OUTPUT;
+            properties->default_text = nullptr;
             properties->value_address = &m_out;
             break;
     }
+    // The host's record comes uncleared: every other field is written too.
     properties->datatype = DT_FSAMPLE;
+    properties->extra_text = nullptr;
+    properties->flags = 0;
     return true;
 }
 
 void Smooth::Process(int32_t start, int32_t count) noexcept {
-    if (count <= 0 || !m_in || !m_cutoff || !m_out) return;
+    // A host may bind fewer pins than described: then Out is null and there
+    // is nothing to write, or an input is, and Out still gets silence.
+    if (count <= 0 || !m_out) return;
+    if (!m_in || !m_cutoff) {
+        for (int32_t i = start; i < start + count; ++i) m_out[i] = 0.0f;
+        return;
+    }
     for (int32_t i = start; i < start + count; ++i) {
         // Out may share a buffer with an input: read both before writing.
         const double in = m_in[i];

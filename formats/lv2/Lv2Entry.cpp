@@ -19,15 +19,15 @@ KrakleInstance* AsInstance(LV2_Handle handle) noexcept {
     return static_cast<KrakleInstance*>(handle);
 }
 
-template <InputKind kKind>
-LV2_Handle Instantiate(const LV2_Descriptor*, double, const char*, const LV2_Feature* const* features) {
+template <krakle_daw::Layout kLayout>
+LV2_Handle Instantiate(const LV2_Descriptor*, double sample_rate, const char*, const LV2_Feature* const* features) {
     const LV2_URID_Map* map = nullptr;
     for (int i = 0; features && features[i]; ++i) {
         if (std::strcmp(features[i]->URI, LV2_URID__map) == 0) {
             map = static_cast<const LV2_URID_Map*>(features[i]->data);
         }
     }
-    return new (std::nothrow) KrakleInstance(kKind, map);
+    return new (std::nothrow) KrakleInstance(kLayout, sample_rate, map);
 }
 
 void ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
@@ -45,11 +45,11 @@ void Cleanup(LV2_Handle handle) { delete AsInstance(handle); }
 const void* ExtensionData(const char*) { return nullptr; }
 
 const LV2_Descriptor kDescriptors[] = {
-    {kPerSampleUri, Instantiate<InputKind::PER_SAMPLE>, ConnectPort, Activate, Run, Deactivate,
+    {kPerSampleUri, Instantiate<krakle_daw::Layout::PER_SAMPLE>, ConnectPort, Activate, Run, Deactivate,
      Cleanup, ExtensionData},
-    {kControlsUri, Instantiate<InputKind::CONTROLS>, ConnectPort, Activate, Run, Deactivate,
+    {kControlsUri, Instantiate<krakle_daw::Layout::MONO>, ConnectPort, Activate, Run, Deactivate,
      Cleanup, ExtensionData},
-    {kStereoUri, Instantiate<InputKind::STEREO>, ConnectPort, Activate, Run, Deactivate, Cleanup,
+    {kStereoUri, Instantiate<krakle_daw::Layout::STEREO>, ConnectPort, Activate, Run, Deactivate, Cleanup,
      ExtensionData},
 };
 

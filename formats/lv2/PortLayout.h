@@ -1,44 +1,72 @@
-// The ports of the Krakle LV2 plug-ins, and the values an input takes when
-// the host leaves it unconnected. krakle.ttl describes the same indices,
-// symbols and defaults. PortIndex names an instance's slot; it is the
-// plug-in's port index too, except that the controls plug-in, which has no
-// out_r, numbers position and follow 7 and 8 (ConnectPort maps them). The
-// per-sample plug-in has ports 0 to 4, the controls plug-in 0 to 8, the
-// stereo plug-in 0 to 9.
+// The ports of the Krakle LV2 plug-ins: what each index of each plug-in is.
+// krakle.ttl describes the same indices, symbols and defaults (the defaults
+// are the DAW core's, formats/daw/DawControls.h). Indices and symbols are
+// what saved sessions and presets hold: they never change. The old "limit"
+// toggle (index 6) is gone: index 6 is now the latency output, and the
+// limit's place is taken by "overs" (off by default), the last port, so that
+// a session saved with "limit" loads limited whatever value it held, and a
+// host that gives controls in order (ecasound) and leaves the rest at 0
+// limits unless told otherwise.
 #ifndef KRAKLE_FORMATS_LV2_PORTLAYOUT_H
 #define KRAKLE_FORMATS_LV2_PORTLAYOUT_H
 
 #include <cstdint>
 
+#include "formats/daw/DawControls.h"
+
 namespace krakle_lv2 {
 
-enum PortIndex : uint32_t {
-    PORT_GAIN = 0,       // "gain": audio input (per-sample) or control (the others)
-    PORT_RANGE = 1,      // "range"
-    PORT_SPARSE = 2,     // "sparse"
-    PORT_OUT = 3,        // "out" (stereo: "out_l"): audio output
-    PORT_SEED = 4,       // "seed": control input, 0 or 1 to 16777216
-    PORT_LEVEL = 5,      // "level": control input, output level in dB
-    PORT_LIMIT = 6,      // "limit": toggle, samples held within +-1 when on
-    PORT_OUT_RIGHT = 7,  // "out_r": the stereo plug-in's right output
-    PORT_POSITION = 8,   // "position": atom input, the host's time:Position
-    PORT_FOLLOW = 9,     // "follow": toggle, the sequence follows the timeline when on
-    PORT_COUNT = 10
+enum class PortRole : uint8_t {
+    CONTROL,    // a control input: the DAW core's control
+    CV,         // the per-sample plug-in's gain, range or sparse, sample by sample
+    OUT_LEFT,   // "out" or "out_l": audio output
+    OUT_RIGHT,  // "out_r"
+    POSITION,   // "position": atom input, the host's time:Position
+    LATENCY,    // "latency": control output, always 0 (Krakle has no latency)
 };
 
-constexpr uint32_t kPerSamplePortCount = 5;
-constexpr uint32_t kControlsPortCount = 9;
-constexpr uint32_t kStereoPortCount = 10;
+struct Port {
+    PortRole role;
+    uint32_t control;  // CONTROL: its krakle_daw::Control; CV: gain 0, range 1, sparse 2
+};
 
-// Full scale 1: the ZT module's defaults (10, 10, 7) suit a modular host's
-// levels of 10, not a DAW's.
-constexpr float kDefaultGain = 0.5f;
-constexpr float kDefaultRange = 0.5f;
-constexpr float kDefaultSparse = 0.4f;
-constexpr float kDefaultSeed = 0.0f;
-constexpr float kDefaultLevel = 0.0f;  // dB: the samples as the arithmetic gives them
-constexpr float kDefaultLimit = 1.0f;  // on
-constexpr float kDefaultFollow = 1.0f; // on
+using krakle_daw::CONTROL_ENABLED;
+using krakle_daw::CONTROL_FOLLOW;
+using krakle_daw::CONTROL_GAIN;
+using krakle_daw::CONTROL_LEVEL;
+using krakle_daw::CONTROL_OVERS;
+using krakle_daw::CONTROL_RANGE;
+using krakle_daw::CONTROL_SEED;
+using krakle_daw::CONTROL_SPARSE;
+
+// Krakle CV: gain, range, sparse (CV inputs), out, seed.
+constexpr Port kPerSamplePorts[] = {
+    {PortRole::CV, 0}, {PortRole::CV, 1}, {PortRole::CV, 2}, {PortRole::OUT_LEFT, 0},
+    {PortRole::CONTROL, CONTROL_SEED},
+};
+
+// Krakle: gain, range, sparse, out, seed, level, latency, position, follow, enabled, overs.
+constexpr Port kMonoPorts[] = {
+    {PortRole::CONTROL, CONTROL_GAIN},    {PortRole::CONTROL, CONTROL_RANGE},
+    {PortRole::CONTROL, CONTROL_SPARSE},  {PortRole::OUT_LEFT, 0},
+    {PortRole::CONTROL, CONTROL_SEED},    {PortRole::CONTROL, CONTROL_LEVEL},
+    {PortRole::LATENCY, 0},               {PortRole::POSITION, 0},
+    {PortRole::CONTROL, CONTROL_FOLLOW},  {PortRole::CONTROL, CONTROL_ENABLED},
+    {PortRole::CONTROL, CONTROL_OVERS},
+};
+
+// Krakle Stereo: gain, range, sparse, out_l, seed, level, latency, out_r,
+// position, follow, enabled, overs.
+constexpr Port kStereoPorts[] = {
+    {PortRole::CONTROL, CONTROL_GAIN},    {PortRole::CONTROL, CONTROL_RANGE},
+    {PortRole::CONTROL, CONTROL_SPARSE},  {PortRole::OUT_LEFT, 0},
+    {PortRole::CONTROL, CONTROL_SEED},    {PortRole::CONTROL, CONTROL_LEVEL},
+    {PortRole::LATENCY, 0},               {PortRole::OUT_RIGHT, 0},
+    {PortRole::POSITION, 0},              {PortRole::CONTROL, CONTROL_FOLLOW},
+    {PortRole::CONTROL, CONTROL_ENABLED}, {PortRole::CONTROL, CONTROL_OVERS},
+};
+
+constexpr uint32_t kMaxPortCount = sizeof kStereoPorts / sizeof kStereoPorts[0];
 
 }  // namespace krakle_lv2
 

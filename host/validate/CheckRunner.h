@@ -11,13 +11,23 @@
 
 namespace ztvalidate {
 
+// What the module wrote to stderr during a check, sorted.
+struct StderrLines {
+    long provoked_reports = 0;            // contract reports answering calls made against the rules on purpose
+    std::string first_provoked;
+    std::vector<std::string> reports;     // contract reports the check did not provoke
+    std::vector<std::string> others;      // anything else
+};
+
 struct CheckResult {
     bool passed = false;
-    int warnings = 0;                       // a passed check with warnings says WARN
-    std::string summary;                    // why it failed, or what it did
-    std::vector<std::string> stderr_lines;  // what the module wrote meanwhile
-    // "PASS name: summary", "WARN name: summary" or "FAIL name: summary",
-    // with the stderr count.
+    int warnings = 0;     // a passed check with warnings says WARN
+    bool skipped = false;  // without warnings, SKIP: nothing measured
+    std::string summary;  // why it failed, or what it did
+    StderrLines stderr_lines;
+    // "PASS name: summary", "WARN name: summary", "SKIP name: why" or "FAIL name: summary",
+    // with what the module wrote to stderr: the provoked contract reports
+    // counted as such, the rest (each kind a warning) counted with the first.
     std::string Line(const char* name) const;
 };
 

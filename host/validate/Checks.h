@@ -56,6 +56,12 @@ void CheckEvents(CheckContext& context);
 void CheckOddHosts(CheckContext& context);
 void CheckThreads(CheckContext& context);
 void CheckRealtime(CheckContext& context);
+void CheckSpeed(CheckContext& context);
+void CheckMemory(CheckContext& context);
+void CheckSilence(CheckContext& context);
+
+// The real-time factor below which the speed check warns.
+constexpr double kSpeedMargin = 10.0;
 void CheckRandomActions(CheckContext& context);
 
 }  // namespace ztvalidate

@@ -1,11 +1,17 @@
 // The child's half of a validation run: each step is announced on the
 // report channel before it is taken, so the parent knows where a module that
 // never came back stopped.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "host/testhost/LibraryFormat.h"
 #include "host/testhost/PluginLibrary.h"
+#include "host/validate/CallProgress.h"
 #include "host/validate/CheckRunner.h"
 #include "host/validate/ChildProcess.h"
 #include "host/validate/CrashReport.h"
@@ -22,6 +28,40 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// Every kHeartbeat while the checks run: "progress ENTERED RETURNED", the
+// process calls made into the module so far and those that came back, so
+// the parent can say of a check that ran out of time whether the module
+// was still answering.
+class Heartbeat {
+public:
+    static constexpr std::chrono::milliseconds kHeartbeat{250};
+    template <class Send>
+    explicit Heartbeat(Send send)
+        : m_thread([this, send] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              while (!m_stop) {
+                  m_wake.wait_for(lock, kHeartbeat);
+                  const CallProgress& progress = ProcessCallProgress();
+                  send("progress " + std::to_string(progress.entered.load()) + " " +
+                       std::to_string(progress.returned.load()));
+              }
+          }) {}
+    ~Heartbeat() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 }  // namespace
 
 int RunChecksForParent(const std::string& token, const ValidationRun& run) {
@@ -31,7 +71,10 @@ int RunChecksForParent(const std::string& token, const ValidationRun& run) {
         return 2;
     }
     ReportCrashesTo(channel);
+    // The checks' thread and the heartbeat's send whole lines, one at a time.
+    static std::mutex sending;
     auto send = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(sending);
         if (!channel.Send(OneLine(line))) std::_Exit(1);  // the parent is gone
     };
 
@@ -50,13 +93,18 @@ int RunChecksForParent(const std::string& token, const ValidationRun& run) {
     }
     send("info " + run.path + ": " + info.Headline());
 
-    for (const std::string& name : run.checks) {
-        const Check* check = FindCheck(name);
-        if (!check) continue;
-        send("begin " + name);
-        const CheckResult result = RunCheck(*check, *library, info, run.seed);
+    {
+        Heartbeat heartbeat(send);
+        // What the module wrote while it was loaded and described ends here.
         ReportChannel::MarkStreams();
-        send("end " + result.Line(check->name));
+        for (const std::string& name : run.checks) {
+            const Check* check = FindCheck(name);
+            if (!check) continue;
+            send("begin " + name);
+            const CheckResult result = RunCheck(*check, *library, info, run.seed);
+            ReportChannel::MarkStreams();
+            send("end " + result.Line(check->name));
+        }
     }
     // Unloading is the module's last chance to misbehave: still before "done".
     send("stage unload");

@@ -1,5 +1,6 @@
 // Dispatcher abuse: every opcode from -1 to 100 and random ones, with random
-// index, value and opt and harmless pointers, each answered as the opcode
+// index, value and opt and harmless pointers (MOD_SET_BLOCK_SIZE with sizes
+// from 1 to 16384 only, which a module may size storage by), each answered as the opcode
 // table says; pin queries past the last pin, at -1 and with no record. The
 // object must stay usable afterwards: same descriptions, correct output, and
 // MOD_CLOSE answers 1.
@@ -9,6 +10,7 @@
 
 #include "host/validate/Checks.h"
 #include "host/validate/ModuleRig.h"
+#include "host/validate/StderrCapture.h"
 
 namespace ztvalidate {
 namespace {
@@ -68,7 +70,11 @@ void CheckDispatcher(CheckContext& context) {
         const int32_t index = opcode == MOD_GET_PIN_PROPERTIES && random.Chance(50)
                                   ? static_cast<int32_t>(random.Between(-1, static_cast<int64_t>(described.size())))
                                   : RandomInt(random);
-        Expect(findings, *rig, opcode, index, RandomInt(random), random.Chance(90) ? scratch : nullptr, RandomOpt(random));
+        // A block size is one a host could use: a module may size storage by it.
+        const int32_t value = opcode == MOD_SET_BLOCK_SIZE ? static_cast<int32_t>(random.Between(1, 16384))
+                                                           : RandomInt(random);
+        Provoking provoking;  // against the rules on purpose
+        Expect(findings, *rig, opcode, index, value, random.Chance(90) ? scratch : nullptr, RandomOpt(random));
         ++sent;
     };
     for (int32_t opcode = -1; opcode <= 100; ++opcode)
@@ -86,12 +92,16 @@ void CheckDispatcher(CheckContext& context) {
         PinProperties record;
         std::memset(&record, kPattern, sizeof record);
         const PinProperties untouched = record;
+        Provoking provoking;
         const int32_t answer = rig->Dispatch(MOD_GET_PIN_PROPERTIES, index, 0, &record, 0.0f);
         if (answer != 0) findings.Fail("MOD_GET_PIN_PROPERTIES(" + std::to_string(index) + ") answers " + std::to_string(answer));
         if (std::memcmp(&record, &untouched, sizeof record) != 0)
             findings.Fail("MOD_GET_PIN_PROPERTIES(" + std::to_string(index) + ") wrote into the host's record");
     }
-    for (int32_t index : {0, -1, pins}) Expect(findings, *rig, MOD_GET_PIN_PROPERTIES, index, 0, nullptr, 0.0f);
+    for (int32_t index : {0, -1, pins}) {
+        Provoking provoking;
+        Expect(findings, *rig, MOD_GET_PIN_PROPERTIES, index, 0, nullptr, 0.0f);
+    }
     for (int32_t index = 0; index < pins; ++index) {
         PinProperties record;
         std::memset(&record, kPattern, sizeof record);
@@ -130,6 +140,7 @@ void CheckDispatcher(CheckContext& context) {
     for (std::size_t i = 0; same && i < again.size(); ++i) same = SameDescription(again[i], described[i]);
     if (!same) findings.Fail("pin descriptions changed after the opcodes");
     rig->Allocate(256);
+    rig->AnnounceBlockSize(256);
     for (int block = 0; block < 4; ++block) {
         rig->FillNormalInputs(random);
         rig->Process(0, 256, findings, "block " + std::to_string(block) + " after the opcodes");

@@ -16,6 +16,13 @@ public:
     // Something the module may intend but a host's user would not expect: the
     // check still passes, and its line says WARN.
     void Warn(const std::string& what) { m_warnings.push_back(what); }
+    // The check could not measure what it is about here: its line says SKIP,
+    // with why, and it neither passes nor fails.
+    void Skip(const std::string& why) {
+        m_skipped = true;
+        Note(why);
+    }
+    bool skipped() const { return m_skipped; }
     // Takes over another collector's failures and notes (e.g. one per thread).
     void Merge(const Findings& other);
 
@@ -32,6 +39,7 @@ private:
     std::vector<std::string> m_kept;
     std::vector<std::string> m_notes;
     std::vector<std::string> m_warnings;
+    bool m_skipped = false;
 };
 
 }  // namespace ztvalidate

@@ -6,6 +6,7 @@
 
 #include "host/testhost/Bits.h"
 #include "host/validate/ForeignRoutine.h"
+#include "host/validate/StderrCapture.h"
 
 namespace ztvalidate {
 
@@ -53,7 +54,11 @@ void HostActions::Play(const uint8_t* data, std::size_t size, Findings& findings
     Reader script(data, size);
     m_samples = 0;
     for (int action = 0; action < kMaxActions && !script.done(); ++action) {
-        switch (script.Byte() % kActionCount) {
+        const uint8_t kind = script.Byte() % kActionCount;
+        // Every action but a process call may break a rule on purpose (an
+        // odd pin count, an opcode, an event off the clock).
+        std::unique_ptr<Provoking> provoking(kind != kProcess ? new Provoking : nullptr);
+        switch (kind) {
         case kMake: Make(script, findings); break;
         case kDescribe:
             if (ModuleRig* rig = Slot(script)) {
@@ -78,6 +83,7 @@ void HostActions::Play(const uint8_t* data, std::size_t size, Findings& findings
             break;
         }
     }
+    Provoking provoking;
     for (auto& slot : m_slots) slot.reset();
 }
 
@@ -110,7 +116,9 @@ void HostActions::Dispatch(Reader& script, Findings& findings) {
     if (opcode == MOD_CLOSE) opcode = MOD_OPEN;
     const int32_t pins = static_cast<int32_t>(rig->host().pins().size());
     const int32_t index = how & 0x40 ? static_cast<int32_t>(script.Word()) : static_cast<int32_t>(script.Byte() % 8) - 1;
-    const int32_t value = static_cast<int32_t>(script.Word());
+    int32_t value = static_cast<int32_t>(script.Word());
+    // A block size a host could announce: a module may size storage by it.
+    if (opcode == MOD_SET_BLOCK_SIZE) value = static_cast<int32_t>(1 + static_cast<uint32_t>(value) % 16384);
     const float opt = script.Float();
     alignas(16) unsigned char scratch[512] = {};
     void* pointer = how & 0x20 ? nullptr : scratch;
@@ -192,6 +200,8 @@ void HostActions::Process(Reader& script, Findings& findings) {
         }
         for (int i = 0; i < buffer->frames(); ++i) buffer->data()[i] = chosen[(i * 7 + values) % 8];
     }
+    // A host announces a larger block before it asks for one.
+    if (count > rig->block_size()) rig->AnnounceBlockSize(count);
     const uint64_t reports = Reports();
     rig->Process(start, count, findings, "process [" + std::to_string(start) + ", +" + std::to_string(count) + ")");
     if (CheckingReports() && Reports() != reports) findings.Fail("process: a contract report inside process");

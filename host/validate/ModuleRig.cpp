@@ -1,10 +1,13 @@
 #include "host/validate/ModuleRig.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "host/testhost/Bits.h"
+#include "host/validate/CallProgress.h"
 
 namespace ztvalidate {
 namespace {
@@ -31,6 +34,11 @@ std::string Place(const ModuleInfo& info, int pin, long position, int frames) {
 
 }  // namespace
 
+CallProgress& ProcessCallProgress() {
+    static CallProgress progress;
+    return progress;
+}
+
 std::string OutputStats::Describe() const {
     return std::to_string(samples) + " output samples: " + std::to_string(nans) + " NaN, " +
            std::to_string(infinities) + " infinite, " + std::to_string(subnormals) + " subnormal";
@@ -46,6 +54,7 @@ std::unique_ptr<ModuleRig> ModuleRig::Create(const testhost::PluginLibrary& libr
     rig->m_host = std::move(host);
     rig->m_host->DescribePins();
     if (options.set_pin_count) rig->m_host->SetPinCount(options.pin_count);
+    rig->AnnounceBlockSize(options.block_size);
     return rig;
 }
 
@@ -56,6 +65,7 @@ ModuleRig::~ModuleRig() {
 int32_t ModuleRig::Dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt) {
     if (opcode == MOD_CLOSE) return Close();
     if (opcode == MOD_OPEN) m_opened = true;
+    if (opcode == MOD_SET_BLOCK_SIZE) m_block_size = value;
     return m_host->Dispatch(opcode, index, value, pointer, opt);
 }
 
@@ -115,11 +125,16 @@ bool ModuleRig::ModelApplies(int32_t count) const {
 }
 
 void ModuleRig::Process(int32_t start, int32_t count, Findings& findings, const std::string& context,
-                        RealtimeCounts* probe) {
+                        RealtimeCounts* probe, double* seconds) {
     const bool in_range = count <= 0 || (start >= 0 && start + count <= m_frames);
     if (!in_range) {
         findings.Fail(context + ": validator error: run [" + std::to_string(start) + ", +" +
                       std::to_string(count) + ") outside its buffers");
+        return;
+    }
+    if (count > m_block_size) {
+        findings.Fail(context + ": validator error: count " + std::to_string(count) + " above the announced block size " +
+                      std::to_string(m_block_size));
         return;
     }
     const std::size_t pins = m_wiring.size();
@@ -147,13 +162,20 @@ void ModuleRig::Process(int32_t start, int32_t count, Findings& findings, const 
 
     for (std::size_t b = 0; b < pins; ++b)
         if (read[b] || written[b]) m_buffers[b]->PoisonOutside(start, count);
+    CallProgress& progress = ProcessCallProgress();
+    progress.entered.fetch_add(1, std::memory_order_relaxed);
     if (probe) {
         RealtimeProbe measuring;
         m_host->Process(start, count);
         *probe = measuring.Stop();
+    } else if (seconds) {
+        const auto began = std::chrono::steady_clock::now();
+        m_host->Process(start, count);
+        *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     } else {
         m_host->Process(start, count);
     }
+    progress.returned.fetch_add(1, std::memory_order_relaxed);
     for (std::size_t b = 0; b < pins; ++b)
         if (read[b] || written[b]) m_buffers[b]->Unpoison();
 
@@ -185,13 +207,13 @@ void ModuleRig::Process(int32_t start, int32_t count, Findings& findings, const 
                           ", " + std::to_string(start + count) + ")");
     }
 
-    m_last_output.clear();
-    for (int pin : m_info.outputs) {
-        GuardedBuffer* buffer = BufferOf(pin);
+    m_last_outputs.assign(std::max<std::size_t>(m_info.outputs.size(), 1), std::vector<float>());
+    for (std::size_t o = 0; o < m_info.outputs.size(); ++o) {
+        GuardedBuffer* buffer = BufferOf(m_info.outputs[o]);
         if (!buffer || count <= 0) continue;
         for (int32_t i = 0; i < count; ++i) {
             const float value = buffer->data()[start + i];
-            if (pin == m_info.outputs.front()) m_last_output.push_back(value);
+            m_last_outputs[o].push_back(value);
             ++m_stats.samples;
             if (std::isnan(value)) ++m_stats.nans;
             else if (std::isinf(value)) ++m_stats.infinities;

@@ -1,6 +1,8 @@
 // One module object under test: a HostedModule whose audio pins are wired to
 // guarded buffers, and a process call that checks the output contract on
-// every call. Until MOD_OPEN a call must write nothing at all. Before each call every buffer that only outputs write is filled
+// every call. The block size is announced (MOD_SET_BLOCK_SIZE) before
+// anything else, and no call asks for more samples than the last
+// announcement. Until MOD_OPEN a call must write nothing at all. Before each call every buffer that only outputs write is filled
 // with the marker; after it, each output sample of the run must be written,
 // nothing outside the run (guards included) and no input may have changed,
 // and, where the module registry holds a model of the module, every output
@@ -34,6 +36,9 @@ struct OutputStats {
 // The largest run a check uses, and the buffers that modules asking the host
 // for buffers get.
 constexpr int kMaxFrames = 16384 + 2048;
+// The block size a rig announces unless a check asks for another: the
+// largest count of most checks.
+constexpr int32_t kDefaultBlockSize = 4096;
 
 class ModuleRig {
 public:
@@ -41,6 +46,7 @@ public:
         bool with_callback = true;
         bool set_pin_count = false;  // false: the host reports the described pins
         intptr_t pin_count = 0;
+        int32_t block_size = kDefaultBlockSize;  // announced right after makeModule
     };
 
     // makeModule; null when the library refuses.
@@ -57,8 +63,12 @@ public:
     bool alive() const { return m_host->alive(); }
     bool opened() const { return m_opened; }
 
-    // Through the record's dispatcher; remembers MOD_OPEN and MOD_CLOSE.
+    // Through the record's dispatcher; remembers MOD_OPEN, MOD_CLOSE and
+    // the block size MOD_SET_BLOCK_SIZE announces.
     int32_t Dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer, float opt);
+    // MOD_SET_BLOCK_SIZE: from now on no call asks for more than size.
+    void AnnounceBlockSize(int32_t size) { Dispatch(MOD_SET_BLOCK_SIZE, 0, size, nullptr, 0.0f); }
+    int32_t block_size() const { return m_block_size; }
     void Open() { Dispatch(MOD_OPEN, 0, 0, nullptr, 0.0f); }
     int32_t Close();
 
@@ -78,12 +88,17 @@ public:
     void FillNormalInputs(SeededRandom& random);
 
     // process(start, count), checked. Failures go to findings, each starting
-    // with context. With probe set, the process call alone is measured.
+    // with context. With probe set, the process call alone is measured. A
+    // count above the announced block size is the validator's own error:
+    // reported, and not sent.
+    // With seconds set, the time the process call took (the call alone) is stored there.
     void Process(int32_t start, int32_t count, Findings& findings, const std::string& context,
-                 RealtimeCounts* probe = nullptr);
+                 RealtimeCounts* probe = nullptr, double* seconds = nullptr);
 
-    // The samples of the output pin's buffer from the last call's run.
-    const std::vector<float>& LastOutput() const { return m_last_output; }
+    // The samples of the first output's buffer from the last call's run.
+    const std::vector<float>& LastOutput() const { return m_last_outputs.front(); }
+    // Each output's, in the order of info().outputs (empty for an unwired one).
+    const std::vector<std::vector<float>>& LastOutputs() const { return m_last_outputs; }
     const OutputStats& stats() const { return m_stats; }
 
     // True when the model applies to a call of count samples: the module has
@@ -101,10 +116,11 @@ private:
     const ModuleInfo& m_info;
     std::unique_ptr<testhost::HostedModule> m_host;
     bool m_opened = false;
+    int32_t m_block_size = 0;
     int m_frames = 0;
     std::vector<std::unique_ptr<GuardedBuffer>> m_buffers;  // per pin
     std::vector<int> m_wiring;                              // per pin: buffer index or -1
-    std::vector<float> m_last_output;
+    std::vector<std::vector<float>> m_last_outputs{1};
     OutputStats m_stats;
 };
 

@@ -7,6 +7,7 @@
 
 #include "host/validate/Checks.h"
 #include "host/validate/ModuleRig.h"
+#include "host/validate/StderrCapture.h"
 
 namespace ztvalidate {
 namespace {
@@ -54,13 +55,17 @@ void CheckOddHosts(CheckContext& context) {
             for (std::size_t pin = 0; pin < context.info.pins.size(); ++pin)
                 if (static_cast<intptr_t>(pin) >= host.options.pin_count) rig->Wire(static_cast<int>(pin), -1);
         for (int open = 0; open < host.opens; ++open) {
-            rig->Open();
+            {
+                Provoking provoking;  // the odd host's pin count, or no callback
+                rig->Open();
+            }
             for (int block = 0; block < 2; ++block) {
                 rig->FillNormalInputs(context.random);
                 rig->Process(0, kBlock, findings, host.name + ", open " + std::to_string(open + 1) + ", block " + std::to_string(block));
             }
             // Status events for every pin the host may think of, and a few more.
             const intptr_t last = host.options.pin_count < 0 || host.options.pin_count > 70 ? 70 : host.options.pin_count + 1;
+            Provoking provoking;
             for (intptr_t pin = -1; pin <= last; ++pin) {
                 ModuleEvent event{};
                 event.time_stamp = rig->host().clock();
@@ -72,7 +77,11 @@ void CheckOddHosts(CheckContext& context) {
         }
         rig->FillNormalInputs(context.random);
         rig->Process(0, kBlock, findings, host.name + ", after the events");
-        const int32_t closed = rig->Close();
+        int32_t closed;
+        {
+            Provoking provoking;
+            closed = rig->Close();
+        }
         if (closed != 1) findings.Fail(host.name + ": MOD_CLOSE answers " + std::to_string(closed));
     }
     findings.Note(std::to_string(hosts.size()) + " odd hosts: the object kept the contract and closed");

@@ -1,5 +1,6 @@
 // The pin descriptions as a host reads them, each mistake named: a gap in
-// the pin numbers, a field GetPinProperties never writes, a default text no
+// the pin numbers, a field GetPinProperties never writes (an input's
+// default text included; the fields a pin may leave to the host are named), a default text no
 // tool can read as a number, no audio output, a pin that carries no samples.
 // The first two fail (a host cannot use the pins as described); the others
 // warn, since a module may mean them.
@@ -68,7 +69,11 @@ void CheckPinDescriptions(CheckContext& context) {
     }
 
     // Every field a pin must have is written: on a record the host filled
-    // first, a field left unset keeps the host's bytes.
+    // with a marker first, a field left unset keeps the host's bytes. The
+    // fields every pin must write fail; those a pin may leave to the host
+    // (the texts it has none of, flags) are named.
+    const char* const optional_names[] = {"default_text", "extra_text", "flags"};
+    std::string left_to_host[3];
     for (const testhost::PinInfo& pin : info.pins) {
         PinProperties filled, cleared;
         std::memset(&filled, kPattern, sizeof filled);
@@ -90,11 +95,22 @@ void CheckPinDescriptions(CheckContext& context) {
             {"datatype", filled.datatype == pattern.datatype && cleared.datatype == 0,
              "the framework reads 0, DT_LOCAL16, and a host gives it no sample buffer"},
             {"name", filled.name == pattern.name && !cleared.name, "the pin has no name"},
+            {"default_text", pin.direction == PIN_INPUT && filled.default_text == pattern.default_text && !cleared.default_text,
+             "zthost shows no default and feeds 0; write nullptr for an input without one"},
         };
         for (const Field& field : fields)
             if (field.unset)
                 findings.Fail(PinLabel(pin) + ": GetPinProperties leaves " + field.name +
                               " unset, so a host's record keeps what the host put there (" + field.reads + ")");
+        // Fields a pin may leave to the host: named, since a host that does
+        // not clear its record first reads its own bytes there.
+        const bool optional_unset[] = {
+            filled.default_text == pattern.default_text && !cleared.default_text && pin.direction != PIN_INPUT,
+            filled.extra_text == pattern.extra_text && !cleared.extra_text,
+            filled.flags == pattern.flags && cleared.flags == 0,
+        };
+        for (std::size_t field = 0; field < sizeof optional_unset / sizeof *optional_unset; ++field)
+            if (optional_unset[field]) left_to_host[field] += (left_to_host[field].empty() ? "" : ", ") + PinLabel(pin);
     }
 
     // What may be meant, but rarely is.
@@ -112,8 +128,13 @@ void CheckPinDescriptions(CheckContext& context) {
     if (!audio_output)
         findings.Warn("no audio output pin is described (an output of type DT_FSAMPLE): nothing the module "
                       "makes is checked");
+    std::string left;
+    for (int field = 0; field < 3; ++field)
+        if (!left_to_host[field].empty())
+            left += std::string(left.empty() ? "" : "; ") + optional_names[field] + " by " + left_to_host[field];
     findings.Note(std::to_string(described) + " pins numbered without a gap, every field a pin needs written "
-                  "on a host's filled record");
+                  "on a record the host filled with a marker" +
+                  (left.empty() ? std::string() : "; left as the host had them: " + left));
 }
 
 }  // namespace ztvalidate

@@ -3,6 +3,7 @@
 // state would be made) and the first on a thread that never processed before
 // (where lazily created per-thread state would be), in place, and at every
 // size. What the probes see depends on the build (RealtimeProbe.h).
+#include <cstdlib>
 #include <thread>
 
 #include "host/testhost/FreshThread.h"
@@ -10,6 +11,21 @@
 #include "host/validate/ModuleRig.h"
 
 namespace ztvalidate {
+namespace {
+
+// False when the probe, which should see this process's own allocations,
+// sees none (valgrind replaces the allocator before the interposed entries);
+// where it sees only a plug-in's imports (Windows), taken as seeing.
+bool ProbeSeesAllocations() {
+    if (!RealtimeProbeSeesLinkedCode()) return true;
+    void* (*volatile allocate)(std::size_t) = &std::malloc;  // not optimised away
+    void (*volatile release)(void*) = &std::free;
+    RealtimeProbe probe;
+    release(allocate(64));
+    return probe.Stop().allocations > 0;
+}
+
+}  // namespace
 
 void CheckRealtime(CheckContext& context) {
     Findings& findings = context.findings;
@@ -46,7 +62,10 @@ void CheckRealtime(CheckContext& context) {
         const int32_t count = static_cast<int32_t>(context.random.Between(1, 4096));
         measure(0, count, "count " + std::to_string(count));
     }
-    findings.Note(std::to_string(measured) + " process calls counted for " + scope + ": none seen");
+    findings.Note(std::to_string(measured) + " process calls counted for " + scope + ": none seen" +
+                  (ProbeSeesAllocations() ? ""
+                                          : " (allocations not measured: one of ztvalidate's own never reached the "
+                                            "probe, so the allocator was replaced under it, as valgrind does)"));
 }
 
 }  // namespace ztvalidate

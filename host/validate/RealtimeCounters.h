@@ -1,5 +1,5 @@
-/* The per-thread counters behind RealtimeProbe, shared by the C interposers
- * and the C++ probe. */
+/* The per-thread counters behind RealtimeProbe and HeapMeter, shared by the
+ * C interposers and the C++ probe. */
 #ifndef ZTVALIDATE_REALTIMECOUNTERS_H
 #define ZTVALIDATE_REALTIMECOUNTERS_H
 
@@ -16,6 +16,12 @@ struct zt_realtime_counters {
     uint64_t locks;
     uint64_t system_calls;
     const char* first_call;
+    /* The heap meter's (HeapMeter.h), armed apart from the probe. */
+    int heap_armed;
+    int64_t heap_allocated;
+    int64_t heap_freed;
+    int64_t heap_allocations;
+    int64_t heap_frees;
 };
 
 #ifdef __cplusplus

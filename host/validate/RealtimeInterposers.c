@@ -16,6 +16,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <malloc.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -51,6 +52,25 @@ static void* Next(void** slot, const char* name) {
         memcpy(&real, &entry, sizeof real);      \
     }
 
+/* The heap meter's sizes: the allocator's own, the same at free as at
+ * allocation. */
+static void Allocated(void* p) {
+    struct zt_realtime_counters* c = &zt_realtime_thread_counters;
+    if (!c->heap_armed || !p) return;
+    c->heap_allocated += (int64_t)malloc_usable_size(p);
+    ++c->heap_allocations;
+}
+static void Freeing(void* p) {
+    struct zt_realtime_counters* c = &zt_realtime_thread_counters;
+    if (!c->heap_armed || !p) return;
+    c->heap_freed += (int64_t)malloc_usable_size(p);
+    ++c->heap_frees;
+}
+static void* Counted(void* p) {
+    Allocated(p);
+    return p;
+}
+
 /* The heap. */
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -60,23 +80,34 @@ void* __libc_memalign(size_t, size_t);
 void* __libc_valloc(size_t);
 void* __libc_pvalloc(size_t);
 
-void* malloc(size_t size) { COUNT(allocations, "malloc"); return __libc_malloc(size); }
-void* calloc(size_t count, size_t size) { COUNT(allocations, "calloc"); return __libc_calloc(count, size); }
-void* realloc(void* p, size_t size) { COUNT(allocations, "realloc"); return __libc_realloc(p, size); }
+void* malloc(size_t size) { COUNT(allocations, "malloc"); return Counted(__libc_malloc(size)); }
+void* calloc(size_t count, size_t size) { COUNT(allocations, "calloc"); return Counted(__libc_calloc(count, size)); }
+void* realloc(void* p, size_t size) {
+    COUNT(allocations, "realloc");
+    struct zt_realtime_counters* c = &zt_realtime_thread_counters;
+    const int64_t old_size = c->heap_armed && p ? (int64_t)malloc_usable_size(p) : 0;
+    void* moved = __libc_realloc(p, size);
+    if (c->heap_armed && p && (moved || size == 0)) {
+        c->heap_freed += old_size;
+        ++c->heap_frees;
+    }
+    return Counted(moved);
+}
 void free(void* p) {
     if (p) COUNT(frees, "free");
+    Freeing(p);
     __libc_free(p);
 }
-void* memalign(size_t alignment, size_t size) { COUNT(allocations, "memalign"); return __libc_memalign(alignment, size); }
-void* aligned_alloc(size_t alignment, size_t size) { COUNT(allocations, "aligned_alloc"); return __libc_memalign(alignment, size); }
-void* valloc(size_t size) { COUNT(allocations, "valloc"); return __libc_valloc(size); }
-void* pvalloc(size_t size) { COUNT(allocations, "pvalloc"); return __libc_pvalloc(size); }
+void* memalign(size_t alignment, size_t size) { COUNT(allocations, "memalign"); return Counted(__libc_memalign(alignment, size)); }
+void* aligned_alloc(size_t alignment, size_t size) { COUNT(allocations, "aligned_alloc"); return Counted(__libc_memalign(alignment, size)); }
+void* valloc(size_t size) { COUNT(allocations, "valloc"); return Counted(__libc_valloc(size)); }
+void* pvalloc(size_t size) { COUNT(allocations, "pvalloc"); return Counted(__libc_pvalloc(size)); }
 int posix_memalign(void** out, size_t alignment, size_t size) {
     COUNT(allocations, "posix_memalign");
     if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
     void* p = __libc_memalign(alignment, size);
     if (!p && size) return ENOMEM;
-    *out = p;
+    *out = Counted(p);
     return 0;
 }
 

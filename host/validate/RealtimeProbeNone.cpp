@@ -1,5 +1,6 @@
 // Platforms where the validator cannot see the module's allocations: the
-// probe counts nothing and says so.
+// probe and the heap meter count nothing and say so.
+#include "host/validate/HeapMeter.h"
 #include "host/validate/RealtimeProbe.h"
 
 namespace ztvalidate {
@@ -10,5 +11,10 @@ bool RealtimeProbeSeesLinkedCode() { return false; }
 RealtimeProbe::RealtimeProbe() = default;
 RealtimeProbe::~RealtimeProbe() = default;
 RealtimeCounts RealtimeProbe::Stop() { return RealtimeCounts(); }
+
+const char* HeapMeterScope() { return ""; }
+HeapMeter::HeapMeter() = default;
+HeapMeter::~HeapMeter() = default;
+HeapCounts HeapMeter::Stop() { return HeapCounts(); }
 
 }  // namespace ztvalidate

@@ -1,4 +1,4 @@
-// Windows: the probe patches the import tables of every loaded plug-in
+// Windows: the probe (and the heap meter) patch the import tables of every loaded plug-in
 // (*.ztp), so each call the plug-in makes to the C runtime's heap and output
 // entries and to kernel32's heap, lock, wait, sleep, TLS-slot and file entries
 // runs through a counting hook first. The plug-in links its C++ runtime and
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/validate/HeapMeter.h"
 #include "host/validate/RealtimeHookCounts.h"
 #include "host/validate/RealtimeProbe.h"
 
@@ -49,10 +50,46 @@ enum HookIndex {
 };
 Hook g_hooks[kHookCount];  // filled by FillHooks before any patch
 
-void* __cdecl HookMalloc(size_t n) { Count(kAllocation, "malloc"); return Real<void*(__cdecl*)(size_t)>(g_hooks[kMalloc])(n); }
-void* __cdecl HookCalloc(size_t a, size_t b) { Count(kAllocation, "calloc"); return Real<void*(__cdecl*)(size_t, size_t)>(g_hooks[kCalloc])(a, b); }
-void* __cdecl HookRealloc(void* p, size_t n) { Count(kAllocation, "realloc"); return Real<void*(__cdecl*)(void*, size_t)>(g_hooks[kRealloc])(p, n); }
-void __cdecl HookFree(void* p) { if (p) Count(kFree, "free"); Real<void(__cdecl*)(void*)>(g_hooks[kFreeEntry])(p); }
+// The size of a block of the plug-in's C runtime: that runtime's own _msize,
+// found beside the malloc the plug-in imports.
+size_t BlockSize(void* p) {
+    using Msize = size_t(__cdecl*)(void*);
+    static const Msize msize = [] {
+        HMODULE runtime = nullptr;
+        Msize found = nullptr;
+        if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               static_cast<LPCSTR>(g_hooks[kMalloc].real), &runtime)) {
+            FARPROC entry = GetProcAddress(runtime, "_msize");
+            std::memcpy(&found, &entry, sizeof found);
+        }
+        return found;
+    }();
+    return msize && p ? msize(p) : 0;
+}
+void* Allocated(void* p) {
+    if (p && HeapMeterArmed()) CountHeapAllocated(static_cast<int64_t>(BlockSize(p)));
+    return p;
+}
+void Freeing(void* p) {
+    if (p && HeapMeterArmed()) CountHeapFreed(static_cast<int64_t>(BlockSize(p)));
+}
+void HeapAllocated(HANDLE heap, LPVOID p) {
+    if (p && HeapMeterArmed()) CountHeapAllocated(static_cast<int64_t>(HeapSize(heap, 0, p)));
+}
+void HeapFreeing(HANDLE heap, LPVOID p) {
+    if (p && HeapMeterArmed()) CountHeapFreed(static_cast<int64_t>(HeapSize(heap, 0, p)));
+}
+
+void* __cdecl HookMalloc(size_t n) { Count(kAllocation, "malloc"); return Allocated(Real<void*(__cdecl*)(size_t)>(g_hooks[kMalloc])(n)); }
+void* __cdecl HookCalloc(size_t a, size_t b) { Count(kAllocation, "calloc"); return Allocated(Real<void*(__cdecl*)(size_t, size_t)>(g_hooks[kCalloc])(a, b)); }
+void* __cdecl HookRealloc(void* p, size_t n) {
+    Count(kAllocation, "realloc");
+    const size_t old_size = p && HeapMeterArmed() ? BlockSize(p) : 0;
+    void* moved = Real<void*(__cdecl*)(void*, size_t)>(g_hooks[kRealloc])(p, n);
+    if (p && (moved || n == 0)) CountHeapFreed(static_cast<int64_t>(old_size));
+    return Allocated(moved);
+}
+void __cdecl HookFree(void* p) { if (p) Count(kFree, "free"); Freeing(p); Real<void(__cdecl*)(void*)>(g_hooks[kFreeEntry])(p); }
 void* __cdecl HookAlignedMalloc(size_t n, size_t a) { Count(kAllocation, "_aligned_malloc"); return Real<void*(__cdecl*)(size_t, size_t)>(g_hooks[kAlignedMalloc])(n, a); }
 size_t __cdecl HookFwrite(const void* d, size_t s, size_t n, FILE* f) { Count(kSystemCall, "fwrite"); return Real<size_t(__cdecl*)(const void*, size_t, size_t, FILE*)>(g_hooks[kFwrite])(d, s, n, f); }
 int __cdecl HookFputs(const char* t, FILE* f) { Count(kSystemCall, "fputs"); return Real<int(__cdecl*)(const char*, FILE*)>(g_hooks[kFputs])(t, f); }
@@ -68,9 +105,25 @@ int __cdecl HookFprintf(FILE* f, const char* format, ...) {
 }
 int __cdecl HookWrite(int fd, const void* d, unsigned n) { Count(kSystemCall, "_write"); return Real<int(__cdecl*)(int, const void*, unsigned)>(g_hooks[kWrite])(fd, d, n); }
 
-LPVOID WINAPI HookHeapAlloc(HANDLE h, DWORD f, SIZE_T n) { Count(kAllocation, "HeapAlloc"); return Real<LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T)>(g_hooks[kHeapAlloc])(h, f, n); }
-LPVOID WINAPI HookHeapReAlloc(HANDLE h, DWORD f, LPVOID p, SIZE_T n) { Count(kAllocation, "HeapReAlloc"); return Real<LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T)>(g_hooks[kHeapReAlloc])(h, f, p, n); }
-BOOL WINAPI HookHeapFree(HANDLE h, DWORD f, LPVOID p) { Count(kFree, "HeapFree"); return Real<BOOL(WINAPI*)(HANDLE, DWORD, LPVOID)>(g_hooks[kHeapFree])(h, f, p); }
+LPVOID WINAPI HookHeapAlloc(HANDLE h, DWORD f, SIZE_T n) {
+    Count(kAllocation, "HeapAlloc");
+    LPVOID p = Real<LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T)>(g_hooks[kHeapAlloc])(h, f, n);
+    HeapAllocated(h, p);
+    return p;
+}
+LPVOID WINAPI HookHeapReAlloc(HANDLE h, DWORD f, LPVOID p, SIZE_T n) {
+    Count(kAllocation, "HeapReAlloc");
+    HeapFreeing(h, p);
+    LPVOID moved = Real<LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T)>(g_hooks[kHeapReAlloc])(h, f, p, n);
+    // A failed reallocation keeps the block.
+    HeapAllocated(h, moved ? moved : p);
+    return moved;
+}
+BOOL WINAPI HookHeapFree(HANDLE h, DWORD f, LPVOID p) {
+    Count(kFree, "HeapFree");
+    HeapFreeing(h, p);
+    return Real<BOOL(WINAPI*)(HANDLE, DWORD, LPVOID)>(g_hooks[kHeapFree])(h, f, p);
+}
 LPVOID WINAPI HookVirtualAlloc(LPVOID a, SIZE_T n, DWORD t, DWORD p) { Count(kAllocation, "VirtualAlloc"); return Real<LPVOID(WINAPI*)(LPVOID, SIZE_T, DWORD, DWORD)>(g_hooks[kVirtualAlloc])(a, n, t, p); }
 BOOL WINAPI HookVirtualFree(LPVOID a, SIZE_T n, DWORD t) { Count(kFree, "VirtualFree"); return Real<BOOL(WINAPI*)(LPVOID, SIZE_T, DWORD)>(g_hooks[kVirtualFree])(a, n, t); }
 HLOCAL WINAPI HookLocalAlloc(UINT f, SIZE_T n) { Count(kAllocation, "LocalAlloc"); return Real<HLOCAL(WINAPI*)(UINT, SIZE_T)>(g_hooks[kLocalAlloc])(f, n); }
@@ -189,6 +242,10 @@ const char* RealtimeProbeScope() {
 }
 
 bool RealtimeProbeSeesLinkedCode() { return false; }
+
+const char* HeapMeterScope() {
+    return "the C runtime's malloc family and HeapAlloc a plug-in imports (import-table hooks, _msize, HeapSize)";
+}
 
 void PrepareRealtimeHooks() { PatchLoadedPlugins(); }
 

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "RegularFile.h"
 #include "host/validate/ChildProcess.h"
 #include "host/validate/Isolation.h"
 
@@ -33,6 +35,7 @@ struct Line {
     ChildProcess::Stream stream;
     bool closed;  // the stream ended; text holds nothing
     std::string text;
+    int segment = -1;  // a module line: the marks seen on its stream before it
 };
 
 // The child's three streams as one queue of lines.
@@ -101,14 +104,31 @@ public:
 
     int Run() {
         size_t next = 0;  // the first check not yet reported
-        bool go_on = true;
+        // A FIFO would block the loader in the child until the time limit,
+        // a device or a folder is no library: refused before any child starts.
+        const std::string not_regular = zthost::NotRegularFileReason(m_run.path, "the library", "ztvalidate");
+        if (!not_regular.empty()) {
+            Result(false, "FAIL load: " + not_regular);
+            m_refused = true;
+        }
+        bool go_on = not_regular.empty();
         while (go_on) go_on = RunChild(next);
         if (m_module_lines > kModuleLinesShown)
             Print("ztvalidate: the module wrote " + std::to_string(m_module_lines - kModuleLinesShown) +
                   " more lines to stdout or stderr (not shown)");
+        // Output outside any check: a verdict of its own, a warning.
+        if (m_lines_before_checks)
+            Result(true, "WARN load: the module wrote " + Lines(m_lines_before_checks) +
+                             " to stdout or stderr while it was loaded and described, which a host shows nobody");
+        if (m_lines_after_checks)
+            Result(true, "WARN unload: the module wrote " + Lines(m_lines_after_checks) +
+                             " to stdout or stderr after the checks, which a host shows nobody");
         // Warnings are counted apart and leave the exit status alone: the module may mean them.
+        // The seed with the verdict, so any run can be repeated from its last line.
         Print("ztvalidate: " + std::to_string(m_passed) + " passed, " + std::to_string(m_failed) + " failed" +
-              (m_warned ? ", " + std::to_string(m_warned) + " warned" : std::string()));
+              (m_warned ? ", " + std::to_string(m_warned) + " warned" : std::string()) +
+              (m_skipped ? ", " + std::to_string(m_skipped) + " skipped" : std::string()) + " (seed " +
+              std::to_string(m_run.seed) + ")");
         if (m_refused) return 2;
         return m_failed ? 1 : 0;
     }
@@ -120,10 +140,12 @@ private:
     }
     void Result(bool passed, const std::string& line) {
         Print(line);
-        (!passed ? m_failed : StartsWith(line, "WARN ") ? m_warned : m_passed)++;
+        (!passed ? m_failed : StartsWith(line, "WARN ") ? m_warned : StartsWith(line, "SKIP ") ? m_skipped : m_passed)++;
     }
-    // A check's own verdict: PASS and WARN pass.
-    static bool Passed(const std::string& line) { return StartsWith(line, "PASS ") || StartsWith(line, "WARN "); }
+    // A check's own verdict: PASS, WARN and SKIP do not fail.
+    static bool Passed(const std::string& line) {
+        return StartsWith(line, "PASS ") || StartsWith(line, "WARN ") || StartsWith(line, "SKIP ");
+    }
 
     // One child for the checks from next on; false when the run is over.
     bool RunChild(size_t& next) {
@@ -134,6 +156,7 @@ private:
             arguments.push_back(m_run.checks[i]);
         }
         std::string error;
+        ++m_children;
         std::unique_ptr<ChildProcess> child = ChildProcess::Start(arguments, error);
         if (!child) {
             Result(false, "FAIL load: " + error);
@@ -141,14 +164,17 @@ private:
             return false;
         }
 
+        const size_t first_check = next;  // the check this child begins with
         std::string step = "load";   // what the child is doing: a step or a check
         bool in_check = false;
         bool have_pending = false;   // a check that ended; printed when the child goes on
         std::string pending_name, pending_line;
         bool done = false, refused = false, hung = false, heard = false;
         std::string crash;           // what the child said of its crash
+        std::string hang_detail;     // what the heartbeats said of a hang
         auto flush_pending = [&] {
             if (!have_pending) return;
+            pending_line = WithModuleOutput(pending_line, next);
             Result(Passed(pending_line), pending_line);
             have_pending = false;
             ++next;
@@ -169,6 +195,32 @@ private:
             bool closed[3] = {false, false, false};
             Clock::time_point marks_deadline;
             std::deque<Line> held, ready;
+            // Which part of the child's run a module line belongs to: the
+            // marks seen on its stream (0: before the checks; k: the child's
+            // k-th check).
+            int segment[3] = {0, 0, 0};
+            // The checks this child has begun: the k-th ends with the marks
+            // that take its streams to segment k + 1. Waiting for any mark
+            // would take an earlier one still in a pipe for this check's.
+            int checks_begun = 0;
+            int awaited_segment = 0;
+            // The child's heartbeats: process calls made and returned, when.
+            struct Progress {
+                Clock::time_point at;
+                uint64_t entered, returned;
+            };
+            std::deque<Progress> progress;
+            Clock::time_point returned_changed = Clock::now();
+            auto time_out = [&] {
+                // No word in time: a hang, or a child that will not end.
+                if (crash.empty()) {
+                    hung = true;
+                    hang_detail = HangDetail(progress.empty() ? nullptr : &progress.front(),
+                                             progress.empty() ? nullptr : &progress.back(), returned_changed);
+                }
+                child->Kill();
+                deadline = Clock::now() + std::chrono::hours(1);
+            };
             auto release = [&] {
                 awaiting_marks = false;
                 ready.insert(ready.end(), held.begin(), held.end());
@@ -184,10 +236,21 @@ private:
                         release();
                         continue;
                     }
-                    // No word in time: a hang, or a child that will not end.
-                    if (crash.empty()) hung = true;
-                    child->Kill();
-                    deadline = Clock::now() + std::chrono::hours(1);
+                    time_out();
+                    continue;
+                }
+                std::string beat;
+                if (line.stream == ChildProcess::kReport && !line.closed && StartsWith(line.text, "progress ", &beat)) {
+                    Progress now{Clock::now(), 0, 0};
+                    char* end = nullptr;
+                    now.entered = std::strtoull(beat.c_str(), &end, 10);
+                    now.returned = std::strtoull(end, nullptr, 10);
+                    if (progress.empty() || progress.back().returned != now.returned) returned_changed = now.at;
+                    progress.push_back(now);
+                    // A second of history is enough to say whether calls still return.
+                    while (progress.size() > 1 && now.at - progress.front().at > std::chrono::milliseconds(1500))
+                        progress.pop_front();
+                    if (now.at >= deadline && !hung) time_out();
                     continue;
                 }
                 if (line.stream != ChildProcess::kReport) {
@@ -195,6 +258,7 @@ private:
                     const bool is_mark = !line.closed && line.text.size() >= mark_size &&
                                          line.text.compare(line.text.size() - mark_size, mark_size, kStreamMark) == 0;
                     if (is_mark) line.text.resize(line.text.size() - mark_size);
+                    if (line.segment < 0) line.segment = segment[line.stream];
                     if (line.closed) {
                         --open;
                         closed[line.stream] = true;
@@ -202,9 +266,10 @@ private:
                         if (awaiting_marks && marked[line.stream])
                             held.push_back(line);
                         else
-                            ShowModuleLine(line);
+                            ShowModuleLine(line, first_check, line.segment);
                     }
-                    if (awaiting_marks && (is_mark || line.closed)) {
+                    if (is_mark && line.segment == segment[line.stream]) ++segment[line.stream];
+                    if (awaiting_marks && (line.closed || (is_mark && segment[line.stream] >= awaited_segment))) {
                         marked[line.stream] = true;
                         if (marked[ChildProcess::kStdout] && marked[ChildProcess::kStderr]) release();
                     }
@@ -233,6 +298,7 @@ private:
                         m_headline_shown = true;
                     }
                 } else if (StartsWith(line.text, "begin ", &rest)) {
+                    ++checks_begun;
                     flush_pending();
                     step = rest;
                     in_check = true;
@@ -243,9 +309,10 @@ private:
                     pending_line = rest;
                     in_check = false;
                     deadline = Clock::now() + limit;
-                    awaiting_marks = !(closed[ChildProcess::kStdout] && closed[ChildProcess::kStderr]);
-                    marked[ChildProcess::kStdout] = closed[ChildProcess::kStdout];
-                    marked[ChildProcess::kStderr] = closed[ChildProcess::kStderr];
+                    awaited_segment = checks_begun + 1;
+                    for (const ChildProcess::Stream stream : {ChildProcess::kStdout, ChildProcess::kStderr})
+                        marked[stream] = closed[stream] || segment[stream] >= awaited_segment;
+                    awaiting_marks = !(marked[ChildProcess::kStdout] && marked[ChildProcess::kStderr]);
                     marks_deadline = Clock::now() + std::chrono::milliseconds(kMarkWaitMilliseconds);
                 } else if (StartsWith(line.text, "refused ", &rest)) {
                     const size_t space = rest.find(' ');
@@ -288,7 +355,7 @@ private:
                 m_refused = true;
                 return false;
             }
-            const std::string why = hung ? "no answer after " + std::to_string(m_run.time_limit_seconds) + " s"
+            const std::string why = hung ? "no answer after " + std::to_string(m_run.time_limit_seconds) + " s" + hang_detail
                                          : Why(crash, end);
             if (have_pending) {
                 // It ended between a check and the next: that check is not over.
@@ -309,6 +376,42 @@ private:
         return next < m_run.checks.size();
     }
 
+    // What the heartbeats say of a check that ran out of time: oldest and
+    // latest of the last second or so, and when the count of returned calls
+    // last changed.
+    template <class Progress>
+    static std::string HangDetail(const Progress* oldest, const Progress* latest, Clock::time_point returned_changed) {
+        if (!latest) return "";
+        auto seconds = [](Clock::duration d) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double>(d).count());
+            return std::string(text);
+        };
+        const uint64_t recent = latest->returned - oldest->returned;
+        if (recent > 0)
+            return ", though process calls were still returning (" + std::to_string(recent) + " in the last " +
+                   seconds(latest->at - oldest->at) + " s, " + std::to_string(latest->returned) +
+                   " in all): the module is too slow for this check, not hung (see the speed check)";
+        const std::string idle = seconds(Clock::now() - returned_changed);
+        if (latest->entered > latest->returned)
+            return ": inside a process call, none returned for " + idle + " s (" +
+                   std::to_string(latest->returned) + " returned before)";
+        return ": no process call running and none returned for " + idle +
+               " s (the module did not return from another call: make, a dispatcher opcode, an event, close)";
+    }
+
+    // A check's verdict with what the module wrote to stdout during it (or
+    // to stderr outside the check's own capture): a PASS becomes a WARN, as
+    // the documentation says of a module that prints.
+    std::string WithModuleOutput(const std::string& line, size_t check) const {
+        auto found = m_check_lines.find(check);
+        if (found == m_check_lines.end()) return line;
+        const std::string note = " [the module wrote " + Lines(found->second) + " to stdout, which a host shows nobody]";
+        if (StartsWith(line, "PASS ")) return "WARN " + line.substr(5) + note;
+        return line + note;
+    }
+    static std::string Lines(long n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
     // Why a child ended early, in words.
     static std::string Why(const std::string& crash, const ChildEnd& end) {
         if (!crash.empty()) {
@@ -323,13 +426,26 @@ private:
         return "the module ended the process (" + end.Describe() + ")";
     }
 
-    void ShowModuleLine(const Line& line) {
+    // Shows a line the module wrote, and counts it for the step it belongs
+    // to: segment 0 is before the checks (load, description), segment k the
+    // k-th check of the child that began with check first.
+    void ShowModuleLine(const Line& line, size_t first, int segment) {
+        if (segment == 0) {
+            if (m_children == 1) ++m_lines_before_checks;
+        } else {
+            const size_t check = first + static_cast<size_t>(segment - 1);
+            if (check < m_run.checks.size()) ++m_check_lines[check];
+            else ++m_lines_after_checks;
+        }
         if (++m_module_lines > kModuleLinesShown) return;
         Print(std::string(line.stream == ChildProcess::kStdout ? "module stdout: " : "module stderr: ") + line.text);
     }
 
     const ValidationRun& m_run;
-    int m_passed = 0, m_warned = 0, m_failed = 0;
+    int m_passed = 0, m_warned = 0, m_failed = 0, m_skipped = 0;
+    int m_children = 0;
+    long m_lines_before_checks = 0, m_lines_after_checks = 0;
+    std::map<size_t, long> m_check_lines;  // per check: module lines written during it
     int m_module_lines = 0;
     bool m_refused = false;
     bool m_headline_shown = false;

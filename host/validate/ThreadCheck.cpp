@@ -85,7 +85,8 @@ std::vector<float> Work(CheckContext& context, uint64_t seed, int block, Pace pa
         if (rig) {
             rig->FillNormalInputs(random);
             rig->Process(0, block, findings, label + ", block " + std::to_string(i));
-            output.insert(output.end(), rig->LastOutput().begin(), rig->LastOutput().end());
+            for (const std::vector<float>& samples : rig->LastOutputs())  // every output
+                output.insert(output.end(), samples.begin(), samples.end());
         }
         if (pace.turns) pace.turns->Pass(pace.party);  // a thread without an object still passes its turns on
     }

@@ -30,11 +30,16 @@ AudioComparison::AudioComparison(const AudioShape& a, const AudioShape& b) : m_a
     m_diff.channels_compared = std::max(0, std::min(a.channels, b.channels));
 }
 
-void AudioComparison::Add(const float* a, const float* b, int64_t frames) {
+void AudioComparison::Add(const float* a, const float* b, int64_t frames) { AddSamples(a, b, frames); }
+
+void AudioComparison::Add(const double* a, const double* b, int64_t frames) { AddSamples(a, b, frames); }
+
+template <typename Sample>
+void AudioComparison::AddSamples(const Sample* a, const Sample* b, int64_t frames) {
     const int channels = m_diff.channels_compared;
     for (int64_t f = 0; f < frames; ++f) {
         for (int c = 0; c < channels; ++c) {
-            const float x = a[f * m_a.channels + c], y = b[f * m_b.channels + c];
+            const Sample x = a[f * m_a.channels + c], y = b[f * m_b.channels + c];
             if (BitsOf(x) == BitsOf(y)) continue;
             ++m_diff.samples_differing;
             if (m_diff.first_differing_frame < 0) m_diff.first_differing_frame = m_diff.frames_compared + f;

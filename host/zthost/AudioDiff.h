@@ -40,11 +40,17 @@ struct AudioShape {
 class AudioComparison {
 public:
     AudioComparison(const AudioShape& a, const AudioShape& b);
-    // frames frames of each file, interleaved in its own channel count.
+    // frames frames of each file, interleaved in its own channel count: as
+    // 32-bit floats, or as doubles, compared to the bit of a double (for
+    // files a float does not hold exactly: 64-bit float, 32-bit PCM).
     void Add(const float* a, const float* b, int64_t frames);
+    void Add(const double* a, const double* b, int64_t frames);
     AudioDiff Result() const;
 
 private:
+    template <typename Sample>
+    void AddSamples(const Sample* a, const Sample* b, int64_t frames);
+
     AudioShape m_a, m_b;
     AudioDiff m_diff;
     double m_sum_squares = 0.0;

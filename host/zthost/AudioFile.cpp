@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "AtomicOutput.h"
+#include "InputFile.h"
+#include "SystemFiles.h"
 #include "ZthostError.h"
 
 namespace zthost {
@@ -47,6 +49,7 @@ std::string DescribeFormat(int format) {
 }  // namespace
 
 bool IsAudioFile(const std::string& path) {
+    if (sys::KindOf(path) != sys::FileKind::Regular) return false;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;
@@ -55,6 +58,7 @@ bool IsAudioFile(const std::string& path) {
 }
 
 AudioReader::AudioReader(const std::string& path) : m_path(path) {
+    RequireRegularFile(path, "an audio file");
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) throw ZthostError(path + ": cannot read it as audio: " + sf_strerror(nullptr));
@@ -63,6 +67,9 @@ AudioReader::AudioReader(const std::string& path) : m_path(path) {
     m_info.channels = info.channels;
     m_info.frames = info.frames;
     m_info.format_name = DescribeFormat(info.format);
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    m_info.double_precision = subtype == SF_FORMAT_DOUBLE || subtype == SF_FORMAT_PCM_32 ||
+                              subtype == SF_FORMAT_ALAC_32;
     if (const char* comment = sf_get_string(file, SF_STR_COMMENT)) m_info.comment = comment;
 }
 

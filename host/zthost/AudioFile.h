@@ -22,6 +22,11 @@ struct AudioFileInfo {
     int64_t frames = 0;
     std::string comment;      // the file's comment metadata, if any
     std::string format_name;  // e.g. "WAV, 32-bit float"
+    // Samples a float cannot hold exactly (64-bit float, 32-bit PCM): read
+    // and compared as doubles.
+    bool double_precision = false;
+    // "64-bit" or "32-bit": the float precision the samples are read at.
+    const char* PrecisionName() const { return double_precision ? "64-bit" : "32-bit"; }
 };
 
 // A whole file in memory: samples interleaved, as floats. Float files give

@@ -18,6 +18,7 @@ std::string RangeText(double max) { return "must be > 0 and at most " + NumberTe
 // script's unset variable is named as such, anything else quoted.
 std::string NotANumber(const std::string& text, const char* expected) {
     if (text.find_first_not_of(" \t") == std::string::npos) return "empty value; expected " + std::string(expected);
+    if (IsHexadecimal(text)) return "'" + text + "' is hexadecimal; zthost reads numbers in decimal only";
     return "'" + text + "' is not " + expected;
 }
 

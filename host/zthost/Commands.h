@@ -11,9 +11,9 @@
 
 namespace zthost {
 
-int RunInfo(const InfoOptions& options, std::ostream& out);
+int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err);
 int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
-int RunStats(const StatsOptions& options, std::ostream& out);
+int RunStats(const StatsOptions& options, std::ostream& out, std::ostream& err);
 int RunDiff(const DiffOptions& options, std::ostream& out);
 
 // The whole program: parses args (args[0] the program name), runs the command

@@ -10,13 +10,14 @@
 
 namespace zthost {
 
-int RunDiff(const DiffOptions& options, std::ostream& out) {
-    AudioReader a(options.a);
-    AudioReader b(options.b);
-    AudioComparison comparison({a.rate(), a.channels(), a.frames()}, {b.rate(), b.channels(), b.frames()});
+namespace {
+
+// Every frame both files have, a run at a time, as Sample.
+template <typename Sample>
+void Compare(AudioReader& a, AudioReader& b, AudioComparison& comparison) {
     // About a million samples of each file at a time, whatever the channel count.
     const int64_t kRun = std::max<int64_t>(1, (int64_t(1) << 20) / std::max(1, std::max(a.channels(), b.channels())));
-    std::vector<float> run_a(static_cast<size_t>(kRun * a.channels())), run_b(static_cast<size_t>(kRun * b.channels()));
+    std::vector<Sample> run_a(static_cast<size_t>(kRun * a.channels())), run_b(static_cast<size_t>(kRun * b.channels()));
     for (int64_t left = std::min(a.frames(), b.frames()); left > 0;) {
         const int64_t want = std::min(kRun, left);
         const int64_t got = std::min(a.Read(run_a.data(), want), b.Read(run_b.data(), want));
@@ -25,8 +26,22 @@ int RunDiff(const DiffOptions& options, std::ostream& out) {
         left -= got;
         if (got < want) break;
     }
+}
+
+}  // namespace
+
+int RunDiff(const DiffOptions& options, std::ostream& out) {
+    AudioReader a(options.a);
+    AudioReader b(options.b);
+    AudioComparison comparison({a.rate(), a.channels(), a.frames()}, {b.rate(), b.channels(), b.frames()});
+    // In the precision of the finer file: a float file's samples are
+    // compared as the floats they are (every bit of a NaN included).
+    const bool as_doubles = a.info().double_precision || b.info().double_precision;
+    if (as_doubles) Compare<double>(a, b, comparison);
+    else Compare<float>(a, b, comparison);
     const AudioDiff diff = comparison.Result();
     if (!diff.shape_difference.empty()) out << "shape: " << diff.shape_difference << "\n";
+    out << "precision: " << (as_doubles ? "64-bit" : "32-bit") << " float, the bits of each sample compared\n";
     out << "frames compared: " << diff.frames_compared;
     if (a.channels() != b.channels())
         out << " (the first " << diff.channels_compared << (diff.channels_compared == 1 ? " channel)" : " channels)");

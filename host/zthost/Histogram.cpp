@@ -29,14 +29,15 @@ Histogram Histogram::Empty(double largest, int bins, double at_least) {
     return histogram;
 }
 
-void Histogram::Add(float sample) {
+void Histogram::Add(double sample) {
     const double x = sample;
     if (!std::isfinite(x)) return;
     const int bins = static_cast<int>(counts.size());
     const double magnitude = high;
-    const double scale = bins / (2.0 * magnitude);
+    // Near a double's largest value the range itself does not fit a double.
+    const double position = std::isfinite(2.0 * magnitude) ? (x + magnitude) * (bins / (2.0 * magnitude))
+                                                           : (x / magnitude + 1.0) * (bins / 2.0);
     // Clamped before the conversion, so that no sample can overflow it.
-    const double position = (x + magnitude) * scale;
     const int bin = position < 0.0 ? 0 : position >= bins ? bins - 1 : static_cast<int>(position);
     ++counts[static_cast<size_t>(bin)];
 }

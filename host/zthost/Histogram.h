@@ -22,7 +22,7 @@ struct Histogram {
     // The same bins, empty, for samples whose largest finite magnitude is
     // largest; Add then counts them one by one.
     static Histogram Empty(double largest, int bins, double at_least = 0.0);
-    void Add(float sample);
+    void Add(double sample);
 
     double BinWidth() const { return (high - low) / static_cast<double>(counts.size()); }
     double BinLow(size_t bin) const { return low + BinWidth() * static_cast<double>(bin); }

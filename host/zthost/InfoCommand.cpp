@@ -8,11 +8,14 @@
 
 namespace zthost {
 
-int RunInfo(const InfoOptions& options, std::ostream& out) {
+int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err) {
     const std::unique_ptr<testhost::PluginLibrary> library = LoadPluginLibrary(options.library);
     const ModuleDescription module = DescribeModule(*library, options.module);
     if (options.json) {
-        out << ModuleJson(module).dump(2) << "\n";
+        JsonTexts texts;
+        const std::string document = JsonDocument(ModuleJson(module, texts));
+        for (const std::string& note : texts.notes()) err << "zthost: note: " << note << "\n";
+        out << document << "\n";
         return kExitOk;
     }
     out << "library     " << module.library << "\n"

@@ -1,5 +1,6 @@
 #include "ModuleDescription.h"
 
+#include "InputFile.h"
 #include "host/testhost/LibraryFormat.h"
 #include "ZthostError.h"
 
@@ -15,6 +16,7 @@ std::string ModuleDescription::PinList() const {
 }
 
 std::unique_ptr<testhost::PluginLibrary> LoadPluginLibrary(const std::string& path) {
+    RequireRegularFile(path, "the module library");
     std::string error;
     std::unique_ptr<testhost::PluginLibrary> library = testhost::PluginLibrary::Load(path, error);
     if (library) return library;

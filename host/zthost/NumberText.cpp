@@ -16,10 +16,24 @@ bool PlainWouldDo(const char* text, double value) {
 
 }  // namespace
 
+bool IsHexadecimal(const std::string& text) {
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos) return false;
+    if (text[at] == '+' || text[at] == '-') ++at;
+    return text.size() > at + 1 && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X');
+}
+
+std::string HexadecimalHint(const std::string& text) {
+    if (!IsHexadecimal(text)) return std::string();
+    const size_t begin = text.find_first_not_of(" \t");
+    const size_t end = text.find_last_not_of(" \t\r");
+    return " (numbers are decimal; " + text.substr(begin, end + 1 - begin) + " is hexadecimal)";
+}
+
 std::optional<double> ParseNumber(const std::string& text) {
     const char* begin = text.c_str();
     while (*begin == ' ' || *begin == '\t') ++begin;
-    if (*begin == '\0') return std::nullopt;
+    if (*begin == '\0' || IsHexadecimal(begin)) return std::nullopt;
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(begin, &end);

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "AtomicOutput.h"
 #include "AudioFile.h"
+#include "InputFile.h"
+#include "SystemFiles.h"
 #include "NumberText.h"
 #include "ZthostError.h"
 
@@ -241,7 +246,8 @@ std::vector<Keyframe> PinSource::ReadKeyframes(const std::string& path, bool all
         const auto value = fields.size() == 2 ? ParseNumber(fields[1]) : std::nullopt;
         if (!seconds || !value)
             throw ZthostError(where + "expected a row 'seconds,value', got '" +
-                              Escaped(line.substr(0, line.find_last_not_of(" \t\r") + 1)) + "'");
+                              Escaped(line.substr(0, line.find_last_not_of(" \t\r") + 1)) + "'" +
+                              (fields.size() == 2 ? HexadecimalHint(seconds ? fields[1] : fields[0]) : ""));
         if (!allow_nonfinite && !IsFiniteFloat(*seconds))
             throw ZthostError(where + "the time is " + NonFinite(*seconds) + kAllowHint);
         if (!allow_nonfinite && !IsFiniteFloat(*value))
@@ -286,6 +292,11 @@ PinSource PinSource::Parse(const std::string& text, bool allow_nonfinite) {
         PinSource source = Ramp(*first, *last);
         return warn_of_file(source, "a ramp");
     }
+    if (IsPipe(text)) return FromPipe(text, allow_nonfinite);
+    const sys::FileKind kind = sys::KindOf(text);
+    if (kind != sys::FileKind::Regular && kind != sys::FileKind::Missing)
+        throw ZthostError(text + ": is " + sys::KindName(kind) +
+                          "; --set reads a number, a ramp, a regular file or a pipe");
     if (IsFile(text)) {
         // By content: libsndfile first, whatever the name says.
         if (IsAudioFile(text)) return Envelope(text, allow_nonfinite);
@@ -305,9 +316,40 @@ PinSource PinSource::Parse(const std::string& text, bool allow_nonfinite) {
         return source;
     }
     if (colon != std::string::npos && !LooksLikePath(text))
-        throw ZthostError("'" + text + "' is not a ramp A:B of two numbers");
+        throw ZthostError("'" + text + "' is not a ramp A:B of two numbers" +
+                          HexadecimalHint(first ? text.substr(colon + 1) : text.substr(0, colon)));
     if (LooksLikePath(text)) throw ZthostError(text + ": cannot read the file: it does not exist or is not a file");
+    if (IsHexadecimal(text)) throw ZthostError("'" + text + "' is hexadecimal; zthost reads numbers in decimal only");
     throw ZthostError("'" + text + "' is not a number, a ramp A:B or a readable keyframe or envelope file");
+}
+
+PinSource PinSource::FromPipe(const std::string& text, bool allow_nonfinite) {
+    // Read whole into a temporary file (a pipe cannot seek, and the file is
+    // read more than once), which is parsed as a file would be and removed
+    // once parsed: an envelope's reader keeps it open.
+    AtomicOutput copy(sys::TemporaryFolder() + "zthost-pipe", "pipe's copy");
+    std::FILE* in = std::fopen(text.c_str(), "rb");
+    if (!in) throw ZthostError(text + ": cannot read the pipe: " + std::strerror(errno));
+    std::vector<char> run(1 << 16);
+    bool copied = true;
+    for (size_t got; copied && (got = std::fread(run.data(), 1, run.size(), in)) > 0;)
+        copied = copy.WriteAll(run.data(), got);
+    const bool read_whole = std::ferror(in) == 0;
+    const std::string reason = std::strerror(errno);
+    std::fclose(in);
+    if (!read_whole) throw ZthostError(text + ": reading the pipe failed");
+    if (!copied) throw ZthostError(text + ": keeping what the pipe carried failed: " + reason);
+    const std::string file = copy.temporary_path();
+    try {
+        PinSource source = Parse(file, allow_nonfinite);
+        source.m_path = text;
+        return source;
+    } catch (const ZthostError& error) {
+        // Named as the user named it.
+        std::string message = error.what();
+        for (size_t at; (at = message.find(file)) != std::string::npos;) message.replace(at, file.size(), text);
+        throw ZthostError(message);
+    }
 }
 
 float PinSource::ValueAt(int64_t frame, int64_t total_frames, double rate) const {

@@ -42,7 +42,8 @@ public:
     // where a file of that name exists (a warning in remarks() says so). A
     // file is an envelope when libsndfile reads it as audio, whatever its
     // name; otherwise it must be a text keyframe CSV, and any other file is
-    // refused. ZthostError naming the text and the reason otherwise. Values
+    // refused. A pipe (/dev/stdin, a FIFO, a shell's <(...)) is read to its
+    // end first, then taken as such a file; devices and folders are refused. ZthostError naming the text and the reason otherwise. Values
     // that are NaN, infinite or beyond a float's range (numbers, keyframe
     // times and values, envelope samples) are refused unless allow_nonfinite.
     static PinSource Parse(const std::string& text, bool allow_nonfinite = false);
@@ -81,6 +82,8 @@ public:
 
 private:
     static PinSource Envelope(const std::string& path, bool allow_nonfinite);
+    // A pipe's whole content, parsed as a file's.
+    static PinSource FromPipe(const std::string& text, bool allow_nonfinite);
 
     Kind m_kind = Kind::Constant;
     double m_first = 0.0;

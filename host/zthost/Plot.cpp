@@ -18,7 +18,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kWidth = 1400;
-constexpr int kHeight = 1160;
+// cairo's image surfaces are at most 32767 pixels high.
+constexpr double kMostPlotHeight = 32000;
 const char* const kFont = "DejaVu Sans";
 
 // A panel's place on the picture and the data range it shows.
@@ -169,8 +170,8 @@ void DrawBrokenLine(cairo_t* cr, const Panel& p, size_t count, double line_width
 
 // On a scale of its own, so that quiet stretches still show their shape.
 // NaN and infinite samples break the line.
-void DrawStart(cairo_t* cr, Panel p, const PlotRequest& request) {
-    const std::vector<float>& samples = request.samples.start;
+void DrawStart(cairo_t* cr, Panel p, const PlotRequest& request, const PlotOutput& output) {
+    const std::vector<float>& samples = output.samples.start;
     const size_t n = samples.size();
     const double magnitude = Magnitude(samples);
     p.x0 = 0.0;
@@ -180,7 +181,7 @@ void DrawStart(cairo_t* cr, Panel p, const PlotRequest& request) {
     char title[128];
     std::snprintf(title, sizeof title, "Waveform: the first %zu samples (%.3g ms), on their own scale", n,
                   static_cast<double>(n) * 1000.0 / request.rate);
-    DrawAxes(cr, p, title, "time (ms)", "sample value");
+    DrawAxes(cr, p, output.label + title, "time (ms)", "sample value");
     int64_t nans = 0, infinities = 0;
     for (float s : samples) {
         if (std::isnan(s)) ++nans;
@@ -198,15 +199,15 @@ void DrawStart(cairo_t* cr, Panel p, const PlotRequest& request) {
     });
 }
 
-void DrawOverview(cairo_t* cr, Panel p, const PlotRequest& request) {
-    const PlotSamples& samples = request.samples;
+void DrawOverview(cairo_t* cr, Panel p, const PlotRequest& request, const PlotOutput& output) {
+    const PlotSamples& samples = output.samples;
     const double magnitude = samples.magnitude > 0.0 ? samples.magnitude * 1.05 : 1.0;
     p.x0 = 0.0;
     p.x1 = std::max(static_cast<double>(samples.frames) / request.rate, 1e-3);
     p.y0 = -magnitude;
     p.y1 = magnitude;
-    DrawAxes(cr, p, "Overview: the whole render (lowest and highest sample per pixel column)", "time (s)",
-             "sample value");
+    DrawAxes(cr, p, output.label + "Overview: the whole render (lowest and highest sample per pixel column)",
+             "time (s)", "sample value");
     const int64_t not_drawn = samples.nans + samples.infinities;
     if (samples.frames > 0 && not_drawn == samples.frames) {
         NoFiniteSamples(cr, p, samples.nans, samples.infinities);
@@ -232,8 +233,8 @@ void DrawOverview(cairo_t* cr, Panel p, const PlotRequest& request) {
     cairo_stroke(cr);
 }
 
-void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
-    const Histogram& histogram = request.samples.histogram;
+void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request, const PlotOutput& output) {
+    const Histogram& histogram = output.samples.histogram;
     const double total = static_cast<double>(histogram.total());
     p.x0 = histogram.low;
     p.x1 = histogram.high;
@@ -242,7 +243,7 @@ void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
     p.y1 = std::pow(10.0, std::ceil(std::log10(std::max<double>(10.0, histogram.largest() * 1.5))));
     char title[128];
     std::snprintf(title, sizeof title, "Histogram of the samples (%d bins, log count scale)", kPlotHistogramBins);
-    DrawAxes(cr, p, title, "sample value", "samples per bin");
+    DrawAxes(cr, p, output.label + title, "sample value", "samples per bin");
     SetColour(cr, kBars);
     for (size_t bin = 0; bin < histogram.counts.size(); ++bin) {
         if (histogram.counts[bin] == 0) continue;
@@ -259,8 +260,8 @@ void DrawHistogram(cairo_t* cr, Panel p, const PlotRequest& request) {
     cairo_fill(cr);
     SetColour(cr, kInk);
     Text(cr, "samples of the render", legend_x + 34, legend_y, 13, 0.0, 0.5);
-    if (request.samples.frames > 0 && histogram.total() == 0)
-        NoFiniteSamples(cr, p, request.samples.nans, request.samples.infinities);
+    if (output.samples.frames > 0 && histogram.total() == 0)
+        NoFiniteSamples(cr, p, output.samples.nans, output.samples.infinities);
     if (!request.ideal) return;
 
     // The ideal law's expected count in each bin, through the bin centres.
@@ -315,8 +316,20 @@ cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 void WritePlot(AtomicOutput& file, const PlotRequest& request) {
+    // One output: panels of full height. More: each output's three panels
+    // lower, one band under the other.
+    const size_t outputs = request.outputs.size();
+    const double scale = outputs > 1 ? 0.6 : 1.0;
+    const double start_height = 250 * scale, overview_height = 250 * scale, histogram_height = 290 * scale;
+    constexpr double kGap = 90, kTop = 120, kBottom = 70;
+    const double band = start_height + overview_height + histogram_height + 3 * kGap;
+    const double height = kTop + band * static_cast<double>(outputs) - kGap + kBottom;
+    if (outputs == 0 || height > kMostPlotHeight)
+        throw ZthostError(file.destination() + ": cannot draw the plot: " + std::to_string(outputs) +
+                          " outputs; a plot shows from 1 to " +
+                          std::to_string(static_cast<int>((kMostPlotHeight - kTop + kGap - kBottom) / band)));
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight), cairo_surface_destroy);
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, static_cast<int>(height)), cairo_surface_destroy);
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(surface.get()), cairo_destroy);
     cairo_t* cr = context.get();
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -327,9 +340,15 @@ void WritePlot(AtomicOutput& file, const PlotRequest& request) {
     Text(cr, request.subtitle, kWidth / 2.0, 54, 14, 0.5, 1.0);
 
     const double left = 100, width = kWidth - left - 40;
-    DrawStart(cr, {left, 120, width, 250, 0, 1, 0, 1}, request);
-    DrawOverview(cr, {left, 460, width, 250, 0, 1, 0, 1}, request);
-    DrawHistogram(cr, {left, 800, width, 290, 0, 1, 0, 1}, request);
+    for (size_t i = 0; i < outputs; ++i) {
+        const double top = kTop + band * static_cast<double>(i);
+        const PlotOutput& output = request.outputs[i];
+        DrawStart(cr, {left, top, width, start_height, 0, 1, 0, 1}, request, output);
+        const double overview_top = top + start_height + kGap;
+        DrawOverview(cr, {left, overview_top, width, overview_height, 0, 1, 0, 1}, request, output);
+        const double histogram_top = overview_top + overview_height + kGap;
+        DrawHistogram(cr, {left, histogram_top, width, histogram_height, 0, 1, 0, 1}, request, output);
+    }
 
     cairo_surface_flush(surface.get());
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS || cairo_status(cr) != CAIRO_STATUS_SUCCESS)

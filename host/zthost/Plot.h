@@ -1,6 +1,6 @@
-// One PNG picture of a render for a sound designer: the first part of the
-// waveform, an overview of the whole render, and the histogram of the samples
-// on a log count scale, with the ideal law of the module's settings drawn over
+// One PNG picture of a render for a sound designer, for each output of the
+// module in turn: the first part of its waveform, an overview of the whole
+// render, and the histogram of its samples on a log count scale, with the ideal law of the module's settings drawn over
 // it when there is one, and beside it the largest magnitude the module itself
 // gives there, where the registry knows it. Drawn with cairo.
 #ifndef ZTHOST_PLOT_H
@@ -47,17 +47,24 @@ struct PlotSamples {
     static PlotSamples FromFile(const std::string& path, int channel, double at_least);
 };
 
+// One output's panels.
+struct PlotOutput {
+    std::string label;  // before each panel's title, e.g. "OutL: "; "" for a module's only output
+    PlotSamples samples;
+};
+
 struct PlotRequest {
     std::string title;     // e.g. "RingMod: Carrier 0.5, Modulator -1"
     std::string subtitle;  // e.g. rate, length, block
-    PlotSamples samples;
+    std::vector<PlotOutput> outputs;  // in pin order, one band each
     int rate = 48000;
     // The law the samples follow in theory; null for none.
     std::shared_ptr<const registry::IdealLaw> ideal;
 };
 
-// Writes the PNG into file; ZthostError naming its destination when it
-// cannot be written.
+// Writes the PNG into file (1400 pixels wide; 1160 high for one output,
+// 100 + 744 n for n outputs, whose panels are lower); ZthostError naming its destination when it
+// cannot be written, or when there are too many outputs for one picture.
 void WritePlot(AtomicOutput& file, const PlotRequest& request);
 
 }  // namespace zthost

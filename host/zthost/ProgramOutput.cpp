@@ -10,6 +10,8 @@
 #include <iostream>
 
 #include "AtomicOutput.h"
+#include "OriginalDescriptors.h"
+#include "RegularFile.h"
 #include "ZthostError.h"
 
 namespace zthost {
@@ -35,6 +37,19 @@ ProgramOutput::ProgramOutput() : m_fallback(&std::cout) {
     g_running.store(true);
     std::cout.flush();
     std::fflush(stdout);
+    RecordStartDescriptors();
+    bool closed[3];
+    FillClosedStandardDescriptors(closed);
+    for (int fd = 1; fd < 3; ++fd)
+        if (closed[fd]) KeepOriginalDescriptor(fd, -1);
+    m_closed = closed[1];
+    if (m_closed) {
+        // Every write fails, as it would have.
+        m_buffer.fd = -1;
+        m_own = -2;
+        ::dup2(2, 1);
+        return;
+    }
     m_own = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
     if (m_own < 0) return;
     if (::dup2(2, 1) < 0) {
@@ -43,10 +58,11 @@ ProgramOutput::ProgramOutput() : m_fallback(&std::cout) {
         return;
     }
     m_buffer.fd = m_own;
+    KeepOriginalDescriptor(1, m_own);
 }
 
 ProgramOutput::~ProgramOutput() {
-    m_stream.flush();
+    if (m_own >= 0) m_stream.flush();
     g_running.store(false);
     if (m_own < 0) return;
     std::fflush(stdout);
@@ -54,16 +70,39 @@ ProgramOutput::~ProgramOutput() {
     ::close(m_own);
 }
 
-void ProgramOutput::Finished() {
-    m_stream.flush();
+std::string ProgramOutput::Finished() {
     g_running.store(false);
+    if (m_own == -1) {  // std::cout
+        std::cout.flush();
+        return std::cout ? std::string() : std::string("writing to stdout failed");
+    }
+    m_stream.flush();
+    if (m_closed && m_buffer.error) return "cannot write to stdout: it is closed";
+    if (m_buffer.error) return std::string("writing to stdout failed: ") + std::strerror(m_buffer.error);
+    if (m_own < 0) return std::string();
+    // The last descriptor of the original stdout: a file system that reports
+    // a failed write only on closing (NFS) reports it here.
+    const int own = m_own;
+    m_own = -1;
+    KeepOriginalDescriptor(1, -1);
+    if (::close(own) != 0 && errno != EINTR) return std::string("writing to stdout failed: ") + std::strerror(errno);
+    return std::string();
 }
 
 bool ProgramOutput::Buffer::Write(const char* data, std::streamsize size) {
+    if (size == 0) return error == 0;
+    if (error) return false;
+    if (fd < 0) {
+        error = EBADF;
+        return size == 0;
+    }
     while (size > 0) {
         const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written <= 0) {
+            error = written < 0 ? errno : ENOSPC;
+            return false;
+        }
         data += written;
         size -= written;
     }
@@ -87,7 +126,7 @@ std::streamsize ProgramOutput::Buffer::xsputn(const char* data, std::streamsize 
 }
 
 int ProgramOutput::Buffer::sync() {
-    const bool ok = Write(m_pending, m_used);
+    const bool ok = m_used == 0 ? error == 0 : Write(m_pending, m_used);
     m_used = 0;
     return ok ? 0 : -1;
 }

@@ -143,7 +143,12 @@ void WarnAboutEnvelopes(const RenderRequest& request, std::ostream& err) {
 
 }  // namespace
 
-int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+int RunRender(const RenderOptions& options, std::ostream& report_stream, std::ostream& err) {
+    // With the WAV file or the plot on stdout, the report goes to stderr.
+    std::ostream& out =
+        NamesStandardOutput(options.output) || (!options.plot.empty() && NamesStandardOutput(options.plot))
+            ? err
+            : report_stream;
     const std::unique_ptr<testhost::PluginLibrary> library = LoadPluginLibrary(options.library);
     const ModuleDescription module = DescribeModule(*library, options.module);
     RenderRequest request;
@@ -199,12 +204,18 @@ int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err
         plot.title = module.name + ":";
         for (size_t i = 0; i < request.inputs.size(); ++i)
             plot.title += (i ? ", " : " ") + SourceLabel(request.inputs[i]);
+        std::string names;
+        for (size_t c = 0; c < output_names.size(); ++c) names += (c ? ", " : "") + output_names[c];
         plot.subtitle = std::to_string(request.frames) + " frames (" + NumberText(audio_seconds, 6) + " s) at " +
-                        std::to_string(options.rate) + " Hz, block " + std::to_string(options.block) + ", output " +
-                        output_names[0] + ", " + std::filesystem::path(options.library).filename().string();
+                        std::to_string(options.rate) + " Hz, block " + std::to_string(options.block) +
+                        (channels == 1 ? ", output " : ", outputs ") + names + ", " +
+                        std::filesystem::path(options.library).filename().string();
         plot.rate = options.rate;
         plot.ideal = IdealLaw(module, request.inputs);
-        plot.samples = PlotSamples::FromFile(writer.temporary_path(), 0, plot.ideal ? plot.ideal->Bound() : 0.0);
+        for (int c = 0; c < channels; ++c)
+            plot.outputs.push_back({channels == 1 ? std::string() : output_names[static_cast<size_t>(c)] + ": ",
+                                    PlotSamples::FromFile(writer.temporary_path(), c,
+                                                          plot.ideal ? plot.ideal->Bound() : 0.0)});
         WritePlot(*plot_file, plot);
     }
     writer.Commit();

@@ -7,9 +7,9 @@
 
 namespace zthost {
 
-void SampleStats::Add(float sample) {
+void SampleStats::Add(double sample) {
     ++m_count;
-    switch (std::fpclassify(sample)) {
+    switch (m_double ? std::fpclassify(sample) : std::fpclassify(static_cast<float>(sample))) {
     case FP_NAN: ++m_nans; return;
     case FP_INFINITE: ++m_infinities; return;
     case FP_ZERO: ++m_zeros; break;
@@ -26,7 +26,15 @@ void SampleStats::Add(float sample) {
 }
 
 void SampleStats::Add(const float* samples, int64_t count, int stride) {
+    for (int64_t i = 0; i < count; ++i) Add(static_cast<double>(samples[i * stride]));
+}
+
+void SampleStats::Add(const double* samples, int64_t count, int stride) {
     for (int64_t i = 0; i < count; ++i) Add(samples[i * stride]);
+}
+
+std::string SampleStats::ValueText(double value) const {
+    return m_double ? DoubleText(value) : FloatText(static_cast<float>(value));
 }
 
 double SampleStats::rms() const {
@@ -48,7 +56,7 @@ std::string SampleStats::Summary() const {
     }
     // The peak is a sample: all the digits that tell it from its neighbours.
     std::snprintf(text, sizeof text, "frames %lld  peak %s  RMS %.6g  zeros %.4g%%",
-                  static_cast<long long>(m_count), FloatText(static_cast<float>(m_peak)).c_str(), rms(),
+                  static_cast<long long>(m_count), ValueText(m_peak).c_str(), rms(),
                   100.0 * zero_fraction());
     std::string summary = text;
     if (m_nans + m_infinities > 0) {

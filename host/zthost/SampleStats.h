@@ -11,8 +11,16 @@ namespace zthost {
 
 class SampleStats {
 public:
-    void Add(float sample);
+    // Samples of 32-bit floats, or of doubles (a 64-bit file's): subnormals,
+    // infinities and the digits shown are those of that precision.
+    explicit SampleStats(bool double_precision = false) : m_double(double_precision) {}
+
+    void Add(double sample);
     void Add(const float* samples, int64_t count, int stride = 1);
+    void Add(const double* samples, int64_t count, int stride = 1);
+    bool double_precision() const { return m_double; }
+    // A sample value with every digit its precision needs.
+    std::string ValueText(double value) const;
 
     int64_t count() const { return m_count; }
     // Over the finite samples; 0 when there are none.
@@ -33,6 +41,7 @@ public:
     std::string Summary() const;
 
 private:
+    bool m_double = false;
     int64_t m_count = 0;
     int64_t m_finite = 0;
     double m_sum_squares = 0.0;

@@ -16,7 +16,7 @@ namespace {
 // Feeds every run of up to frames frames to add(run, frames_read), from the
 // first frame on; the frames read in all.
 template <typename Add>
-int64_t ReadRuns(AudioReader& reader, int64_t frames, std::vector<float>& run, Add add) {
+int64_t ReadRuns(AudioReader& reader, int64_t frames, std::vector<double>& run, Add add) {
     const int64_t run_frames = reader.RunFrames();
     int64_t done = 0;
     while (done < frames) {
@@ -30,38 +30,44 @@ int64_t ReadRuns(AudioReader& reader, int64_t frames, std::vector<float>& run, A
 
 }  // namespace
 
-int RunStats(const StatsOptions& options, std::ostream& out) {
+int RunStats(const StatsOptions& options, std::ostream& out, std::ostream& err) {
     AudioReader reader(options.file);
     AudioFileInfo audio = reader.info();
     const int channels = audio.channels;
-    std::vector<float> run(static_cast<size_t>(reader.RunFrames()) * static_cast<size_t>(channels));
+    // Read as doubles, which hold every sample of every format exactly; a
+    // 64-bit or 32-bit PCM file's are also measured at that precision.
+    std::vector<double> run(static_cast<size_t>(reader.RunFrames()) * static_cast<size_t>(channels));
     // First the summary, whose peak sets the histogram's range; then the
     // histogram, from the start again.
-    std::vector<SampleStats> stats(static_cast<size_t>(channels));
-    audio.frames = ReadRuns(reader, audio.frames, run, [&](const float* samples, int64_t frames) {
+    std::vector<SampleStats> stats(static_cast<size_t>(channels), SampleStats(audio.double_precision));
+    audio.frames = ReadRuns(reader, audio.frames, run, [&](const double* samples, int64_t frames) {
         for (int c = 0; c < channels; ++c) stats[static_cast<size_t>(c)].Add(samples + c, frames, channels);
     });
     std::vector<Histogram> histograms;
     for (const SampleStats& s : stats) histograms.push_back(Histogram::Empty(s.peak(), options.bins));
     reader.Seek(0);
-    ReadRuns(reader, audio.frames, run, [&](const float* samples, int64_t frames) {
+    ReadRuns(reader, audio.frames, run, [&](const double* samples, int64_t frames) {
         for (int64_t i = 0; i < frames; ++i)
             for (int c = 0; c < channels; ++c) histograms[static_cast<size_t>(c)].Add(samples[i * channels + c]);
     });
     if (options.json) {
-        out << AudioFileJson(options.file, audio, stats, histograms).dump(2) << "\n";
+        JsonTexts texts;
+        const std::string document = JsonDocument(AudioFileJson(options.file, audio, stats, histograms, texts));
+        for (const std::string& note : texts.notes()) err << "zthost: note: " << note << "\n";
+        out << document << "\n";
         return kExitOk;
     }
     out << options.file << ": " << audio.frames << " frames, " << channels
         << (channels == 1 ? " channel, " : " channels, ") << audio.rate << " Hz, " << audio.format_name << ", "
-        << (audio.rate > 0 ? static_cast<double>(audio.frames) / audio.rate : 0.0) << " s\n";
+        << (audio.rate > 0 ? static_cast<double>(audio.frames) / audio.rate : 0.0) << " s; measured at "
+        << audio.PrecisionName() << " float precision\n";
     if (!audio.comment.empty()) out << "comment: " << audio.comment << "\n";
     for (size_t c = 0; c < stats.size(); ++c) {
         const SampleStats& s = stats[c];
-        // Sample values with every digit a float needs, so that neighbours
-        // (the largest float and the one below it) read apart.
+        // Sample values with every digit their precision needs, so that
+        // neighbours (the largest float and the one below it) read apart.
         out << "channel " << c + 1 << ": " << s.Summary() << "\n"
-            << "  min " << FloatText(static_cast<float>(s.min())) << "  max " << FloatText(static_cast<float>(s.max()))
+            << "  min " << s.ValueText(s.min()) << "  max " << s.ValueText(s.max())
             << "  NaN " << s.nans() << "  infinite " << s.infinities() << "  subnormal " << s.subnormals()
             << "  beyond +-1 (clips) " << s.clips() << "\n"
             << "  histogram (count per bin; bars on a log count scale):\n"

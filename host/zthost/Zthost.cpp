@@ -14,9 +14,9 @@ int RunZthost(const std::vector<std::string>& args, std::ostream& out, std::ostr
     const Command& command = *parsed.command;
     try {
         switch (command.kind) {
-        case Command::Kind::Info: return RunInfo(command.info, out);
+        case Command::Kind::Info: return RunInfo(command.info, out, err);
         case Command::Kind::Render: return RunRender(command.render, out, err);
-        case Command::Kind::Stats: return RunStats(command.stats, out);
+        case Command::Kind::Stats: return RunStats(command.stats, out, err);
         case Command::Kind::Diff: return RunDiff(command.diff, out);
         case Command::Kind::None: break;
         }

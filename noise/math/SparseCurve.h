@@ -1,6 +1,8 @@
 // f = 1 - 2^(-s) for the noise arithmetic, s = Sparse * 10: exactly the bits
-// of 1.0 - pow(2.0, -s) with the platform's own power function, since the
-// module's output follows that function's last bits.
+// of 1.0 - pow(2.0, -s) with the library flavour's power function, since the
+// output follows that function's last bits: the platform's own for the
+// modular host's module, glibc's x86-64 one (computed without calling it)
+// for every other format.
 //
 // The platform's pow is not correctly rounded everywhere, so the fast path
 // does not try to be: it computes 2^(-s) to about 2^-66 relative (a table of
@@ -10,7 +12,7 @@
 // within half an ulp plus less than the margin, minus the fast value's own
 // error (both measured on every float Sparse value by
 // scripts/prove-power.sh), so where both ends give the same f, that is pow's
-// f; where they differ, pow itself decides. The call of pow is what a value
+// f; where they differ, the flavour's UndecidedSparseCurve decides. The call of pow is what a value
 // close to a rounding boundary costs; away from 0 < s < 1 that is rare.
 //
 // Header only: the array form is also built into translation units for other
@@ -27,6 +29,17 @@
 #include "noise/platform/X87Precision.h"
 
 namespace noise {
+
+// f where the fast path leaves the decision: the library flavour's own, out
+// of line (tables/PlatformPower.cpp: the platform's pow, for the modular
+// host's module; tables/CheckedInPower.cpp: glibc's bits without a pow, for
+// every other format).
+//   Domain: every double s.
+//   Result: 1.0 - pow(2.0, -s) with the flavour's pow, bit for bit.
+//   Proof: scripts/prove-power.sh (tests/prove/ProvePower.cpp for the
+//     platform's, noise/tables/generators/PowerExceptions.cpp for glibc's).
+double UndecidedSparseCurve(double s) noexcept;
+
 inline namespace KRAKLE_ISA {
 namespace detail {
 
@@ -200,8 +213,8 @@ inline double PlatformSparseCurve(double s) noexcept {
 
 }  // namespace detail
 
-// The bits of 1.0 - std::pow(2.0, -s), with pow at 53-bit x87 precision on
-// 32-bit Windows.
+// The bits of 1.0 - pow(2.0, -s) with the flavour's pow: the platform's
+// std::pow at 53-bit x87 precision on 32-bit Windows, or glibc's bits.
 //   Domain: every double s (NaN payloads, infinities, subnormals), any x87
 //     precision of the caller.
 //   Result: 1.0 - std::pow(2.0, -s), bit for bit.
@@ -212,7 +225,7 @@ inline double PlatformSparseCurve(double s) noexcept {
 //     SparseCurve.CallsThePlatformsPowNotExp2.
 inline double SparseCurve(double s) noexcept {
     double f;
-    return detail::FastSparseCurve(s, f) ? f : detail::PlatformSparseCurve(s);
+    return detail::FastSparseCurve(s, f) ? f : UndecidedSparseCurve(s);
 }
 
 namespace detail {
@@ -261,8 +274,6 @@ inline void SparseCurveArrayOf(const double* s, double* f, int32_t n, double (*p
     }
 }
 
-inline double PlatformSparseCurveCall(double s) noexcept { return PlatformSparseCurve(s); }
-
 }  // namespace detail
 
 // The same for n values at once, two at a time.
@@ -275,7 +286,7 @@ inline double PlatformSparseCurveCall(double s) noexcept { return PlatformSparse
 //     GivesThePlatformsBitsForAnyDouble (this form and each kernel's);
 //     scripts/prove-power.sh for every float Sparse.
 inline void SparseCurveArray(const double* s, double* f, int32_t n) noexcept {
-    detail::SparseCurveArrayOf<Double2>(s, f, n, detail::PlatformSparseCurveCall);
+    detail::SparseCurveArrayOf<Double2>(s, f, n, UndecidedSparseCurve);
 }
 
 }  // namespace KRAKLE_ISA

@@ -19,26 +19,34 @@ void FillRegion(double (&table)[Size], int& i, double& x, double bound, double s
     }
 }
 
-// The tangent table through its three regions, f giving the entries, and
-// TanTableLast set to the last entry written.
-template <class F>
-void BuildTanTableFrom(F& f) {
+// A table's three regions: while x is below bound, a step of step.
+struct TableRegion {
+    double bound;
+    double step;
+};
+
+// Fills table through its regions from x = 0, f giving the entries; returns
+// the number of entries written.
+template <int Size, class F>
+int BuildTableFrom(double (&table)[Size], const TableRegion (&regions)[3], F& f) {
     double x = 0.0;
     int i = 0;
-    FillRegion(TanTable, i, x, kTanBound1, kTanStep1, f);
-    FillRegion(TanTable, i, x, kTanBound2, kTanStep2, f);
-    FillRegion(TanTable, i, x, kTanBound3, kTanStep3, f);
-    TanTableLast = i - 1;
+    for (const TableRegion& region : regions) FillRegion(table, i, x, region.bound, region.step, f);
+    return i;
 }
 
-// The arctangent table through its three regions; no count is stored.
+// The tangent table, and TanTableLast set to the last entry written.
+template <class F>
+void BuildTanTableFrom(F& f) {
+    constexpr TableRegion regions[3] = {{kTanBound1, kTanStep1}, {kTanBound2, kTanStep2}, {kTanBound3, kTanStep3}};
+    TanTableLast = BuildTableFrom(TanTable, regions, f) - 1;
+}
+
+// The arctangent table; no count is stored.
 template <class F>
 void BuildAtanTableFrom(F& f) {
-    double x = 0.0;
-    int i = 0;
-    FillRegion(AtanTable, i, x, kAtanBound1, kAtanStep1, f);
-    FillRegion(AtanTable, i, x, kAtanBound2, kAtanStep2, f);
-    FillRegion(AtanTable, i, x, kAtanBound3, kAtanStep3, f);
+    constexpr TableRegion regions[3] = {{kAtanBound1, kAtanStep1}, {kAtanBound2, kAtanStep2}, {kAtanBound3, kAtanStep3}};
+    BuildTableFrom(AtanTable, regions, f);
 }
 
 }  // namespace lookup

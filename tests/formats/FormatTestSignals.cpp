@@ -8,6 +8,10 @@
 //   format_test_signals ecasound IN OUT  IN as ecasound writes it: samples beyond +-1
 //                                        and NaN as +-1 (NaN as +1), subnormals as 0
 //                                        of their sign
+//   format_test_signals limit IN OUT     IN through the DAW plug-ins' limit: beyond
+//                                        +-1 as +-1, NaN as 0
+//   format_test_signals scale IN OUT FACTOR   IN times FACTOR (strtod: hex floats
+//                                        too) in double, rounded once to float
 //   format_test_signals frames FILE      prints the file's frame count
 //   format_test_signals cut IN OUT FROM COUNT   frames [FROM, FROM + COUNT) of IN
 //   format_test_signals onset REC REF    prints the first frame F of the mono REC
@@ -29,11 +33,25 @@
 //                                        the cycle plays again differs from what it
 //                                        played first, else "same" where it plays a
 //                                        frame again, "first" where none
+//   format_test_signals whole FILE CHANNELS FRAMES   exit 0 when FILE is a whole WAV
+//                                        of CHANNELS x FRAMES 32-bit float samples:
+//                                        its chunks add up to its length (a writer
+//                                        that crashed leaves a short or torn file)
+//   format_test_signals flushed REC REF  the mono REC against the mono REF as a host
+//                                        with denormal protection writes it: where REF
+//                                        holds -0 or a subnormal, REC may hold +0; every
+//                                        other sample to the bit. Prints the counts;
+//                                        exit 0 when no other sample differs
+//   format_test_signals silent FILE      exit 0 when every sample of the mono FILE is +-0
+//   format_test_signals independent A B  the mono B against the mono A as noise of its
+//                                        own: prints B's peak, the samples equal in both
+//                                        and the correlation; exit 0 when B is not silent,
+//                                        the correlation is below 0.05 and fewer than 1 %
+//                                        of the samples are equal
 //
 // inputs writes, all 32-bit float at 48000 Hz:
-//   inputs3.wav            Gain, Range, Sparse as three channels (for lv2apply, lv2file)
+//   inputs3.wav            Gain, Range, Sparse as three channels (for the per-sample plug-in)
 //   gain.wav, range.wav, sparse.wav     the same channels as mono envelopes (for zthost)
-//   lv2file-gain.wav, ...  the channels as lv2file hands them on: -0 becomes +0
 //   silence.wav            a mono file of the same length (lv2file's length for a generator)
 //
 // The inputs: Sparse a ramp from 0.05 to 1.6, Gain and Range random on every
@@ -42,9 +60,12 @@
 // Exit 0 on success, 1 with a message when a file cannot be read or written.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -130,11 +151,6 @@ bool WriteInputs(const std::string& dir) {
     const char* names[3] = {"gain", "range", "sparse"};
     for (int c = 0; c < 3; ++c) {
         if (!WriteWav(dir + "/" + names[c] + ".wav", channels[c], 1)) return false;
-        std::vector<float> as_given = channels[c];
-        for (float& x : as_given) {
-            if (x == 0.0f) x = 0.0f;  // -0 as lv2file hands it on
-        }
-        if (!WriteWav(dir + "/lv2file-" + names[c] + ".wav", as_given, 1)) return false;
     }
     return WriteWav(dir + "/silence.wav", std::vector<float>(kFrames, 0.0f), 1);
 }
@@ -210,6 +226,24 @@ bool EcasoundWrite(const std::string& in_path, const std::string& out_path) {
     return WriteWav(out_path, interleaved, info.channels);
 }
 
+// The DAW plug-ins' limit: beyond +-1 as +-1, NaN as 0.
+bool Limit(const std::string& in_path, const std::string& out_path) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    for (float& x : interleaved) x = x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : x == x ? x : 0.0f;
+    return WriteWav(out_path, interleaved, info.channels);
+}
+
+// Every sample times factor, as the DAW plug-ins' level scales: in double,
+// rounded once to float.
+bool Scale(const std::string& in_path, const std::string& out_path, double factor) {
+    std::vector<float> interleaved;
+    SF_INFO info;
+    if (!ReadWav(in_path, interleaved, info)) return false;
+    for (float& x : interleaved) x = static_cast<float>(static_cast<double>(x) * factor);
+    return WriteWav(out_path, interleaved, info.channels);
+}
 
 bool Cut(const std::string& in_path, const std::string& out_path, long long from, long long count) {
     std::vector<float> interleaved;
@@ -348,6 +382,113 @@ bool Timeline(const std::string& rec_path, const std::string& log_path, int chan
     return ok;
 }
 
+// Little-endian fields of a WAV header.
+uint32_t Le32(const std::vector<unsigned char>& d, size_t at) {
+    return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
+}
+uint16_t Le16(const std::vector<unsigned char>& d, size_t at) { return static_cast<uint16_t>(d[at] | d[at + 1] << 8); }
+
+// libsndfile reads a torn file as far as it goes, so the chunks are walked here.
+bool Whole(const std::string& path, long long channels, long long frames) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto says = [&](const char* what) {
+        std::printf("%s: %s\n", path.c_str(), what);
+        return false;
+    };
+    if (!in.good() && !in.eof()) return says("cannot be read");
+    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 || std::memcmp(d.data() + 8, "WAVE", 4) != 0)
+        return says("not a WAV file");
+    if (Le32(d, 4) + 8ull != d.size()) return says("its RIFF size is not its length");
+    bool have_format = false, have_data = false;
+    uint16_t tag = 0, file_channels = 0, bits = 0;
+    uint64_t data_size = 0;
+    for (size_t at = 12; at + 8 <= d.size();) {
+        const uint64_t size = Le32(d, at + 4);
+        if (at + 8 + size > d.size()) return says("a chunk runs past the end");
+        if (std::memcmp(d.data() + at, "fmt ", 4) == 0 && size >= 16) {
+            have_format = true;
+            tag = Le16(d, at + 8);
+            file_channels = Le16(d, at + 10);
+            bits = Le16(d, at + 22);
+        } else if (std::memcmp(d.data() + at, "data", 4) == 0) {
+            have_data = true;
+            data_size = size;
+        }
+        at += 8 + size + (size & 1);
+    }
+    if (!have_format || !have_data) return says("no format or no data chunk");
+    if ((tag != 3 && tag != 0xFFFE) || bits != 32) return says("not 32-bit float");
+    if (file_channels != channels || data_size != static_cast<uint64_t>(channels * frames * 4))
+        return says("another number of channels or frames");
+    return true;
+}
+
+bool Flushed(const std::string& rec_path, const std::string& ref_path) {
+    std::vector<float> rec, ref;
+    if (!ReadMono(rec_path, rec) || !ReadMono(ref_path, ref)) return false;
+    if (rec.size() != ref.size()) {
+        std::fprintf(stderr, "format_test_signals: %s and %s differ in length\n", rec_path.c_str(), ref_path.c_str());
+        return false;
+    }
+    size_t same = 0, zeros = 0, flushed = 0, others = 0, first_other = 0;
+    for (size_t i = 0; i < rec.size(); ++i) {
+        const uint32_t got = noise::BitsOf(rec[i]), want = noise::BitsOf(ref[i]);
+        if (got == want) {
+            ++same;
+        } else if (got == 0 && want == 0x80000000u) {
+            ++zeros;
+        } else if (got == 0 && (want & 0x7F800000u) == 0) {
+            ++flushed;
+        } else if (others++ == 0) {
+            first_other = i;
+        }
+    }
+    std::printf("%zu of %zu samples bit for bit, %zu -0 written as +0, %zu subnormals flushed, %zu others\n", same,
+                rec.size(), zeros, flushed, others);
+    if (others != 0)
+        std::printf("first other at frame %zu: %.9g, expected %.9g\n", first_other, rec[first_other], ref[first_other]);
+    return others == 0;
+}
+
+bool Silent(const std::string& path) {
+    std::vector<float> samples;
+    if (!ReadMono(path, samples)) return false;
+    for (float x : samples) {
+        if ((noise::BitsOf(x) & 0x7FFFFFFFu) != 0) return false;
+    }
+    return true;
+}
+
+bool Independent(const std::string& a_path, const std::string& b_path) {
+    std::vector<float> a, b;
+    if (!ReadMono(a_path, a) || !ReadMono(b_path, b)) return false;
+    if (a.size() != b.size() || a.empty()) {
+        std::fprintf(stderr, "format_test_signals: %s and %s differ in length\n", a_path.c_str(), b_path.c_str());
+        return false;
+    }
+    const double n = static_cast<double>(a.size());
+    double mean_a = 0, mean_b = 0, peak = 0;
+    size_t equal = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        mean_a += a[i];
+        mean_b += b[i];
+        peak = std::max(peak, std::fabs(static_cast<double>(b[i])));
+        if (noise::BitsOf(a[i]) == noise::BitsOf(b[i])) ++equal;
+    }
+    mean_a /= n;
+    mean_b /= n;
+    double sa = 0, sb = 0, sab = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        sa += (a[i] - mean_a) * (a[i] - mean_a);
+        sb += (b[i] - mean_b) * (b[i] - mean_b);
+        sab += (a[i] - mean_a) * (b[i] - mean_b);
+    }
+    const double r = sa > 0 && sb > 0 ? sab / std::sqrt(sa * sb) : 1.0;
+    std::printf("peak %.6f, %zu samples the same in both, correlation %.4f\n", peak, equal, r);
+    return sb > 0 && std::fabs(r) < 0.05 && equal < a.size() / 100;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -357,6 +498,8 @@ int main(int argc, char** argv) {
     if (command == "join" && argc >= 4) return Join(argv[2], argc - 3, argv + 3) ? 0 : 1;
     if (command == "pd-record" && argc == 4) return PdRecord(argv[2], argv[3]) ? 0 : 1;
     if (command == "ecasound" && argc == 4) return EcasoundWrite(argv[2], argv[3]) ? 0 : 1;
+    if (command == "limit" && argc == 4) return Limit(argv[2], argv[3]) ? 0 : 1;
+    if (command == "scale" && argc == 5) return Scale(argv[2], argv[3], std::strtod(argv[4], nullptr)) ? 0 : 1;
     if (command == "frames" && argc == 3) {
         std::vector<float> interleaved;
         SF_INFO info;
@@ -369,9 +512,14 @@ int main(int argc, char** argv) {
     if (command == "find" && argc == 5) return Find(argv[2], argv[3], std::atoll(argv[4])) ? 0 : 1;
     if (command == "pad" && argc == 5) return Pad(argv[2], argv[3], std::atoll(argv[4])) ? 0 : 1;
     if (command == "timeline" && argc >= 5) return Timeline(argv[2], argv[3], std::atoi(argv[4]), argc - 5, argv + 5) ? 0 : 1;
+    if (command == "whole" && argc == 5) return Whole(argv[2], std::atoll(argv[3]), std::atoll(argv[4])) ? 0 : 1;
+    if (command == "flushed" && argc == 4) return Flushed(argv[2], argv[3]) ? 0 : 1;
+    if (command == "silent" && argc == 3) return Silent(argv[2]) ? 0 : 1;
+    if (command == "independent" && argc == 4) return Independent(argv[2], argv[3]) ? 0 : 1;
     std::fprintf(stderr, "usage: format_test_signals inputs DIR | split FILE DIR | join OUT IN... | pd-record IN OUT |"
-                         " ecasound IN OUT | frames FILE | cut IN OUT FROM COUNT | onset REC REF | find REC REF COUNT |"
+                         " ecasound IN OUT | limit IN OUT | scale IN OUT FACTOR | frames FILE | cut IN OUT FROM COUNT | onset REC REF | find REC REF COUNT |"
                          " pad IN OUT FRAMES |"
-                         " timeline REC LOG CHANNEL [REF...]\n");
+                         " timeline REC LOG CHANNEL [REF...] | whole FILE CHANNELS FRAMES | flushed REC REF |"
+                         " silent FILE | independent A B\n");
     return 1;
 }

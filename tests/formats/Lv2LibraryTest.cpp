@@ -1,6 +1,6 @@
 // The LV2 shared object driven through its one export, as a host drives it:
 // seeds, unconnected ports, NaN controls, empty blocks, in-place buffers,
-// level and limit, the stereo pair, the timeline.
+// level, limit and bypass, the stereo pair, the timeline.
 // The expected samples come from NoiseGenerator itself.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -17,14 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "formats/daw/DecibelFactor.h"
 #include "noise/NoiseGenerator.h"
 #include "host/testhost/Bits.h"
 
 namespace {
 
-constexpr uint32_t kGain = 0, kRange = 1, kSparse = 2, kOut = 3, kSeed = 4, kLevel = 5, kLimit = 6, kOutRight = 7;
-// The transport's ports: the controls plug-in has no out_r before them.
-constexpr uint32_t kControlsPosition = 7, kControlsFollow = 8, kStereoPosition = 8, kStereoFollow = 9;
+constexpr uint32_t kGain = 0, kRange = 1, kSparse = 2, kOut = 3, kSeed = 4, kLevel = 5, kLatency = 6, kOutRight = 7;
+// The ports after them: the controls plug-in has no out_r before them.
+constexpr uint32_t kControlsPosition = 7, kControlsFollow = 8, kControlsEnabled = 9, kControlsOvers = 10;
+constexpr uint32_t kStereoPosition = 8, kStereoFollow = 9, kStereoEnabled = 10, kStereoOvers = 11;
 constexpr const char* kPerSample = "urn:krakle:lv2:krakle";
 constexpr const char* kControls = "urn:krakle:lv2:krakle-controls";
 constexpr const char* kStereo = "urn:krakle:lv2:krakle-stereo";
@@ -57,9 +59,10 @@ const LV2_Feature* const g_features[] = {&g_map_feature, nullptr};
 // One instance with its own port storage; ports start unconnected.
 class Plugin {
 public:
-    explicit Plugin(const char* uri, const LV2_Feature* const* features = nullptr) : m_descriptor(Find(uri)) {
+    explicit Plugin(const char* uri, const LV2_Feature* const* features = nullptr, double rate = 48000.0)
+        : m_descriptor(Find(uri)) {
         EXPECT_NE(m_descriptor, nullptr) << uri;
-        if (m_descriptor) m_handle = m_descriptor->instantiate(m_descriptor, 48000.0, "", features);
+        if (m_descriptor) m_handle = m_descriptor->instantiate(m_descriptor, rate, "", features);
         EXPECT_NE(m_handle, nullptr);
     }
     ~Plugin() {
@@ -89,19 +92,24 @@ std::vector<uint32_t> PatternsOf(const std::vector<float>& samples) {
     return bits;
 }
 
-// Renders n samples of the controls plug-in with seed, at 0 dB and with the
-// limit off (the raw samples); gain, range, sparse are connected unless null.
+std::vector<uint32_t> Span(const std::vector<float>& samples, size_t from, size_t count) {
+    return PatternsOf(std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                         samples.begin() + static_cast<std::ptrdiff_t>(from + count)));
+}
+
+// Renders n samples of the controls plug-in with seed, at 0 dB and with
+// overs allowed (the raw samples); gain, range, sparse are connected unless null.
 std::vector<float> RenderControls(const float* gain, const float* range, const float* sparse,
                                   float seed, int n) {
     Plugin plugin(kControls);
     std::vector<float> out(n);
-    float level = 0.0f, limit = 0.0f;
+    float level = 0.0f, overs = 1.0f;
     plugin.Connect(kGain, const_cast<float*>(gain));
     plugin.Connect(kRange, const_cast<float*>(range));
     plugin.Connect(kSparse, const_cast<float*>(sparse));
     plugin.Connect(kSeed, &seed);
     plugin.Connect(kLevel, &level);
-    plugin.Connect(kLimit, &limit);
+    plugin.Connect(kControlsOvers, &overs);
     plugin.Connect(kOut, out.data());
     plugin.Activate();
     plugin.Run(static_cast<uint32_t>(n));
@@ -119,11 +127,21 @@ TEST(Lv2Library, ExportsThreePluginsAndNothingPastThem) {
     EXPECT_EQ(entry(3), nullptr);
     EXPECT_EQ(entry(0xFFFFFFFFu), nullptr);
     dlclose(library);
+    // The latency port says 0 at every run, even one with nothing to render.
+    for (const char* uri : {kControls, kStereo}) {
+        Plugin plugin(uri);
+        float latency = -1.0f;
+        plugin.Connect(kLatency, &latency);
+        plugin.Activate();
+        plugin.Run(0);
+        EXPECT_EQ(latency, 0.0f) << uri;
+    }
 }
 
 // Controls plug-in, 1000 samples (several internal chunks) against the
-// generator: values in and out of range pass through, NaN and unconnected
-// controls take the defaults, seeds outside 1..16777216 are clamped.
+// generator: values out of range (infinities too) are clamped to the
+// declared range, NaN and unconnected controls take the defaults, seeds
+// outside 1..16777216 are clamped.
 TEST(Lv2Library, ControlValuesAndSeeds) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const struct Case {
@@ -135,7 +153,8 @@ TEST(Lv2Library, ControlValuesAndSeeds) {
         uint32_t expected_state;
     } cases[] = {
         {"in range", 0.3f, 0.8f, 0.9f, true, 1.0f, 0.3f, 0.8f, 0.9f, 1},
-        {"the module's levels", 10.0f, 10.0f, 7.0f, true, 5.0f, 10.0f, 10.0f, 7.0f, 5},
+        {"the module's levels: clamped", 10.0f, 10.0f, 7.0f, true, 5.0f, 1.0f, 1.0f, 1.5f, 5},
+        {"below the range, infinite: clamped", -0.5f, -INFINITY, INFINITY, true, 5.0f, 0.0f, 0.0f, 1.5f, 5},
         {"NaN controls", nan, nan, nan, true, 1.0f, 0.5f, 0.5f, 0.4f, 1},
         {"unconnected controls", 0, 0, 0, false, 1.0f, 0.5f, 0.5f, 0.4f, 1},
         {"fractional seed", 0.3f, 0.8f, 0.9f, true, 2.9f, 0.3f, 0.8f, 0.9f, 2},
@@ -215,35 +234,39 @@ TEST(Lv2Library, SeedChangeRestartsTheSequenceAtTheNextBlock) {
     }
 }
 
-// Level and limit of the DAW plug-ins. At 0 dB with the limit off the
-// samples are the raw ones, bit for bit; the level scales them (rounded
-// once, from double); the limit holds them within +-1 and turns NaN into 0;
-// unconnected or NaN level and limit take 0 dB and on. The per-sample
-// plug-in has no such ports: connecting indices 5 to 7 changes nothing.
+// Level and limit of the DAW plug-ins, held from activation (no ramp). At
+// 0 dB with overs allowed the samples are the raw ones, bit for bit; the
+// level scales them (rounded once, from double); without overs they are held
+// within +-1; unconnected, NaN or out-of-range level and overs take 0 dB
+// (clamped: -60 to +12) and off. Old sessions' "limit" is gone: index 6 is
+// the latency output, which the plug-in writes and never reads. The
+// per-sample plug-in has no such ports: connecting indices 5 to 7 changes nothing.
 TEST(Lv2Library, LevelAndLimit) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr int n = 100000;  // the extreme draws come once in 16384 samples
     const struct Case {
         const char* what;
         float gain, range, sparse;
-        bool connected;  // level and limit
-        float level, limit;
-        double factor;  // expected scale
+        bool connected;  // level and overs
+        float level, overs;
+        double db;  // the level in effect
         bool limited;
-        bool beyond;  // some scaled sample lies beyond +-1 or is NaN
+        bool beyond;  // some scaled sample lies beyond +-1
     } cases[] = {
-        {"0 dB, limit off: raw", 1.0f, 1.0f, 1.3f, true, 0.0f, 0.0f, 1.0, false, true},
-        {"limit on holds peaks of +-9", 1.0f, 1.0f, 1.3f, true, 0.0f, 1.0f, 1.0, true, true},
-        {"unconnected: 0 dB, limit on", 1.0f, 1.0f, 1.3f, false, 0, 0, 1.0, true, true},
-        {"NaN: 0 dB, limit on", 1.0f, 1.0f, 1.3f, true, nan, nan, 1.0, true, true},
-        {"-6 dB", 0.5f, 0.8f, 1.0f, true, -6.0f, 1.0f, std::pow(10.0, -0.3), true, false},
-        {"+12 dB, limit off", 0.5f, 0.8f, 1.0f, true, 12.0f, 0.0f, std::pow(10.0, 0.6), false, true},
-        {"+12 dB, limit on", 0.5f, 0.8f, 1.0f, true, 12.0f, 1.0f, std::pow(10.0, 0.6), true, true},
-        {"infinite Gain gives NaN: the limit makes it 0", INFINITY, 0.5f, 0.4f, true, 0.0f, 1.0f, 1.0, true, true},
+        {"0 dB, overs: raw", 1.0f, 1.0f, 1.3f, true, 0.0f, 1.0f, 0.0, false, true},
+        {"no overs holds peaks of +-9", 1.0f, 1.0f, 1.3f, true, 0.0f, 0.0f, 0.0, true, true},
+        {"unconnected: 0 dB, limited", 1.0f, 1.0f, 1.3f, false, 0, 0, 0.0, true, true},
+        {"NaN: 0 dB, limited", 1.0f, 1.0f, 1.3f, true, nan, nan, 0.0, true, true},
+        {"-6 dB", 0.5f, 0.8f, 1.0f, true, -6.0f, 0.0f, -6.0, true, false},
+        {"+12 dB, overs", 0.5f, 0.8f, 1.0f, true, 12.0f, 1.0f, 12.0, false, true},
+        {"+12 dB, limited", 0.5f, 0.8f, 1.0f, true, 12.0f, 0.0f, 12.0, true, true},
+        {"+40 dB clamps to +12", 0.5f, 0.8f, 1.0f, true, 40.0f, 1.0f, 12.0, false, true},
+        {"-inf dB clamps to -60", 1.0f, 1.0f, 1.3f, true, -INFINITY, 1.0f, -60.0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        float gain = c.gain, range = c.range, sparse = c.sparse, seed = 3.0f, level = c.level, limit = c.limit;
+        float gain = c.gain, range = c.range, sparse = c.sparse, seed = 3.0f, level = c.level, overs = c.overs;
+        float latency = -1.0f;
         std::vector<float> out(n);
         Plugin plugin(kControls);
         plugin.Connect(kGain, &gain);
@@ -251,23 +274,26 @@ TEST(Lv2Library, LevelAndLimit) {
         plugin.Connect(kSparse, &sparse);
         plugin.Connect(kSeed, &seed);
         plugin.Connect(kLevel, c.connected ? &level : nullptr);
-        plugin.Connect(kLimit, c.connected ? &limit : nullptr);
+        plugin.Connect(kControlsOvers, c.connected ? &overs : nullptr);
+        plugin.Connect(kLatency, &latency);
         plugin.Connect(kOut, out.data());
         plugin.Activate();
         plugin.Run(n);
         std::vector<float> expected = Expected(c.gain, c.range, c.sparse, n, 3);
+        const double factor = krakle_daw::DecibelFactor(c.db);
         bool beyond = false;
         for (float& x : expected) {
-            x = static_cast<float>(static_cast<double>(x) * c.factor);
+            x = static_cast<float>(static_cast<double>(x) * factor);
             beyond = beyond || !(std::fabs(x) <= 1.0f);
             if (c.limited) x = x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : std::isnan(x) ? 0.0f : x;
         }
         EXPECT_EQ(PatternsOf(out), PatternsOf(expected));
         EXPECT_EQ(beyond, c.beyond);
+        EXPECT_EQ(latency, 0.0f);
     }
     // The per-sample plug-in ignores ports past its fifth.
     std::vector<float> in(n, 1.0f), sparse(n, 1.3f), raw(n), out(n);
-    float seed = 3.0f, level = -20.0f, limit = 1.0f;
+    float seed = 3.0f, level = -20.0f, latency = 1.0f;
     for (std::vector<float>* target : {&raw, &out}) {
         Plugin plugin(kPerSample);
         plugin.Connect(kGain, in.data());
@@ -276,7 +302,7 @@ TEST(Lv2Library, LevelAndLimit) {
         plugin.Connect(kSeed, &seed);
         if (target == &out) {
             plugin.Connect(kLevel, &level);
-            plugin.Connect(kLimit, &limit);
+            plugin.Connect(kLatency, &latency);
             plugin.Connect(kOutRight, raw.data());  // would overwrite raw if taken
         } else {
             plugin.Connect(kLevel, nullptr);
@@ -287,6 +313,92 @@ TEST(Lv2Library, LevelAndLimit) {
     }
     EXPECT_EQ(PatternsOf(out), PatternsOf(Expected(1.0f, 1.0f, 1.3f, n, 3)));
     EXPECT_EQ(PatternsOf(raw), PatternsOf(out));
+    EXPECT_EQ(latency, 1.0f);
+}
+
+// The host's bypass (lv2:enabled) in both DAW plug-ins: 0 fades the output
+// to silence over 20 ms (960 samples at 48 kHz), then exact zeros while the
+// sequence moves on as if drawn; 1 fades back in from there. A bypass set
+// before activation starts silent. Unconnected or NaN: enabled.
+TEST(Lv2Library, BypassFadesAndKeepsTheSequence) {
+    for (const char* uri : {kControls, kStereo}) {
+        SCOPED_TRACE(uri);
+        const bool stereo = std::strcmp(uri, kStereo) == 0;
+        float gain = 0.5f, range = 0.5f, sparse = 0.1f, seed = 3.0f, enabled = 1.0f;
+        Plugin plugin(uri);
+        plugin.Connect(kGain, &gain);
+        plugin.Connect(kRange, &range);
+        plugin.Connect(kSparse, &sparse);
+        plugin.Connect(kSeed, &seed);
+        plugin.Connect(stereo ? kStereoEnabled : kControlsEnabled, &enabled);
+        std::vector<float> out;
+        auto block = [&](uint32_t count) {
+            std::vector<float> l(count), r(count);
+            plugin.Connect(kOut, l.data());
+            if (stereo) plugin.Connect(kOutRight, r.data());
+            plugin.Run(count);
+            out.insert(out.end(), l.begin(), l.end());
+        };
+        plugin.Activate();
+        block(512);
+        enabled = 0.0f;
+        block(512);
+        block(2048);
+        enabled = 1.0f;
+        block(2048);
+        const auto raw = Expected(gain, range, sparse, 512 * 10, 3);
+        EXPECT_EQ(Span(out, 0, 512), Span(raw, 0, 512));
+        // Fading out: sample k after the change scaled by 1 - k/960, silence from k = 960.
+        for (int k = 1; k <= 1200; ++k) {
+            const float expected = k < 960 ? static_cast<float>(static_cast<double>(raw[511 + k]) * (1.0 + k * ((0.0 - 1.0) / 960)))
+                                           : 0.0f;
+            ASSERT_EQ(BitsOf(out[511 + k]), BitsOf(expected)) << "k " << k;
+        }
+        EXPECT_EQ(Span(out, 1500, 3072 - 1500), PatternsOf(std::vector<float>(3072 - 1500, 0.0f)));
+        // Fading in, on the sequence as it would have been.
+        for (int k = 1; k <= 1200; ++k) {
+            const double factor = k < 960 ? k * (1.0 / 960) : 1.0;
+            ASSERT_EQ(BitsOf(out[3071 + k]), BitsOf(static_cast<float>(static_cast<double>(raw[3071 + k]) * factor)))
+                << "k " << k;
+        }
+        EXPECT_EQ(Span(out, 4400, 720), Span(raw, 4400, 720));
+        // Bypassed at activation: silent from the first sample.
+        enabled = 0.0f;
+        out.clear();
+        plugin.Activate();
+        block(64);
+        EXPECT_EQ(PatternsOf(out), PatternsOf(std::vector<float>(64, 0.0f)));
+    }
+}
+
+// What a host may get wrong: run before activate (the seed's sequence from
+// its start, as after activation), a sample rate of 0 or NaN (the level
+// jumps instead of gliding), a null buffer for an output.
+TEST(Lv2Library, RunBeforeActivateAndBadRates) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double rate : {0.0, nan, -1.0}) {
+        SCOPED_TRACE(rate);
+        float gain = 0.5f, range = 0.5f, sparse = 0.1f, seed = 3.0f, level = 0.0f;
+        Plugin plugin(kStereo, nullptr, rate);
+        plugin.Connect(kGain, &gain);
+        plugin.Connect(kRange, &range);
+        plugin.Connect(kSparse, &sparse);
+        plugin.Connect(kSeed, &seed);
+        plugin.Connect(kLevel, &level);
+        std::vector<float> out(256), more(256);
+        plugin.Connect(kOut, out.data());
+        plugin.Connect(kOutRight, nullptr);
+        plugin.Run(256);  // never activated
+        const auto raw = Expected(gain, range, sparse, 512, 3);
+        EXPECT_EQ(PatternsOf(out), Span(raw, 0, 256));
+        level = -20.0f;
+        plugin.Connect(kOut, more.data());
+        plugin.Run(256);
+        const double factor = krakle_daw::DecibelFactor(-20.0);
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_EQ(BitsOf(more[i]), BitsOf(static_cast<float>(static_cast<double>(raw[256 + i]) * factor))) << i;
+        }
+    }
 }
 
 // Stereo: Out L is the mono plug-in's sequence at the same seed, Out R a
@@ -294,14 +406,14 @@ TEST(Lv2Library, LevelAndLimit) {
 // change restarts both; an unconnected Out R leaves Out L as it is.
 TEST(Lv2Library, StereoPairFromOneSeed) {
     constexpr int n = 48000;
-    float gain = 0.5f, range = 0.5f, sparse = 0.1f, level = 0.0f, limit = 0.0f;
+    float gain = 0.5f, range = 0.5f, sparse = 0.1f, level = 0.0f, overs = 1.0f;
     auto connect_controls = [&](Plugin& plugin, float* seed) {
         plugin.Connect(kGain, &gain);
         plugin.Connect(kRange, &range);
         plugin.Connect(kSparse, &sparse);
         plugin.Connect(kSeed, seed);
         plugin.Connect(kLevel, &level);
-        plugin.Connect(kLimit, &limit);
+        plugin.Connect(kStereoOvers, &overs);
     };
     auto render = [&](float seed, bool right_connected, std::vector<float>& left, std::vector<float>& right) {
         left.assign(n, 0.0f);
@@ -467,7 +579,7 @@ public:
         m_plugin.Connect(kSparse, &m_sparse);
         m_plugin.Connect(kSeed, &m_seed);
         m_plugin.Connect(kLevel, &m_level);
-        m_plugin.Connect(kLimit, &m_limit);
+        m_plugin.Connect(m_stereo ? kStereoOvers : kControlsOvers, &m_overs);
         m_plugin.Connect(m_stereo ? kStereoPosition : kControlsPosition, m_transport.data());
         m_plugin.Connect(m_stereo ? kStereoFollow : kControlsFollow, &m_follow);
         m_plugin.Activate();
@@ -492,14 +604,9 @@ public:
 private:
     Plugin m_plugin;
     bool m_stereo;
-    float m_gain = 0.5f, m_range = 0.5f, m_sparse = 0.1f, m_seed, m_level = 0.0f, m_limit = 0.0f, m_follow;
+    float m_gain = 0.5f, m_range = 0.5f, m_sparse = 0.1f, m_seed, m_level = 0.0f, m_overs = 1.0f, m_follow;
     Transport m_transport;
 };
-
-std::vector<uint32_t> Span(const std::vector<float>& samples, size_t from, size_t count) {
-    return PatternsOf(std::vector<float>(samples.begin() + static_cast<std::ptrdiff_t>(from),
-                                         samples.begin() + static_cast<std::ptrdiff_t>(from + count)));
-}
 
 // With a seed and follow on, the sample at timeline frame F is the same
 // whenever the host's transport places it there: a render from frame 0, one

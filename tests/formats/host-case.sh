@@ -235,7 +235,7 @@ lv2info_fields)
     for uri in "$PER_SAMPLE" "$CONTROLS" "$STEREO"; do
         info=$(lv2info "$uri") || fail "lv2info $uri"
         grep -q $'^\tClass: *Generator Plugin$' <<<"$info" || fail "$uri is not a generator"
-        grep -q 'Optional Features: *http://lv2plug.in/ns/lv2core#hardRTCapable' <<<"$info" ||
+        grep -A3 'Optional Features:' <<<"$info" | grep -q 'http://lv2plug.in/ns/lv2core#hardRTCapable' ||
             fail "$uri does not declare hardRTCapable"
         grep -q $'^\tAuthor: *The Krakle developers$' <<<"$info" || fail "$uri names no maintainer"
     done
@@ -243,8 +243,10 @@ lv2info_fields)
     controls_lines="0 gain Gain 0.000000 1.000000 0.500000
 1 range Range 0.000000 1.000000 0.500000
 2 sparse Sparse 0.000000 1.500000 0.400000"
-    shaping_lines="5 level Level -60.000000 12.000000 0.000000
-6 limit Limit 0.000000 1.000000 1.000000"
+    level_line="5 level Level -60.000000 12.000000 0.000000
+6 latency Latency 0.000000 0.000000 -"
+    switches_lines="enabled Enabled 0.000000 1.000000 1.000000
+overs Allow 0.000000 1.000000 0.000000"
     expected_per_sample="0 gain Gain - - -
 1 range Range - - -
 2 sparse Sparse - - -
@@ -253,23 +255,35 @@ $seed_line"
     expected_controls="$controls_lines
 3 out Out - - -
 $seed_line
-$shaping_lines
+$level_line
 7 position Position - - -
-8 follow Follow 0.000000 1.000000 1.000000"
+8 follow Follow 0.000000 1.000000 1.000000
+$(paste -d' ' <(printf '9\n10\n') <(echo "$switches_lines"))"
     expected_stereo="$controls_lines
 3 out_l Out - - -
 $seed_line
-$shaping_lines
+$level_line
 7 out_r Out - - -
 8 position Position - - -
-9 follow Follow 0.000000 1.000000 1.000000"
+9 follow Follow 0.000000 1.000000 1.000000
+$(paste -d' ' <(printf '10\n11\n') <(echo "$switches_lines"))"
     [ "$(port_table "$PER_SAMPLE")" = "$expected_per_sample" ] ||
         fail "per-sample ports: $(port_table "$PER_SAMPLE")"
     [ "$(port_table "$CONTROLS")" = "$expected_controls" ] ||
         fail "controls ports: $(port_table "$CONTROLS")"
     [ "$(port_table "$STEREO")" = "$expected_stereo" ] ||
         fail "stereo ports: $(port_table "$STEREO")"
-    lv2info "$PER_SAMPLE" | grep -A2 $'^\tPort 0:' | grep -q 'lv2core#AudioPort' || fail "gain is not audio-rate"
+    # The per-sample inputs are control voltages; the DAW plug-ins state their
+    # latency (none) and take the host's bypass.
+    for port in 0 1 2; do
+        lv2info "$PER_SAMPLE" | grep -A2 $'^\tPort '"$port:" | grep -q 'lv2core#CVPort' || fail "per-sample port $port is not CV"
+    done
+    for uri in "$CONTROLS" "$STEREO"; do
+        lv2info "$uri" | grep -A6 $'^\tPort 6:' | grep -q 'Designation: *http://lv2plug.in/ns/lv2core#latency' ||
+            fail "$uri: port 6 is not the latency"
+        lv2info "$uri" | grep -A5 $'^\t\tSymbol: *enabled' | grep -q 'Designation: *http://lv2plug.in/ns/lv2core#enabled' ||
+            fail "$uri: enabled is not the bypass"
+    done
     lv2info "$CONTROLS" | grep -A2 $'^\tPort 0:' | grep -q 'lv2core#ControlPort' || fail "gain is not a control"
     lv2info "$STEREO" | grep -A6 $'^\tPort 7:' | grep -q 'port-groups#right' || fail "out_r is not the right channel"
     # The factory presets, for both DAW plug-ins and not for the per-sample one.
@@ -283,36 +297,37 @@ $shaping_lines
     [ -z "$(preset_names "$PER_SAMPLE")" ] || fail "the per-sample plug-in lists presets: $(preset_names "$PER_SAMPLE")"
     ;;
 lv2_metadata_valid)
-    # The bundle against the LV2 schemas Debian ships (every .ttl under
-    # /usr/lib/lv2, the rdf, owl and doap vocabularies of schemas.lv2 among them).
-    mapfile -t schemas < <(find /usr/lib/lv2 -name '*.ttl' | sort)
+    # The bundle against the LV2 specification's own bundles only (its
+    # vocabularies, and the rdf, owl and doap ones of schemas.lv2): other
+    # plug-ins installed beside them (Ardour's, x42's, a user's) are not ours
+    # to judge, and their errors must not fail this test.
+    schemas=()
+    for spec in $LV2_SPEC_BUNDLES; do
+        [ -f "$LV2_SPEC_DIR/$spec.lv2/manifest.ttl" ] || fail "no $LV2_SPEC_DIR/$spec.lv2 (the LV2 specification, lv2-dev)"
+        mapfile -t -O "${#schemas[@]}" schemas < <(find "$LV2_SPEC_DIR/$spec.lv2" -name '*.ttl' | sort)
+    done
     sord_validate "${schemas[@]}" "$BUILD_DIR"/lv2/krakle.lv2/*.ttl >validate.log 2>&1 ||
         { cat validate.log; fail "sord_validate found errors"; }
     grep -q '^Found 0 errors' validate.log || { cat validate.log; fail "sord_validate did not say 0 errors"; }
     if grep -qi warning validate.log; then cat validate.log; fail "sord_validate warned"; fi
     ;;
-lv2apply_matches_zthost)
-    lv2apply -i "$inputs/inputs3.wav" -o lv2apply.wav -c seed 1 "$PER_SAMPLE"
-    zthost_render zthost.wav "$n" "$inputs/gain.wav" "$inputs/range.wav" "$inputs/sparse.wav"
-    same lv2apply.wav zthost.wav
-    ;;
 lv2file_blocks_match_zthost)
-    # lv2file hands -0 on as +0: zthost gets the inputs as the plug-in got them.
-    zthost_render zthost.wav "$n" "$inputs/lv2file-gain.wav" "$inputs/lv2file-range.wav" "$inputs/lv2file-sparse.wav"
+    # Krakle in blocks of 37 (chunks and remainders) and 4096: zthost's samples.
+    zthost_render zthost.wav "$n" 0.3 0.8 0.9
     for block in 37 4096; do
-        # --ignore-clipping: lv2file's clipping check rewrites samples beyond +-1.
-        lv2file -i "$inputs/inputs3.wav" -o "lv2file-$block.wav" -b "$block" --ignore-clipping \
-            -c 1:gain -c 2:range -c 3:sparse -p seed:1 "$PER_SAMPLE" >/dev/null
+        lv2file -i "$inputs/silence.wav" -o "lv2file-$block.wav" -b "$block" --ignore-clipping \
+            -p seed:1 -p gain:0.3 -p range:0.8 -p sparse:0.9 "$CONTROLS" >/dev/null
         same "lv2file-$block.wav" zthost.wav
     done
     ;;
 lv2file_controls_match_zthost)
-    # settings: lv2file parameters | zthost constants (the plug-in's defaults where none is set)
+    # settings: lv2file parameters | zthost constants (the plug-in's defaults
+    # where none is set; NaN takes the default, values out of range are clamped)
     while IFS='|' read -r parameters constants; do
         read -r gain range sparse <<<"$constants"
         name=$(tr ' :' '_=' <<<"$parameters")
         # shellcheck disable=SC2086
-        lv2file -i "$inputs/silence.wav" -o "lv2file$name.wav" --ignore-clipping -p seed:1 -p limit:0 $parameters \
+        lv2file -i "$inputs/silence.wav" -o "lv2file$name.wav" --ignore-clipping -p seed:1 -p overs:1 $parameters \
             "$CONTROLS" >/dev/null
         zthost_render "zthost$name.wav" "$n" "$gain" "$range" "$sparse"
         same "lv2file$name.wav" "zthost$name.wav"
@@ -321,20 +336,26 @@ lv2file_controls_match_zthost)
 -p gain:1 -p range:1 -p sparse:1.5|1 1 1.5
 |0.5 0.5 0.4
 -p gain:nan -p range:nan -p sparse:nan|0.5 0.5 0.4
--p gain:10 -p range:10 -p sparse:7|10 10 7
--p gain:-0.5 -p range:-0.5 -p sparse:0.2|-0.5 -0.5 0.2
+-p gain:10 -p range:10 -p sparse:7|1 1 1.5
+-p gain:-0.5 -p range:-inf -p sparse:inf|0 0 1.5
 TABLE
-    # The limit, on by default, holds the module's +-10 within full scale, in
-    # both DAW plug-ins.
+    # Without overs (the default) the samples are zthost's through the limit,
+    # in both DAW plug-ins: Sparse 1.32 has peaks of 4 in 48000 frames.
+    "$SIGNALS" pad "$inputs/silence.wav" silence48k.wav 28000
+    zthost_render peaks.wav 48000 1 1 1.32
+    "$ZTHOST" stats peaks.wav | grep -q 'beyond +-1 (clips) [1-9]' || fail "no peaks to limit: $("$ZTHOST" stats peaks.wav)"
+    "$SIGNALS" limit peaks.wav peaks-limited.wav
     for uri in "$CONTROLS" "$STEREO"; do
-        lv2file -i "$inputs/silence.wav" -o limited.wav --ignore-clipping -p seed:1 \
-            -p gain:10 -p range:10 -p sparse:7 "$uri" >/dev/null
-        "$ZTHOST" stats limited.wav | grep -q 'peak 1 ' || fail "$uri: $("$ZTHOST" stats limited.wav)"
-        if "$ZTHOST" stats limited.wav | grep -q 'beyond +-1 (clips) [1-9]'; then fail "$uri: samples beyond +-1"; fi
+        lv2file -i silence48k.wav -o limited.wav --ignore-clipping -p seed:1 \
+            -p gain:1 -p range:1 -p sparse:1.32 "$uri" >/dev/null
+        if [ "$uri" = "$STEREO" ]; then
+            mkdir limited && "$SIGNALS" split limited.wav limited && mv limited/1.wav limited.wav
+        fi
+        same limited.wav peaks-limited.wav
     done
     ;;
 lv2_seeds)
-    run() { lv2apply -i "$inputs/inputs3.wav" -o "$1" -c seed "$2" "$PER_SAMPLE"; }
+    run() { lv2file -i "$inputs/silence.wav" -o "$1" -p seed:"$2" "$CONTROLS" >/dev/null; }
     run seed5-a.wav 5
     run seed5-b.wav 5
     same seed5-a.wav seed5-b.wav
@@ -352,23 +373,20 @@ lv2_seeds)
     run seed-negative.wav -3
     differ seed-negative.wav seed0-a.wav
     ;;
-lv2apply_valgrind)
-    valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
-        --errors-for-leak-kinds=definite,indirect,possible --log-file=valgrind.log \
-        lv2apply -i "$inputs/inputs3.wav" -o valgrind.wav -c seed 1 "$PER_SAMPLE" ||
-        { cat valgrind.log; fail "valgrind found errors"; }
-    [ ! -s valgrind.log ] || { cat valgrind.log; fail "valgrind reported"; }
-    zthost_render zthost.wav "$n" "$inputs/gain.wav" "$inputs/range.wav" "$inputs/sparse.wav"
-    same valgrind.wav zthost.wav
-    # The stereo plug-in, level and limit at work (blocks of 37: chunks and
-    # remainders). Memory errors only: lv2file leaks blocks of its own, and
-    # the run above checks the plug-in's instances for leaks.
-    valgrind -q --error-exitcode=99 --leak-check=no --log-file=valgrind-stereo.log \
-        lv2file -i "$inputs/silence.wav" -o valgrind-stereo.wav -b 37 --ignore-clipping -p seed:1 \
-        -p gain:10 -p range:10 -p sparse:7 -p level:-3 "$STEREO" >/dev/null ||
-        { cat valgrind-stereo.log; fail "valgrind found errors in the stereo plug-in"; }
-    [ ! -s valgrind-stereo.log ] || { cat valgrind-stereo.log; fail "valgrind reported on the stereo plug-in"; }
-    "$ZTHOST" stats valgrind-stereo.wav | grep -q '2 channels\|channel 2' || fail "no stereo file: $("$ZTHOST" stats valgrind-stereo.wav)"
+lv2_valgrind)
+    # Both DAW plug-ins under valgrind in lv2file, in blocks of 37 with the
+    # level ramp, the limit and the bypass fade at work: no memory error, and
+    # no leak from our code (lv2file leaks blocks of its own, never through
+    # krakle.so).
+    for uri in "$CONTROLS" "$STEREO"; do
+        valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+            --errors-for-leak-kinds=none --num-callers=30 --log-file=valgrind.log \
+            lv2file -i "$inputs/silence.wav" -o valgrind.wav -b 37 --ignore-clipping -p seed:1 \
+            -p gain:1 -p range:1 -p sparse:1.32 -p level:-3 -p enabled:0 "$uri" >/dev/null ||
+            { cat valgrind.log; fail "valgrind found errors in $uri"; }
+        if grep -q 'krakle' valgrind.log; then cat valgrind.log; fail "valgrind reported on our code in $uri"; fi
+    done
+    "$ZTHOST" stats valgrind.wav | grep -q '2 channels\|channel 2' || fail "no stereo file: $("$ZTHOST" stats valgrind.wav)"
     ;;
 lv2_install)
     # cmake --install of the lv2 component, into DESTDIR: the whole bundle, and
@@ -382,11 +400,53 @@ lv2_install)
     LV2_PATH="$dir/dest$LV2_INSTALL_DIR:/usr/lib/lv2" lv2info "$CONTROLS" | grep -q "Bundle: *file://$bundle/" ||
         fail "lv2info does not find the installed bundle"
     ;;
+lv2_user_copy)
+    # A user's copy in ~/.lv2 beside the package's in /usr/lib/lv2, in lilv's
+    # default order (~/.lv2 first): which one a lilv host loads. lilv takes
+    # the higher version of a plug-in, and of equal versions the first on
+    # the path, so an older user copy gives way to an upgraded package but
+    # one of the package's own version hides it (README: remove the copy).
+    # user copy's version | the copy lilv loads
+    minor=$(sed -n 's/^ *lv2:minorVersion \([0-9]*\) ;$/\1/p' "$BUILD_DIR/lv2/krakle.lv2/manifest.ttl" | sort -u)
+    micro=$(sed -n 's/^ *lv2:microVersion \([0-9]*\) ;$/\1/p' "$BUILD_DIR/lv2/krakle.lv2/manifest.ttl" | sort -u)
+    [ -n "$minor" ] && [ -n "$micro" ] || fail "no version in the bundle's manifest"
+    while read -r copy_minor copy_micro loaded; do
+        rm -rf user system && mkdir -p user/.lv2 system
+        cp -r "$BUILD_DIR/lv2/krakle.lv2" system/
+        cp -r "$BUILD_DIR/lv2/krakle.lv2" user/.lv2/
+        sed -i -e "s/lv2:minorVersion $minor ;/lv2:minorVersion $copy_minor ;/" \
+               -e "s/lv2:microVersion $micro ;/lv2:microVersion $copy_micro ;/" user/.lv2/krakle.lv2/manifest.ttl
+        case $loaded in user) want="$dir/user/.lv2/krakle.lv2/" ;; *) want="$dir/system/krakle.lv2/" ;; esac
+        for uri in "$PER_SAMPLE" "$CONTROLS" "$STEREO"; do
+            got=$(LV2_PATH="$dir/user/.lv2:$dir/system" lv2info "$uri" 2>/dev/null | sed -n 's/^[[:space:]]*Bundle:[[:space:]]*file:\/\///p')
+            [ "$got" = "$want" ] ||
+                fail "user copy $copy_minor.$copy_micro beside the package's $minor.$micro: lilv loads '$got', not the $loaded copy"
+        done
+        echo "user copy $copy_minor.$copy_micro beside the package's $minor.$micro: lilv loads the $loaded copy"
+    done <<TABLE
+$minor $micro user
+$((minor - 1)) $micro package
+$minor $((micro + 1)) user
+TABLE
+    ;;
+dpf_install)
+    # cmake --install of the vst3 and clap components, into DESTDIR: both
+    # bundles with their binaries, both .clap files, nothing else.
+    DESTDIR="$dir/dest" cmake --install "$BUILD_DIR" --component vst3 >/dev/null
+    DESTDIR="$dir/dest" cmake --install "$BUILD_DIR" --component clap >/dev/null
+    for name in krakle krakle-stereo; do
+        [ -f "$dir/dest$VST3_INSTALL_DIR/$name.vst3/Contents/x86_64-linux/$name.so" ] || fail "$name.vst3 not installed"
+        [ -f "$dir/dest$CLAP_INSTALL_DIR/$name.clap" ] || fail "$name.clap not installed"
+    done
+    [ "$(find "$dir/dest" -type f | wc -l)" -eq 4 ] || fail "install wrote more than the plug-ins: $(find "$dir/dest" -type f)"
+    ;;
 ecasound_matches_zthost)
     # ecasound 2.9 sets every control it is not given to 0 (the plug-in's
-    # defaults do not count), so every line lists all seven controls: gain,
-    # range, sparse, seed, level, limit, follow (it passes no transport). Its output writer clips to +-1 (NaN
-    # to +1) and flushes subnormals; zthost's samples get the same rule.
+    # defaults do not count), so every line lists the controls in port order
+    # up to the bypass: gain, range, sparse, seed, level, latency (an output
+    # ecasound lists too: any value), follow, enabled (1: playing); Allow
+    # overs, the last, is left to ecasound's 0, so the limit holds. It passes no transport. Its output writer clips to +-1
+    # (NaN to +1) and flushes subnormals; zthost's samples get the same rule.
     # From frame 0 on, bit for bit.
     eca() { ecasound -q -z:nodb -f:f32_le,"$1",48000 "${@:2}" >eca.log 2>&1 || { cat eca.log; fail "ecasound $*"; }; }
     while IFS='|' read -r controls constants; do
@@ -398,24 +458,168 @@ ecasound_matches_zthost)
         "$SIGNALS" ecasound "zthost-$name.wav" "zthost-$name-written.wav"
         same "eca-$name.wav" "zthost-$name-written.wav"
     done <<'TABLE'
-0.3,0.8,0.9,1,0,0,0|0.3 0.8 0.9
-0.5,0.5,0.4,1,0,1,1|0.5 0.5 0.4
-10,10,7,1,0,1,0|10 10 7
+0.3,0.8,0.9,1,0,0,0,1|0.3 0.8 0.9
+0.5,0.5,0.4,1,0,0,1,1|0.5 0.5 0.4
+10,10,7,1,0,0,0,1|1 1 1.5
 TABLE
-    # The bare plug-in: every control 0, so Gain 0 and silence.
+    # Limited by default: Sparse 1.32 peaks at 4 in its first second; halved
+    # after the plug-in (-ea:50, exact), a limited peak leaves as 0.5, one
+    # let through (overs on) reaches ecasound's clip at 1.
+    eca 1 -i null -o:limited.wav -elv2:"$CONTROLS,1,1,1.32,1,0,0,0,1" -ea:50 -t:1
+    "$ZTHOST" stats limited.wav | grep -q 'peak 0.5 ' || fail "ecasound's Krakle is not limited: $("$ZTHOST" stats limited.wav)"
+    eca 1 -i null -o:overs.wav -elv2:"$CONTROLS,1,1,1.32,1,0,0,0,1,1" -ea:50 -t:1
+    "$ZTHOST" stats overs.wav | grep -q 'peak 1 ' || fail "overs on did not let the peaks through: $("$ZTHOST" stats overs.wav)"
+    # The bare plug-in: every control 0, so Gain 0 and bypassed: silence.
     eca 1 -i null -o:bare.wav -elv2:"$CONTROLS" -t:0.1
     "$ZTHOST" stats bare.wav | grep -q 'peak 0 ' || fail "the bare line is not silent: $("$ZTHOST" stats bare.wav)"
     # Stereo: Out L is the mono sequence at the same seed, Out R another.
-    eca 2 -i null -o:stereo.wav -elv2:"$STEREO,0.3,0.8,0.9,1,0,0,0" -t:0.5
+    eca 2 -i null -o:stereo.wav -elv2:"$STEREO,0.3,0.8,0.9,1,0,0,0,1" -t:0.5
     mkdir stereo && "$SIGNALS" split stereo.wav stereo
-    same stereo/1.wav eca-0.3_0.8_0.9_1_0_0_0.wav
+    same stereo/1.wav eca-0.3_0.8_0.9_1_0_0_0_1.wav
     differ stereo/2.wav stereo/1.wav
-    # Per-sample: the three channels feed Gain, Range and Sparse; channel 1 is Out.
-    eca 3 -i:"$inputs/inputs3.wav" -o:per-sample.wav -elv2:"$PER_SAMPLE,1"
-    mkdir per-sample && "$SIGNALS" split per-sample.wav per-sample
-    zthost_render zthost.wav "$n" "$inputs/gain.wav" "$inputs/range.wav" "$inputs/sparse.wav"
-    "$SIGNALS" ecasound zthost.wav zthost-written.wav
-    same per-sample/1.wav zthost-written.wav
+    ;;
+gstreamer_matches_zthost)
+    # GStreamer's lv2 element as a source: every on/off control starts off
+    # there whatever the bundle says, so Allow overs is off and the limit
+    # holds; Enabled is an integer control, so its default of 1 counts. The
+    # samples are zthost's through the limit, in Krakle and in Krakle
+    # Stereo's left channel (its right one another sequence). Its registry
+    # is the case's own, so the user's is never touched.
+    export GST_REGISTRY="$dir/registry.bin"
+    gst() {
+        local element="$1" channels="$2" out="$3"
+        timeout 60 gst-launch-1.0 -q "$element" num-buffers=47 "${@:4}" ! \
+            "audio/x-raw,format=F32LE,rate=48000,channels=$channels" ! wavenc ! filesink location="$out" \
+            >gst.log 2>&1 || { cat gst.log; fail "gst-launch-1.0 $element"; }
+    }
+    zthost_render peaks.wav 48000 1 1 1.32
+    "$SIGNALS" limit peaks.wav peaks-limited.wav
+    gst urn-krakle-lv2-krakle-controls 1 mono.wav seed=1 gain=1 range=1 sparse=1.32
+    [ "$(frames mono.wav)" -eq 48128 ] || fail "GStreamer wrote $(frames mono.wav) frames, not 48128"
+    "$SIGNALS" cut mono.wav mono48k.wav 0 48000
+    same mono48k.wav peaks-limited.wav
+    gst urn-krakle-lv2-krakle-stereo 2 stereo.wav seed=1 gain=1 range=1 sparse=1.32
+    "$SIGNALS" cut stereo.wav stereo48k.wav 0 48000
+    mkdir stereo && "$SIGNALS" split stereo48k.wav stereo
+    same stereo/1.wav peaks-limited.wav
+    differ stereo/2.wav stereo/1.wav
+    # Overs switched on lets the peaks through.
+    gst urn-krakle-lv2-krakle-controls 1 overs.wav seed=1 gain=1 range=1 sparse=1.32 overs=true
+    "$SIGNALS" cut overs.wav overs48k.wav 0 48000
+    same overs48k.wav peaks.wav
+    ;;
+clap_matches_zthost)
+    # Krakle and Krakle Stereo as CLAP plug-ins (DPF's wrapper over the DAW
+    # core) through clap_entry in our small host: zthost's samples, bit for
+    # bit, at rates from 8 kHz to 768 kHz and blocks from 1 to 8192 frames;
+    # the limit holds the peaks; NaN and out-of-range values take the
+    # default or are clamped; the transport rolling from frame 5000 (its song
+    # position, steady_time elsewhere; or steady_time alone) gives the
+    # samples of frames 5000 on; Out L of the stereo plug-in is the mono one.
+    clap() { "$CLAP_RENDER" "$CLAP_DIR/$1.clap" "${@:2}" >clap.log 2>&1 || { cat clap.log; fail "krakle_clap_render $*"; }; }
+    while IFS='|' read -r rate block parameters constants; do
+        read -r gain range sparse <<<"$constants"
+        name="$rate-$block-$(tr ' =' '_-' <<<"$parameters")"
+        # shellcheck disable=SC2086
+        clap krakle "clap-$name.wav" --frames 20000 --rate "$rate" --block "$block" --set 3=1 $parameters
+        "$ZTHOST" render "$MODULE" -o "zthost-$name.wav" --frames 20000 --rate "$rate" \
+            --set "Gain=$gain" --set "Range=$range" --set "Sparse=$sparse" >/dev/null
+        same "clap-$name.wav" "zthost-$name.wav"
+    done <<'TABLE'
+48000|1024||0.5 0.5 0.4
+8000|1|--set 0=0.3 --set 1=0.8 --set 2=0.9|0.3 0.8 0.9
+768000|8192|--set 0=nan --set 1=7 --set 2=-inf|0.5 1 0
+44100|37|--set 0=1 --set 1=1 --set 2=1.5 --set 4=nan --set 6=1|1 1 1.5
+TABLE
+    # A sample rate of 0 from the host: DPF says so on stderr, the samples are zthost's.
+    clap krakle rate0.wav --frames 20000 --rate 0 --set 3=1
+    same rate0.wav clap-48000-1024-.wav
+    zthost_render peaks.wav 48000 1 1 1.32
+    "$SIGNALS" limit peaks.wav peaks-limited.wav
+    clap krakle limited.wav --frames 48000 --set 3=1 --set 0=1 --set 1=1 --set 2=1.32
+    same limited.wav peaks-limited.wav
+    clap krakle overs.wav --frames 48000 --set 3=1 --set 0=1 --set 1=1 --set 2=1.32 --set 6=1
+    same overs.wav peaks.wav
+    zthost_render long.wav 25000 0.5 0.5 0.4
+    "$SIGNALS" cut long.wav from5000.wav 5000 20000
+    clap krakle rolling.wav --frames 20000 --block 512 --rolling 5000 --set 3=1
+    same rolling.wav from5000.wav
+    clap krakle steady.wav --frames 20000 --block 512 --steady-rolling 5000 --set 3=1
+    same steady.wav from5000.wav
+    # Parameter events at sample offsets act from their own sample: Gain
+    # 0.5 to 0.3 at frame 10000 and Sparse 0.4 to 0.9 at 10001, in the middle
+    # of a block of 4096, are zthost's render of those steps.
+    python3 - <<'EOF'
+import struct
+def wav(path, values):
+    data = struct.pack('<%df' % len(values), *values)
+    fmt = struct.pack('<HHIIHH', 3, 1, 48000, 48000 * 4, 4, 32)
+    with open(path, 'wb') as f:
+        f.write(b'RIFF' + struct.pack('<I', 4 + 8 + len(fmt) + 8 + len(data)) + b'WAVE')
+        f.write(b'fmt ' + struct.pack('<I', len(fmt)) + fmt + b'data' + struct.pack('<I', len(data)) + data)
+wav('gain-step.wav', [0.5] * 10000 + [0.3] * 10000)
+wav('sparse-step.wav', [0.4] * 10001 + [0.9] * 9999)
+EOF
+    zthost_render steps-zthost.wav 20000 gain-step.wav 0.5 sparse-step.wav
+    clap krakle steps.wav --frames 20000 --block 4096 --set 3=1 --event 10000:0=0.3 --event 10001:2=0.9
+    same steps.wav steps-zthost.wav
+    clap krakle-stereo stereo.wav --frames 20000 --block 333 --set 3=1
+    mkdir stereo && "$SIGNALS" split stereo.wav stereo
+    same stereo/1.wav clap-48000-1024-.wav
+    differ stereo/2.wav stereo/1.wav
+    # The bypass parameter: bypassed from the start, silence; bypassed at an
+    # event at frame 5500, zthost's samples up to there, a 20 ms fade (960
+    # frames) and silence after it.
+    clap krakle bypassed.wav --frames 4800 --set 7=1
+    "$ZTHOST" stats bypassed.wav | grep -q 'peak 0 ' || fail "bypassed, not silent: $("$ZTHOST" stats bypassed.wav)"
+    clap krakle fade.wav --frames 20000 --set 3=1 --event 5500:7=1
+    "$SIGNALS" cut fade.wav before.wav 0 5500
+    "$SIGNALS" cut clap-48000-1024-.wav reference-before.wav 0 5500
+    same before.wav reference-before.wav
+    "$SIGNALS" cut fade.wav after.wav 6460 13540
+    "$ZTHOST" stats after.wav | grep -q 'peak 0 ' || fail "not silent after the fade: $("$ZTHOST" stats after.wav)"
+    "$SIGNALS" cut fade.wav fading.wav 5500 959
+    if "$ZTHOST" stats fading.wav | grep -q 'peak 0 '; then fail "silent at once, no fade"; fi
+    ;;
+clap_valgrind)
+    # Both CLAP plug-ins in our host under valgrind: events splitting blocks
+    # of 333, the bypass, the transport, a state saved and loaded, blocks of
+    # 1 and of 8192 at 768 kHz, a foreign state: no memory error, no leak.
+    vg() {
+        valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+            --errors-for-leak-kinds=definite,indirect,possible --log-file=valgrind.log "$CLAP_RENDER" "$@" >clap.log 2>&1 ||
+            { cat valgrind.log clap.log; fail "valgrind found errors: krakle_clap_render $*"; }
+        [ ! -s valgrind.log ] || { cat valgrind.log; fail "valgrind reported: krakle_clap_render $*"; }
+    }
+    vg "$CLAP_DIR/krakle-stereo.clap" a.wav --frames 20000 --block 333 --set 3=1 --event 10000:0=0.3 \
+        --event 10001:2=0.9 --event 15000:7=1 --rolling 5000 --save state.bin
+    vg "$CLAP_DIR/krakle.clap" b.wav --frames 2000 --block 1 --load state.bin --params
+    vg "$CLAP_DIR/krakle.clap" c.wav --frames 3000 --block 8192 --rate 768000 --load "$CLAP_DIR/krakle.clap"
+    ;;
+clap_state)
+    # The seed and every parameter in the host's saved state, restored into a
+    # new instance: the same samples. A state with NaN and values out of range
+    # loads them clamped; a foreign blob leaves the defaults.
+    clap() { "$CLAP_RENDER" "$CLAP_DIR/krakle.clap" "$@" >clap.out 2>clap.log || { cat clap.log; fail "krakle_clap_render $*"; }; }
+    clap saved.wav --frames 4800 --set 3=7 --set 0=0.3 --save state.bin
+    clap restored.wav --frames 4800 --load state.bin --params
+    same restored.wav saved.wav
+    grep -qx '3 Seed 0 999 0 7' clap.out || fail "the seed was not restored: $(cat clap.out)"
+    printf '__dpf_parameters_begin__\0gain\0nan\0sparse\0001e30\0seed\0-5\0level\0inf\0__dpf_parameters_end__\0' >odd.bin
+    clap odd.wav --frames 64 --load odd.bin --params
+    expected='0 Gain 0 1 0.5 0.5
+1 Range 0 1 0.5 0.5
+2 Sparse 0 1.5 0.4 1.5
+3 Seed 0 999 0 0
+4 Level -60 12 0 12
+5 Follow timeline 0 1 1 1
+6 Allow overs 0 1 0 0
+7 Bypass 0 1 0 0'
+    [ "$(cat clap.out)" = "$expected" ] || fail "odd state: $(cat clap.out)"
+    head -c 4096 "$CLAP_DIR/krakle.clap" >foreign.bin
+    clap foreign.wav --frames 64 --load foreign.bin --params
+    [ "$(cat clap.out)" = "$(sed 's/^\(2 Sparse.*\) 1.5$/\1 0.4/; s/^\(4 Level.*\) 12$/\1 0/' <<<"$expected")" ] ||
+        fail "a foreign state changed the parameters: $(cat clap.out)"
     ;;
 pd_matches_zthost)
     # Six krakle~ fed Gain 0.7 as a number, Range and Sparse as signals from
@@ -524,7 +728,7 @@ jalv_controls_on_block_boundaries)
     # console (by symbol, then by index): each cycle is wholly one setting,
     # and the settings follow each other, so each change lands on a block start.
     run() {
-        jalv_start "$CONTROLS" -c seed=1 -c limit=0
+        jalv_start "$CONTROLS" -c seed=1
         probe_start rec --frames 48000 --record kj:out --at 0 start
         sleep 0.25
         jalv_say "gain = 0.3"
@@ -549,7 +753,7 @@ jalv_seed_next_block)
     # from its start, zthost's. Following the rolling transport: from a block
     # start on, seed 1's sequence at the timeline frames, and none before.
     free() {
-        jalv_start "$CONTROLS" -c seed=2 -c limit=0 -c follow=0
+        jalv_start "$CONTROLS" -c seed=2 -c follow=0
         probe_start free --frames 36000 --record kj:out
         sleep 0.3
         jalv_say "seed = 1"
@@ -557,7 +761,7 @@ jalv_seed_next_block)
         jalv_stop
     }
     follow() {
-        jalv_start "$CONTROLS" -c seed=2 -c limit=0
+        jalv_start "$CONTROLS" -c seed=2
         probe_start follow --frames 36000 --record kj:out --at 0 start
         sleep 0.3
         jalv_say "seed = 1"
@@ -576,12 +780,14 @@ jalv_seed_next_block)
     [ "$runs" = "0 1" ] || fail "following the timeline, the cycles matched seed 1's as \"$runs\", not \"0 1\""
     ;;
 jalv_state_restores_seed)
-    # A session's state as lilv saves it (a folder with manifest.ttl and
-    # state.ttl: seed 1, Gain 0.3, limit off), restored by jalv -l: from the
-    # first cycle on, Krakle plays seed 1's samples at the timeline frames.
-    # Then a preset of ours that sets seed 1 (a bundle of its own on
-    # LV2_PATH), chosen on jalv's console while seed 2 plays: seed 1 from the
-    # next block on.
+    # A session's state as lilv saved it with the bundle before Allow overs
+    # (a folder with manifest.ttl and state.ttl: seed 1, Gain 1, Range 1,
+    # Sparse 1.32 and the old "limit" port off), restored by jalv -l: from the
+    # first cycle on, Krakle plays seed 1's samples at the timeline frames,
+    # limited (the old port is gone, Allow overs keeps its default). Then a
+    # user's preset saved the same way (a bundle of its own on LV2_PATH: seed
+    # 1, "limit" off too), chosen on jalv's console while seed 2 plays: seed
+    # 1 from the next block on.
     mkdir -p session bundles/presets.lv2
     ports() {
         local symbol value sep=""
@@ -599,20 +805,20 @@ jalv_state_restores_seed)
     printf '%s\n<state.ttl>\n\ta pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <state.ttl> .\n' \
         "$prefixes" "$CONTROLS" >session/manifest.ttl
     { printf '%s\n<>\n\ta pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:label "A session" ;\n' "$prefixes" "$CONTROLS"
-      ports <<<$'gain 0.3\nrange 0.5\nsparse 0.4\nseed 1.0\nlevel 0.0\nlimit 0.0\nfollow 1.0'; } >session/state.ttl
+      ports <<<$'gain 1.0\nrange 1.0\nsparse 1.32\nseed 1.0\nlevel 0.0\nlimit 0.0\nfollow 1.0'; } >session/state.ttl
     printf '%s\n<urn:krakle:test:seed-one>\n\ta pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:seeAlso <seed-one.ttl> .\n' \
         "$prefixes" "$CONTROLS" >bundles/presets.lv2/manifest.ttl
     { printf '%s\n<urn:krakle:test:seed-one>\n\ta pset:Preset ;\n\tlv2:appliesTo <%s> ;\n\trdfs:label "Seed one" ;\n' \
           "$prefixes" "$CONTROLS"
-      ports <<<$'seed 1.0'; } >bundles/presets.lv2/seed-one.ttl
+      ports <<<$'seed 1.0\nlimit 0.0'; } >bundles/presets.lv2/seed-one.ttl
     restored() {
         jalv_start "$CONTROLS" -l session
-        probe_start restored --frames 24000 --record kj:out --at 0 start
+        probe_start restored --frames 48000 --record kj:out --at 0 start
         probe_wait restored
         jalv_stop
     }
     preset() {
-        LV2_PATH="$dir/bundles:$LV2_PATH" jalv_start "$CONTROLS" -c seed=2 -c limit=0
+        LV2_PATH="$dir/bundles:$LV2_PATH" jalv_start "$CONTROLS" -c seed=2
         probe_start preset --frames 36000 --record kj:out --at 0 start
         sleep 0.3
         jalv_say presets  # jalv 1.6.6 finds a preset among those it has listed
@@ -621,19 +827,63 @@ jalv_state_restores_seed)
         probe_wait preset
         jalv_stop
     }
-    zthost_render gain0.3.wav 48000 0.3 0.5 0.4
+    zthost_render peaks.wav 96000 1 1 1.32
+    "$SIGNALS" limit peaks.wav peaks-limited.wav
     zthost_render ref.wav 48000 0.5 0.5 0.4
     jack_start
     without_xruns restored
     grep -q '^seed = 1\.' jalv.log || { cat jalv.log; fail "jalv did not restore the seed"; }
-    timeline_matches restored 1 gain0.3.wav >matches.txt
+    timeline_matches restored 1 peaks-limited.wav >matches.txt
     runs=$(match_runs <matches.txt)
-    [ "$runs" = "1" ] || fail "the restored state played \"$runs\", not seed 1's samples (\"1\")"
+    [ "$runs" = "1" ] || fail "the restored state played \"$runs\", not seed 1's limited samples (\"1\")"
+    # The recording held peaks the limit stopped: it reached full scale.
+    "$ZTHOST" stats restored.wav | grep -q 'peak 1 ' || fail "no peak reached the limit: $("$ZTHOST" stats restored.wav)"
     without_xruns preset
     grep -q '^seed = 1\.' jalv.log || { cat jalv.log; fail "jalv did not apply the preset"; }
     timeline_matches preset 1 ref.wav >matches.txt
     runs=$(match_runs <matches.txt)
     [ "$runs" = "0 1" ] || fail "with the preset, the cycles matched seed 1's as \"$runs\", not \"0 1\""
+    ;;
+jalv_level_glides)
+    # Krakle at seed 1 (overs on, so the samples are only scaled), following
+    # the transport from frame 0; Level set to -20 dB on the console. The
+    # cycles before it are zthost's at their frames; from a block start on,
+    # the level glides over 960 frames (20 ms at 48 kHz: 3.75 cycles of 256,
+    # so four cycles match neither), and then every cycle is zthost's times
+    # the factor of -20 dB, to the bit.
+    run() {
+        jalv_start "$CONTROLS" -c seed=1 -c overs=1
+        probe_start rec --frames 48000 --record kj:out --at 0 start
+        sleep 0.3
+        jalv_say "level = -20"
+        probe_wait rec
+        jalv_stop
+    }
+    zthost_render raw.wav 96000 0.5 0.5 0.4
+    "$SIGNALS" scale raw.wav low.wav 0x1.9999999999997p-4  # DecibelFactor(-20)
+    jack_start
+    without_xruns run
+    timeline_matches rec 1 raw.wav low.wav >matches.txt
+    runs=$(match_runs <matches.txt)
+    [ "$runs" = "1 0 2" ] || fail "the cycles matched 0 dB, neither and -20 dB as \"$runs\", not \"1 0 2\""
+    gliding=$(grep -c ' 0$' matches.txt)
+    [ "$gliding" -eq 4 ] || fail "$gliding cycles in the glide, not 4"
+    # The host's bypass (lv2:enabled) to 0 the same way: four cycles fade,
+    # then silence (+0), while the timeline goes on.
+    bypass() {
+        jalv_start "$CONTROLS" -c seed=1 -c overs=1
+        probe_start bypass --frames 48000 --record kj:out --at 0 start
+        sleep 0.3
+        jalv_say "enabled = 0"
+        probe_wait bypass
+        jalv_stop
+    }
+    "$SIGNALS" pad "$inputs/silence.wav" silence.wav 76000
+    without_xruns bypass
+    timeline_matches bypass 1 raw.wav silence.wav >bypass.txt
+    runs=$(match_runs <bypass.txt)
+    [ "$runs" = "1 0 2" ] || fail "bypassed, the cycles matched the noise, neither and silence as \"$runs\", not \"1 0 2\""
+    [ "$(grep -c ' 0$' bypass.txt)" -eq 4 ] || fail "$(grep -c ' 0$' bypass.txt) cycles in the fade, not 4"
     ;;
 jalv_transport_same_frames)
     # Krakle Stereo at seed 1, following the transport that the probe moves:
@@ -642,7 +892,7 @@ jalv_transport_same_frames)
     # Out L is zthost's at its timeline frames, and Out R plays again
     # exactly what it played at those frames before.
     run() {
-        jalv_start "$STEREO" -c seed=1 -c limit=0
+        jalv_start "$STEREO" -c seed=1
         probe_start rec --frames 40000 --record kj:out_l --record kj:out_r \
             --at 0 start --at 12000 locate:6000 --at 18000 stop --at 19200 locate:3000 \
             --at 20000 start --at 28000 locate:3000 --at 34000 locate:3000
@@ -703,7 +953,7 @@ jalv_valgrind)
     # zthost's at their frames.
     jack_start
     JALV_WRAPPER="valgrind -q --error-exitcode=99 --leak-check=no --log-file=valgrind.log" \
-        jalv_start "$CONTROLS" -c seed=1 -c limit=0
+        jalv_start "$CONTROLS" -c seed=1
     probe_start rec --timeout 90 --frames 24000 --record kj:out --at 0 start --at 12000 locate:6000
     probe_wait rec
     jalv_say "seed = 3"

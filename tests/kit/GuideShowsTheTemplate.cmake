@@ -1,17 +1,32 @@
-# Every cpp and cmake block of the module guide is a verbatim piece of the
-# template project it walks through, so the guide shows what CI builds.
+# The module guide shows the template project whole: every cpp and cmake
+# block of the guide is a verbatim piece of the template, and together the
+# blocks hold every line of every template file, so an author with only the
+# guide and the kit has all of it, and the guide shows what CI builds.
+# Blocks fenced as "cpp sketch" show what the template does not have (several
+# outputs, events) and are left out of the comparison.
 # Run as: cmake -DGUIDE=<docs/writing-a-module.md> -DTEMPLATE=<examples/template> -P GuideShowsTheTemplate.cmake
-# (Walked with string(FIND): the code holds semicolons, which CMake lists split.)
+# (the tree's or the installed ones). Walked with string(FIND): the code holds
+# semicolons, which CMake lists split.
 cmake_minimum_required(VERSION 3.25)
+get_filename_component(TEMPLATE "${TEMPLATE}" ABSOLUTE)
 file(READ ${GUIDE} guide)
-file(GLOB_RECURSE files ${TEMPLATE}/*.cpp ${TEMPLATE}/*.h ${TEMPLATE}/CMakeLists.txt)
+file(GLOB_RECURSE files RELATIVE ${TEMPLATE} ${TEMPLATE}/*.cpp ${TEMPLATE}/*.h ${TEMPLATE}/CMakeLists.txt)
+list(SORT files)
+list(LENGTH files count)
+if(count LESS 4)
+    message(FATAL_ERROR "${TEMPLATE}: only ${count} source files (${files})")
+endif()
 set(sources "")
+set(index 0)
 foreach(file ${files})
-    file(READ ${file} text)
+    file(READ ${TEMPLATE}/${file} text)
     string(APPEND sources "${text}\n\n")
+    set(left_${index} "${text}")  # what no block shows yet
+    math(EXPR index "${index} + 1")
 endforeach()
 
 set(blocks 0)
+set(sketches 0)
 set(rest "${guide}")
 while(TRUE)
     string(FIND "${rest}" "```" open)
@@ -37,10 +52,23 @@ while(TRUE)
         if(at EQUAL -1)
             message(FATAL_ERROR "this ${language} block of ${GUIDE} is not in ${TEMPLATE}:\n${code}")
         endif()
+        set(index 0)
+        foreach(file ${files})
+            string(REPLACE "${code}" "" left_${index} "${left_${index}}")
+            math(EXPR index "${index} + 1")
+        endforeach()
         math(EXPR blocks "${blocks} + 1")
+    elseif(language STREQUAL "cpp sketch")
+        math(EXPR sketches "${sketches} + 1")
     endif()
 endwhile()
-if(blocks LESS 5)
-    message(FATAL_ERROR "${GUIDE}: only ${blocks} code blocks found; the guide walks through the template")
-endif()
-message(STATUS "${blocks} code blocks of ${GUIDE} are in ${TEMPLATE}")
+
+set(index 0)
+foreach(file ${files})
+    string(STRIP "${left_${index}}" left)
+    if(NOT left STREQUAL "")
+        message(FATAL_ERROR "${GUIDE} does not show all of ${TEMPLATE}/${file}; no block holds:\n${left}")
+    endif()
+    math(EXPR index "${index} + 1")
+endforeach()
+message(STATUS "${blocks} code blocks of ${GUIDE} show all of ${TEMPLATE} (${files}); ${sketches} sketches beside")

@@ -16,6 +16,7 @@
 
 #include "noise/math/NoiseBits.h"
 #include "noise/NoiseConstants.h"
+#include "noise/math/PreciseExp2.h"
 #include "noise/math/SparseCurve.h"
 #include "noise/RenderPath.h"
 
@@ -60,46 +61,10 @@ inline double SparseOfPattern(uint32_t pattern) {
 // relative, in double-double throughout: far more exact than the fast path
 // (about 2^-62), so that the distance of pow's result measured against it
 // is pow's own and not the fast path's error.
-inline noise::detail::Exp2Parts<double> PreciseExp2Minus(double s) {
-    constexpr double kRoundToInteger = 0x1.8p52;
-    constexpr double kSplitter = 134217729.0;  // 2^27 + 1: splits a double into two 26-bit halves
-    constexpr double kLn2Hi = 0x1.62e43p-1;    // ln 2 to 21 bits, so products with halves are exact
-    constexpr double kLn2Lo = -0x1.05c610ca86c39p-29;
-    const double a = s * -256.0;
-    const double n_bits = a + kRoundToInteger;
-    const double n = n_bits - kRoundToInteger;
-    const double r = (a - n) * (1.0 / 256.0);
-    const double r_split = r * kSplitter;
-    const double r_hi = r_split - (r_split - r);
-    const double r_lo = r - r_hi;
-    const double x1 = r_hi * kLn2Hi;
-    const double x2 = r_lo * kLn2Hi + r * kLn2Lo;
-    const double xh = x1 + x2;
-    const double xl = x2 - (xh - x1);
-    const double poly = 1.0 / 2.0 + xh * (1.0 / 6.0 + xh * (1.0 / 24.0 + xh * (1.0 / 120.0 + xh * (1.0 / 720.0))));
-    const double el = xl + (xh * xl + (xh * xh) * poly);
-    const double* entry = &noise::kExp2Table[4 * (noise::LowBits(n_bits) & 255u)];
-    const double th = entry[0];
-    const double tl = entry[1];
-    const double th_split = th * kSplitter;
-    const double th_hi = th_split - (th_split - th);
-    const double th_lo = th - th_hi;
-    const double xh_split = xh * kSplitter;
-    const double xh_hi = xh_split - (xh_split - xh);
-    const double xh_lo = xh - xh_hi;
-    const double p = th * xh;
-    const double p_err = ((th_hi * xh_hi - p) + th_hi * xh_lo + th_lo * xh_hi) + th_lo * xh_lo;
-    const double sum = th + p;
-    const double sum_err = p - (sum - th);
-    const double rest = sum_err + (p_err + (tl + (th * el + tl * xh)));
-    const double scale = noise::AndBits(noise::ShiftBitsLeft<44>(n_bits), noise::detail::kSignAndExponentBits);
-    return {sum, rest, scale};
-}
-
 // How far beyond half an ulp pow's result p lies from the exact value of
 // 2^(-s), in ulp; 0 where p is the double nearest to it.
 inline double DistancePastHalf(double s, double p) {
-    const noise::detail::Exp2Parts<double> y = PreciseExp2Minus(s);
+    const noise::detail::Exp2Parts<double> y = noise::detail::PreciseExp2Minus(s);
     const double power_of_k = noise::AddBits(1.0, y.scale);
     const double p_unscaled = p / power_of_k;
     const double nearest = y.sum + y.rest;
@@ -112,7 +77,7 @@ inline double DistancePastHalf(double s, double p) {
 // How far the fast path's value lies from the exact one, in ulp of the
 // exact value's double: what the margin has to cover beside pow's distance.
 inline double FastError(double s) {
-    const noise::detail::Exp2Parts<double> exact = PreciseExp2Minus(s);
+    const noise::detail::Exp2Parts<double> exact = noise::detail::PreciseExp2Minus(s);
     const noise::detail::Exp2Parts<double> fast = noise::detail::Exp2Minus(s);
     const double nearest = exact.sum + exact.rest;
     const double ulp = noise::AndBits(nearest, noise::detail::kExponentBits) * 0x1p-52;

@@ -62,6 +62,7 @@ public:
         properties->name = index == 0 ? "In" : "Out";
         properties->direction = index == 0 ? PIN_INPUT : PIN_OUTPUT;
         properties->datatype = DT_FSAMPLE;
+        properties->default_text = index == 0 ? "0" : nullptr;
         properties->value_address = index == 0 ? static_cast<void*>(&m_in) : static_cast<void*>(&m_out);
         return true;
     }

@@ -1,7 +1,8 @@
 // zthost's file handling on every platform it builds for (on Windows under
 // wine): an output replaces its file only on Commit and leaves no temporary
 // file either way; temporaries of ended processes are found and removed,
-// those of running ones kept; files are told apart by what they are.
+// those of running ones and those still locked kept; files are told apart by
+// what they are.
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -19,6 +20,7 @@
 
 #include "AtomicOutput.h"
 #include "FileIdentity.h"
+#include "SystemFiles.h"
 #include "TempFiles.h"
 #include "ZthostError.h"
 
@@ -97,6 +99,29 @@ TEST(OutputFiles, TemporariesOfEndedProcessesAreRemovedAndOthersKept) {
     EXPECT_NE(notes[0].find(stale), std::string::npos) << notes[0];
     EXPECT_NE(notes[0].find("process " + std::to_string(ended) + ", which has ended"), std::string::npos) << notes[0];
     EXPECT_EQ(NamesIn(files.Path("")), kept);
+}
+
+// Whose writer still holds its lock is kept whatever its name says (a writer
+// in another PID namespace or on another machine); an empty file that nobody
+// locks may be a writer's between creating and locking it, and is kept too.
+TEST(OutputFiles, TemporariesStillLockedOrJustCreatedAreKept) {
+    TempFiles files;
+    const long ended = EndedProcess();
+    ASSERT_GT(ended, 0);
+    const std::string locked = ".zthost-" + std::to_string(ended) + "-7.tmp";
+    const std::string empty = ".zthost-" + std::to_string(ended) + "-8.tmp";
+    const int fd = zthost::sys::CreateLocked(files.Path(locked));
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(zthost::sys::WriteSome(fd, "data", 4), 4);
+    files.Write(empty, "");
+    EXPECT_EQ(zthost::RemoveStaleTemporaries(files.Path("new.wav")), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(files.Path("")), (std::set<std::string>{locked, empty}));
+    // Once its writer closes it, it is stale.
+    ASSERT_TRUE(zthost::sys::CloseFile(fd));
+    const std::vector<std::string> notes = zthost::RemoveStaleTemporaries(files.Path("new.wav"));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(locked), std::string::npos) << notes[0];
+    EXPECT_EQ(NamesIn(files.Path("")), std::set<std::string>{empty});
 }
 
 TEST(OutputFiles, FilesAreToldApartByWhatTheyAreNotHowTheyAreSpelt) {

@@ -1,6 +1,7 @@
 #include "ZthostProgram.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,14 +48,31 @@ ProgramRun RunProgram(const std::vector<std::string>& program, const std::string
     const std::string out_path = std::filesystem::absolute(scratch_folder + "/program-stdout.txt").string();
     const std::string err_path = std::filesystem::absolute(scratch_folder + "/program-stderr.txt").string();
 
+    const bool stdout_closed = conditions.stdout_file == kClosed;
+    const std::string stdout_path = conditions.stdout_file.empty() || stdout_closed ? out_path : conditions.stdout_file;
+    std::string terminal_path;
+    int terminal = -1;
+    if (conditions.stderr_terminal) {
+        terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || ::grantpt(terminal) != 0 || ::unlockpt(terminal) != 0) return ProgramRun{};
+        terminal_path = ::ptsname(terminal);
+    }
+    // Held open here too until the program ends, so that reading the
+    // terminal waits for its output instead of ending before it starts.
+    const int terminal_side = terminal >= 0 ? ::open(terminal_path.c_str(), O_RDWR | O_NOCTTY) : -1;
+
     // Only async-signal-safe calls between fork and exec.
     const pid_t child = ::fork();
     if (child == 0) {
-        const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = ::open(stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = conditions.stderr_terminal ? ::dup(terminal_side)
+                                                   : ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0) ::_exit(127);
         ::dup2(out, 1);
-        ::dup2(err, 2);
+        ::dup2(conditions.stderr_is_stdout ? out : err, 2);
+        for (int fd : {out, err, terminal, terminal_side})
+            if (fd > 2) ::close(fd);
+        if (stdout_closed) ::close(1);
         if (!conditions.folder.empty() && ::chdir(conditions.folder.c_str()) != 0) ::_exit(127);
         // Signals as a terminal would deliver them, whatever the test runner does.
         for (int signal_number = 1; signal_number < NSIG; ++signal_number) ::signal(signal_number, SIG_DFL);
@@ -75,6 +93,14 @@ ProgramRun RunProgram(const std::vector<std::string>& program, const std::string
     ProgramRun run;
     run.pid = child;
     if (child < 0) return run;
+    // What the program writes to the terminal, read as it comes so that it never waits on a full one.
+    std::string shown;
+    std::thread reader;
+    if (terminal >= 0)
+        reader = std::thread([terminal, &shown] {
+            char buffer[4096];
+            for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, static_cast<size_t>(got));
+        });
     int status = 0;
     bool ended = false;
     if (conditions.signal_when_writing > 0) {
@@ -91,8 +117,14 @@ ProgramRun RunProgram(const std::vector<std::string>& program, const std::string
     if (!ended) ::waitpid(child, &status, 0);
     if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    run.out = FileBytes(out_path);
-    run.err = FileBytes(err_path);
+    if (terminal >= 0) {
+        // The last writer has gone: the read ends (EIO).
+        ::close(terminal_side);
+        reader.join();
+        ::close(terminal);
+    }
+    run.out = conditions.stdout_file.empty() || stdout_closed ? FileBytes(out_path) : std::string();
+    run.err = conditions.stderr_terminal ? shown : conditions.stderr_is_stdout ? std::string() : FileBytes(err_path);
     return run;
 }
 

@@ -26,8 +26,15 @@ struct ProgramConditions {
     int signal_when_writing = 0;
     std::string watch_folder;
     std::string folder;      // the working folder, or "" for this one
+    // Instead of the scratch file: a file stdout is opened on ("/dev/full"),
+    // or kClosed for a stdout that is closed when the program starts.
+    std::string stdout_file;
+    bool stderr_is_stdout = false;  // 2>&1
+    bool stderr_terminal = false;   // stderr a terminal (a pseudo-terminal; what it shows goes to err)
     std::string path_first;  // a folder put first in PATH, or ""
 };
+
+constexpr const char* kClosed = "(closed)";
 
 // Runs argv (argv[0] is the program's path) with every signal at its
 // default, as a shell started from a terminal has them; stdout and stderr go

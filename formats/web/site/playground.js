@@ -1,256 +1,312 @@
-// The playground page: the controls, the live graph (the Krakle worklet, its
-// modulation, a level control, an analyser for the plots), the plots, the
-// presets and the download. window.playground is what the browser tests use.
-import { loadModule, makeNode, renderOffline, wavFile } from './krakle-render.js';
+// The playground page: the controls, the one live graph (a Krakle worklet
+// node in playground mode, an analyser for the plots), the meter, the
+// presets from the list every format uses, the plots, the download and the
+// link to share. window.playground is what the browser tests use.
+import { controlValue, kControlNames, kControls, kSeedMax, parseSeed } from './krakle-engine.js';
+import { loadModule, makeNode, renderSettings, wavFile } from './krakle-render.js';
+import { drawHistogram, drawSpectrum, drawWaveform, idealLaw } from './plots.js';
 
 const $ = (id) => document.getElementById(id);
 const kRate = 48000;
 
-// The named starting points: the three controls, and the modulation.
-const presets = {
-    white: { gain: 0.5, range: 1, sparse: 0, lfoDepth: 0, envDepth: 0 },
-    hiss: { gain: 0.12, range: 0.5, sparse: 0.25, lfoDepth: 0, envDepth: 0 },
-    rain: { gain: 0.45, range: 1, sparse: 0.85, lfoRate: 0.3, lfoDepth: 0.15, envDepth: 0 },
-    crackle: { gain: 0.8, range: 1, sparse: 1.2, lfoDepth: 0, envDepth: 0 },
-    clicks: { gain: 1, range: 1, sparse: 1.45, lfoDepth: 0, envRate: 2, envDepth: 0.6 },
-};
-
-const controls = ['gain', 'range', 'sparse', 'level', 'lfo-rate', 'lfo-depth', 'env-rate', 'env-depth'];
-const value = (id) => Number($(id).value);
-function settings() {
-    return {
-        gain: value('gain'), range: value('range'), sparse: value('sparse'),
-        lfoRate: value('lfo-rate'), lfoDepth: value('lfo-depth'),
-        envRate: value('env-rate'), envDepth: value('env-depth'),
-        seed: Math.min(16777216, Math.max(1, Math.floor(value('seed')) || 1)),
-    };
-}
-
-// The modulation around a Krakle node: a sine LFO added to Sparse, and a
-// repeating decay (a sawtooth shaped into e^(-6 t) over each period) on
-// Gain, which then goes between Gain (1 - depth) and Gain. With a depth of
-// 0 a parameter receives exactly its slider's value. Returns update(s).
-function modulate(context, node, s) {
-    const lfo = new OscillatorNode(context, { type: 'sine', frequency: s.lfoRate });
-    const lfoDepth = new GainNode(context, { gain: s.lfoDepth });
-    lfo.connect(lfoDepth).connect(node.parameters.get('sparse'));
-    const envelope = new OscillatorNode(context, { type: 'sawtooth', frequency: s.envRate });
-    const curve = new Float32Array(1025);
-    for (let i = 0; i < curve.length; ++i) curve[i] = Math.exp(-6 * (i / (curve.length - 1)));
-    const shape = new WaveShaperNode(context, { curve });
-    const envDepth = new GainNode(context, { gain: 0 });
-    envelope.connect(shape).connect(envDepth).connect(node.parameters.get('gain'));
-    lfo.start(0);
-    envelope.start(0);
-    const update = (t) => {
-        node.parameters.get('gain').value = t.gain * (1 - t.envDepth);
-        node.parameters.get('range').value = t.range;
-        node.parameters.get('sparse').value = t.sparse;
-        lfo.frequency.value = t.lfoRate;
-        lfoDepth.gain.value = t.lfoDepth;
-        envelope.frequency.value = t.envRate;
-        envDepth.gain.value = t.gain * t.envDepth;
-    };
-    update(s);
-    return update;
-}
-
 let flavour = 'plain';
 let module = null;
-let live = null; // { context, node, level, analyser, update, report }
+let presets = [];
+let seed = 1;        // the seed in use: the last valid one typed
+let seedValid = true; // whether the seed field holds it
+let engineStatus = '';  // which module plays, for the status line
 
-async function start() {
-    const context = new AudioContext({ sampleRate: kRate, latencyHint: 'playback' });
-    const s = settings();
-    const { node } = await makeNode(context, module, s.seed);
-    const update = modulate(context, node, s);
-    const level = new GainNode(context, { gain: levelGain() });
-    const analyser = new AnalyserNode(context, { fftSize: 2048 });
-    node.connect(analyser);
-    node.connect(level).connect(context.destination);
-    let latest = { gain: 0, range: 0, sparse: 0, quanta: 0 };
-    const waiting = [];
-    node.port.onmessage = (event) => {
-        if (event.data.type !== 'report') return;
-        latest = event.data;
-        while (waiting.length) waiting.shift()(latest);
-    };
-    const report = () => new Promise((resolve) => {
-        waiting.push(resolve);
-        node.port.postMessage({ type: 'report' });
-    });
-    const poll = setInterval(() => node.port.postMessage({ type: 'report' }), 100);
-    await context.resume();
-    live = { context, node, level, analyser, update, report, poll, latest: () => latest };
-    $('play').textContent = 'Stop';
-    histogram.fill(0);
-    requestAnimationFrame(draw);
+// ---- the settings -----------------------------------------------------------
+function settings() {
+    const s = { seed, limit: $('limit').checked };
+    for (const name of kControlNames) s[name] = Number($(name).value);
+    return s;
 }
 
-async function stop() {
-    if (!live) return;
-    clearInterval(live.poll);
-    const { context } = live;
-    live = null;
-    $('play').textContent = 'Play';
-    await context.close();
-}
-
-// The level control: quiet by default, squared for an even feel.
-const levelGain = () => value('level') * value('level');
+const digits = (name) => Math.max(0, -Math.floor(Math.log10(kControls[name].step)));
+const shown = (name, v) => `${v.toFixed(digits(name))}${kControls[name].unit ? ` ${kControls[name].unit}` : ''}`;
 
 function showValues() {
-    for (const id of controls) $(`${id}-value`).textContent = String(Number($(id).value));
+    for (const name of kControlNames) $(`${name}-value`).textContent = shown(name, Number($(name).value));
+    const s = settings();
+    if (seedValid) $('share').href = shareLink(s); else $('share').removeAttribute('href');
+    const note = modulationNote(s);
+    $('plot-note').textContent = note ? `Modulation on: ${note}.` : 'No modulation: the settings are held.';
 }
 
-function controlsChanged() {
+function modulationNote(s) {
+    const parts = [];
+    if (s.lfoDepth > 0) parts.push(`LFO on Sparse ${s.lfoRate} Hz, depth ${s.lfoDepth}`);
+    if (s.envDepth > 0) parts.push(`envelope on Gain ${s.envRate} Hz, depth ${s.envDepth}`);
+    return parts.join('; ');
+}
+
+// The controls changed (a slider, a preset, a link): the sound follows, smoothed.
+function settingsChanged() {
     showValues();
-    if (live) {
-        live.update(settings());
-        live.level.gain.value = levelGain();
+    if (graph) graph.node.port.postMessage({ type: 'settings', settings: settings() });
+    histogram.fill(0);
+    if (!playing) drawPlots();
+}
+
+function setControls(values) {
+    for (const [name, v] of Object.entries(values)) $(name).value = String(v);
+}
+
+// A preset sets every control it owns: Gain, Range, Sparse, Level, the
+// limit (on), and the modulation (the page's defaults where it gives none).
+function applyPreset(preset) {
+    const modulation = preset.playground || {};
+    const values = { gain: preset.gain, range: preset.range, sparse: preset.sparse, level: preset.level };
+    for (const name of ['lfoRate', 'lfoDepth', 'envRate', 'envDepth']) {
+        values[name] = controlValue(name, modulation[name]) ?? kControls[name].value;
+    }
+    setControls(values);
+    $('limit').checked = true;
+    for (const button of document.querySelectorAll('#presets button')) {
+        button.setAttribute('aria-pressed', String(button.dataset.preset === preset.id));
+    }
+    $('preset-comment').textContent = preset.comment;
+    settingsChanged();
+}
+
+function clearPreset() {
+    for (const button of document.querySelectorAll('#presets button')) button.setAttribute('aria-pressed', 'false');
+    $('preset-comment').textContent = '';
+}
+
+// ---- the seed ---------------------------------------------------------------
+function seedTyped() {
+    const text = $('seed').value;
+    const parsed = parseSeed(text);
+    seedValid = parsed !== null;
+    $('seed').setAttribute('aria-invalid', String(!seedValid));
+    $('seed-error').hidden = seedValid;
+    if (!seedValid) {
+        $('seed-error').textContent = `Refused: "${text}" is not a whole number from 1 to ${kSeedMax}. ` +
+            `Still playing seed ${seed}; download and link wait for a valid seed.`;
+    } else if (parsed !== seed) {
+        seed = parsed;
+        if (graph) graph.node.port.postMessage({ type: 'seed', seed });
+        histogram.fill(0);
+    }
+    $('download').disabled = !seedValid || !module;
+    showValues();
+}
+
+// ---- the link to share --------------------------------------------------------
+function shareLink(s) {
+    const params = new URLSearchParams();
+    params.set('seed', String(s.seed));
+    for (const name of kControlNames) params.set(name, String(s[name]));
+    return `${location.origin}${location.pathname}#${params}`;
+}
+
+// Takes the settings a link holds; what is out of range or not a number is
+// refused and named in the status line. The limit is not among them: a page
+// opened from a link plays with the limit on, whatever the link says, so
+// that no link can make the page louder than full scale.
+function applyLink(hash) {
+    const params = new URLSearchParams(hash.replace(/^#/, ''));
+    if ([...params.keys()].length === 0) return;
+    const refused = [];
+    const values = {};
+    for (const name of kControlNames) {
+        if (!params.has(name)) continue;
+        const v = controlValue(name, params.get(name));
+        if (v === null) refused.push(`${name}=${params.get(name)}`); else values[name] = v;
+    }
+    setControls(values);
+    if (params.has('seed')) {
+        $('seed').value = params.get('seed');
+        seedTyped();
+        if (!seedValid) refused.push(`seed=${params.get('seed')}`);
+    }
+    clearPreset();
+    settingsChanged();
+    $('status').textContent = `${engineStatus}. ` + (refused.length ? `The link's ${refused.join(', ')} refused ` +
+        '(out of range); the rest taken.' : 'Settings from the link.');
+}
+
+// ---- the one live graph ---------------------------------------------------------
+// Made at the first Play and kept for the visit; Stop fades out and suspends
+// its context, Play restarts the seed and fades in. Clicks set what is wanted;
+// one loop brings the graph there, one step at a time, so any order and
+// speed of clicks ends with the graph the button shows.
+let graph = null; // { context, node, analyser }
+let wanted = false;
+let playing = false;
+let busy = false;
+
+async function makeGraph() {
+    const context = new AudioContext({ sampleRate: kRate, latencyHint: 'interactive' });
+    try {
+        const { node } = await makeNode(context, module, seed, {}, { flavour, mode: 'playground', settings: settings() });
+        const analyser = new AnalyserNode(context, { fftSize: 4096, smoothingTimeConstant: 0.85 });
+        node.connect(context.destination, 0);
+        node.connect(analyser, 1);
+        const waiting = [];
+        node.port.onmessage = (event) => {
+            if (event.data.type === 'report') waiting.shift()?.(event.data);
+        };
+        const report = (meter = false) => new Promise((resolve) => {
+            waiting.push(resolve);
+            node.port.postMessage({ type: 'report', meter });
+        });
+        return { context, node, analyser, report };
+    } catch (error) {
+        await context.close();
+        throw error;
     }
 }
 
-function applyPreset(name) {
-    const p = presets[name];
-    const set = (id, v) => { if (v !== undefined) $(id).value = String(v); };
-    set('gain', p.gain); set('range', p.range); set('sparse', p.sparse);
-    set('lfo-rate', p.lfoRate); set('lfo-depth', p.lfoDepth);
-    set('env-rate', p.envRate); set('env-depth', p.envDepth);
-    controlsChanged();
+async function startPlaying() {
+    if (!graph) graph = await makeGraph();
+    graph.node.port.postMessage({ type: 'settings', settings: settings() });
+    graph.node.port.postMessage({ type: 'play' });
+    await graph.context.resume();
     histogram.fill(0);
+    meterPoll = setInterval(readMeter, 60);
+    if (!animating) {
+        animating = true;
+        requestAnimationFrame(frame);
+    }
 }
 
-// ---- the plots, drawn as zthost's plot draws them ---------------------------
+async function stopPlaying() {
+    clearInterval(meterPoll);
+    graph.node.port.postMessage({ type: 'stop' });
+    const until = performance.now() + 300;
+    while (performance.now() < until && !(await graph.report()).faded) {
+        await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+    await graph.context.suspend();
+    showMeter({ peak: 0, clipped: false });
+}
+
+async function reconcile() {
+    if (busy) return;
+    busy = true;
+    try {
+        while (playing !== wanted) {
+            if (wanted) await startPlaying(); else await stopPlaying();
+            playing = !playing;
+        }
+    } catch (error) {
+        wanted = false;
+        playing = false;
+        if (graph) await graph.context.suspend().catch(() => {});
+        $('status').textContent = `could not play: ${error.message}`;
+    } finally {
+        busy = false;
+        showTransport();
+    }
+}
+
+function showTransport() {
+    $('play').textContent = wanted ? 'Stop' : 'Play';
+    $('play').setAttribute('aria-pressed', String(wanted));
+}
+
+function togglePlay() {
+    wanted = !wanted;
+    showTransport();
+    reconcile();
+}
+
+// ---- the meter -------------------------------------------------------------------
+let meterPoll = 0;
+let clipUntil = 0;
+let loudest = 0;       // the largest peak since the tests last asked
+let clippedSince = false;
+
+async function readMeter() {
+    if (!graph || !playing) return;
+    const { meter } = await graph.report(true);
+    if (meter) showMeter(meter);
+}
+
+function showMeter({ peak, clipped }) {
+    loudest = Math.max(loudest, peak);
+    clippedSince ||= clipped;
+    const db = peak > 0 ? 20 * Math.log10(peak) : -Infinity;
+    $('meter-fill').style.width = `${Math.max(0, Math.min(1, (db + 60) / 60)) * 100}%`;
+    $('meter-value').textContent = Number.isFinite(db) ? `${db.toFixed(1)} dB` : '-∞ dB';
+    const now = performance.now();
+    if (clipped) clipUntil = now + 1000;
+    const lit = now < clipUntil;
+    $('clip').classList.toggle('lit', lit);
+    $('clip').setAttribute('aria-label', lit ? 'clipping: the limit is cutting samples' : 'no clipping');
+}
+
+// ---- the plots ---------------------------------------------------------------------
 const kBins = 101;
 const histogram = new Float64Array(kBins);
-const samples = new Float32Array(2048);
-const colours = { paper: '#ffffff', ink: '#1d2430', grid: '#e3dfd6', wave: '#2a6f97', ideal: '#d12e1f' };
+const wave = new Float32Array(2048);
+let spectrum = new Float32Array(2048).fill(-Infinity);
 
-// The truncated Cauchy law the samples follow for held settings: scale
-// h = Gain / tan(f pi / 2) with f = 1 - 2^(-10 Sparse), cut at +-Range.
-// null where the output is silence or the settings are out of its domain.
-function idealLaw(s) {
-    if (!(s.gain > 0) || !(s.range > 0)) return null;
-    const f = 1 - Math.pow(2, -10 * s.sparse);
-    const h = s.gain / Math.tan((f * Math.PI) / 2);
-    if (!Number.isFinite(h) || !(h > 0) || s.range / h < 0.012706204317510128) return null;
-    const norm = 2 * Math.atan(s.range / h);
-    const cdf = (y) => (y <= -s.range ? 0 : y >= s.range ? 1 : 0.5 + Math.atan(y / h) / norm);
-    return { h, probability: (low, high) => cdf(high) - cdf(low) };
-}
-
-function axes(g, width, height, title) {
-    g.fillStyle = colours.paper;
-    g.fillRect(0, 0, width, height);
-    g.fillStyle = colours.ink;
-    g.font = '14px system-ui, sans-serif';
-    g.fillText(title, 60, 20);
-}
-
-function drawWaveform(canvas) {
-    const g = canvas.getContext('2d');
-    const { width, height } = canvas;
-    axes(g, width, height, 'Waveform (the last 2048 samples)');
-    const top = 30, bottom = height - 20, left = 60, right = width - 20;
-    const y = (v) => top + ((1 - v) / 2) * (bottom - top);
-    g.strokeStyle = colours.grid;
-    g.fillStyle = colours.ink;
-    g.font = '12px system-ui, sans-serif';
-    for (const v of [-1, -0.5, 0, 0.5, 1]) {
-        g.beginPath(); g.moveTo(left, y(v)); g.lineTo(right, y(v)); g.stroke();
-        g.fillText(String(v), 24, y(v) + 4);
-    }
-    g.strokeStyle = colours.wave;
-    g.lineWidth = 1;
-    g.beginPath();
-    for (let i = 0; i < samples.length; ++i) {
-        const x = left + (i / (samples.length - 1)) * (right - left);
-        const v = Math.max(-1.05, Math.min(1.05, samples[i]));
-        if (i === 0) g.moveTo(x, y(v)); else g.lineTo(x, y(v));
-    }
-    g.stroke();
-}
-
-function drawHistogram(canvas, s) {
-    const g = canvas.getContext('2d');
-    const { width, height } = canvas;
-    axes(g, width, height, `Histogram of the samples (${kBins} bins, log count scale)`);
-    const top = 30, bottom = height - 30, left = 60, right = width - 20;
-    const bound = Math.max(s.range, 1e-3) * 1.1;
-    let total = 0, largest = 1;
-    for (const c of histogram) { total += c; largest = Math.max(largest, c); }
-    const y1 = Math.pow(10, Math.ceil(Math.log10(Math.max(10, largest * 1.5))));
-    const y = (count) => bottom - (Math.log10(Math.max(count, 1)) / Math.log10(y1)) * (bottom - top);
-    const x = (v) => left + ((v + bound) / (2 * bound)) * (right - left);
-    g.strokeStyle = colours.grid;
-    g.fillStyle = colours.ink;
-    g.font = '12px system-ui, sans-serif';
-    for (let t = 1; t <= y1; t *= 10) {
-        g.beginPath(); g.moveTo(left, y(t)); g.lineTo(right, y(t)); g.stroke();
-        g.fillText(t >= 1e4 ? `1e${Math.round(Math.log10(t))}` : String(t), 10, y(t) + 4);
-    }
-    for (const v of [-s.range, 0, s.range]) g.fillText(v.toFixed(2), x(v) - 12, bottom + 16);
-    const step = (2 * bound) / kBins;
-    g.fillStyle = colours.wave;
-    for (let b = 0; b < kBins; ++b) {
-        if (histogram[b] < 1) continue;
-        const x0 = x(-bound + b * step);
-        g.fillRect(x0, y(histogram[b]), Math.max(1, x(-bound + (b + 1) * step) - x0 - 1), bottom - y(histogram[b]));
-    }
-    const law = live && settings().lfoDepth === 0 && settings().envDepth === 0 ? idealLaw(s) : null;
-    if (law && total > 0) {
-        g.strokeStyle = colours.ideal;
-        g.lineWidth = 2;
-        g.beginPath();
-        let started = false;
-        for (let b = 0; b < kBins; ++b) {
-            const low = -bound + b * step;
-            const expected = total * law.probability(low, low + step);
-            if (expected < 1) { started = false; continue; }
-            const cx = x(low + step / 2);
-            if (!started) { g.moveTo(cx, y(expected)); started = true; } else g.lineTo(cx, y(expected));
-        }
-        g.stroke();
-        g.fillStyle = colours.ideal;
-        g.fillRect(right - 300, top + 6, 24, 3);
-        g.fillStyle = colours.ink;
-        g.fillText(`ideal truncated Cauchy (h = ${law.h.toPrecision(4)})`, right - 270, top + 12);
-    }
-}
-
-function draw() {
-    if (!live) return;
-    live.analyser.getFloatTimeDomainData(samples);
+function drawPlots() {
     const s = settings();
+    const note = modulationNote(s);
     const bound = Math.max(s.range, 1e-3) * 1.1;
-    for (let b = 0; b < kBins; ++b) histogram[b] *= 0.97;
-    for (const v of samples) {
-        const b = Math.floor(((v + bound) / (2 * bound)) * kBins);
-        histogram[Math.max(0, Math.min(kBins - 1, b))] += 1;
+    drawWaveform($('waveform'), wave, note ? `modulated: ${note}` : '');
+    drawHistogram($('histogram'), histogram, bound, note || !playing ? null : idealLaw(s),
+        note ? 'modulated: no ideal law' : '');
+    drawSpectrum($('spectrum'), spectrum, kRate, note ? 'modulated' : '');
+}
+
+let animating = false;
+function frame() {
+    if (!playing && !wanted) {
+        animating = false;
+        return;
     }
-    drawWaveform($('waveform'));
-    drawHistogram($('histogram'), s);
-    requestAnimationFrame(draw);
+    if (graph && playing) {
+        graph.analyser.getFloatTimeDomainData(wave);
+        if (spectrum.length !== graph.analyser.frequencyBinCount) spectrum = new Float32Array(graph.analyser.frequencyBinCount);
+        graph.analyser.getFloatFrequencyData(spectrum);
+        const bound = Math.max(settings().range, 1e-3) * 1.1;
+        for (let b = 0; b < kBins; ++b) histogram[b] *= 0.97;
+        for (const v of wave) {
+            const b = Math.floor(((v + bound) / (2 * bound)) * kBins);
+            histogram[Math.max(0, Math.min(kBins - 1, b))] += 1;
+        }
+        drawPlots();
+    }
+    requestAnimationFrame(frame);
+}
+
+// ---- render and download ---------------------------------------------------------
+// The current settings rendered as the download renders them (post: after
+// Level and the limit, as heard).
+function render(frames, post = false, s = settings()) {
+    return renderSettings({ flavour, settings: s, frames, rate: kRate, post });
+}
+
+function fileName(s) {
+    const modulation = [];
+    if (s.lfoDepth > 0) modulation.push(`lfo${s.lfoRate}Hz-depth${s.lfoDepth}`);
+    if (s.envDepth > 0) modulation.push(`env${s.envRate}Hz-depth${s.envDepth}`);
+    return `krakle-seed${s.seed}-gain${s.gain}-range${s.range}-sparse${s.sparse}-` +
+        `${modulation.length ? `modulated-${modulation.join('-')}` : 'unmodulated'}.wav`;
 }
 
 async function download() {
+    if (!seedValid) return;
     const s = settings();
     $('download').disabled = true;
     try {
-        const { samples: rendered } = await renderOffline({
-            flavour, seed: s.seed, frames: 5 * kRate, rate: kRate,
-            setup: (context, node) => modulate(context, node, s),
-        });
         const link = document.createElement('a');
-        link.href = URL.createObjectURL(wavFile(rendered, kRate));
-        link.download = `krakle-g${s.gain}-r${s.range}-s${s.sparse}-seed${s.seed}.wav`;
+        link.href = URL.createObjectURL(wavFile(await render(5 * kRate, false, s), kRate));
+        link.download = fileName(s);
         document.body.append(link);
         link.click();
         link.remove();
         setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    } catch (error) {
+        $('status').textContent = `could not render: ${error.message}`;
     } finally {
-        $('download').disabled = false;
+        $('download').disabled = !seedValid;
     }
 }
 
@@ -264,14 +320,65 @@ function inked(canvas) {
 
 window.playground = {
     loaded: false,
-    get playing() { return live !== null; },
+    get playing() { return playing; },
+    get wanted() { return wanted; },
+    get busy() { return busy; },
     get flavour() { return flavour; },
-    quanta: () => (live ? live.latest().quanta : 0),
-    report: () => (live ? live.report() : Promise.resolve(null)),
-    inkedPixels: () => ({ waveform: inked($('waveform')), histogram: inked($('histogram')) }),
+    get presets() { return presets; },
+    settings,
+    fileName,
+    render,
+    quanta: async () => (graph && playing ? (await graph.report()).quanta : 0),
+    report: () => (graph ? graph.report() : Promise.resolve(null)),
+    // The loudest peak the meter showed and whether it showed clipping, since the last call.
+    meter: () => {
+        const reading = { peak: loudest, clipped: clippedSince };
+        loudest = 0;
+        clippedSince = false;
+        return reading;
+    },
+    inkedPixels: () => ({ waveform: inked($('waveform')), histogram: inked($('histogram')),
+        spectrum: inked($('spectrum')) }),
 };
 
 async function load() {
+    for (const name of kControlNames) {
+        const input = $(name);
+        const c = kControls[name];
+        Object.assign(input, { min: String(c.min), max: String(c.max), step: String(c.step) });
+        input.value = String(c.value);
+        input.addEventListener('input', () => { clearPreset(); settingsChanged(); });
+    }
+    $('limit').addEventListener('change', () => { clearPreset(); settingsChanged(); });
+    $('seed').addEventListener('input', seedTyped);
+    $('play').addEventListener('click', togglePlay);
+    $('download').addEventListener('click', download);
+    $('copy-link').addEventListener('click', async () => {
+        if (!seedValid) {
+            $('status').textContent = `${engineStatus}. No link while the seed is refused.`;
+            return;
+        }
+        try {
+            await navigator.clipboard.writeText($('share').href);
+            $('status').textContent = 'Link copied.';
+        } catch {
+            $('status').textContent = 'Could not copy: use the link itself (right click or long press).';
+        }
+    });
+    window.addEventListener('resize', () => { if (!playing) drawPlots(); });
+    window.addEventListener('hashchange', () => applyLink(location.hash));
+
+    presets = (await (await fetch('presets.json')).json()).presets;
+    for (const preset of presets) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = preset.label;
+        button.title = preset.comment;
+        button.dataset.preset = preset.id;
+        button.setAttribute('aria-pressed', 'false');
+        button.addEventListener('click', () => applyPreset(preset));
+        $('presets').append(button);
+    }
     // SIMD where the browser validates it, else the plain module.
     try {
         module = await loadModule('simd');
@@ -280,22 +387,13 @@ async function load() {
         module = await loadModule('plain');
         flavour = 'plain';
     }
-    for (const id of controls) $(id).addEventListener('input', controlsChanged);
-    $('seed').addEventListener('change', () => {
-        if (live) live.node.port.postMessage({ type: 'seed', seed: settings().seed });
-        histogram.fill(0);
-    });
-    for (const button of document.querySelectorAll('button[data-preset]')) {
-        button.addEventListener('click', () => applyPreset(button.dataset.preset));
-    }
-    $('play').addEventListener('click', () => (live ? stop() : start()));
-    $('download').addEventListener('click', download);
+    engineStatus = `WebAssembly ${flavour === 'simd' ? 'SIMD' : '(plain)'}, 48 kHz`;
+    $('status').textContent = engineStatus;
     showValues();
-    drawWaveform($('waveform'));
-    drawHistogram($('histogram'), settings());
+    applyLink(location.hash);
+    drawPlots();
     $('play').disabled = false;
-    $('download').disabled = false;
-    $('status').textContent = `WebAssembly ${flavour === 'simd' ? 'SIMD' : '(plain)'}, 48 kHz`;
+    $('download').disabled = !seedValid;
     window.playground.loaded = true;
 }
 

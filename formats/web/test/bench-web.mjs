@@ -1,13 +1,11 @@
-// The browser build's speed beside the native one, in one run: ns per sample
-// of the WebAssembly noise entry in headless Chromium (plain and SIMD) and of
-// the native entry (web_native_speed: the processor's best path and the
-// SSE2 baseline), for the same inputs in blocks of 128 (an AudioWorklet's
-// render quantum): Gain 0.5, Range 0.5, Sparse 0.4 held, and all three
-// varying per sample. Prints a table with each figure's ratio to native SSE2
-// and to the native best path.
+// The browser build's speed: ns per sample of the WebAssembly noise entry in
+// headless Chromium (plain and SIMD) for the inputs of web_native_speed, in
+// blocks of 128 (an AudioWorklet's render quantum): Gain 0.5, Range 0.5,
+// Sparse 0.4 held, and all three varying per sample. Prints a line
+// "<case> <path> <ns per sample>" for each, as web_native_speed does;
+// bench/WebReport.py prints the table of both (scripts/bench-web.sh).
 //
-//   node bench-web.mjs --site build/wasm/site --native build/native
-import { execFileSync } from 'node:child_process';
+//   node bench-web.mjs --site build/wasm/site
 import { existsSync } from 'node:fs';
 import { delimiter, join, resolve } from 'node:path';
 
@@ -19,7 +17,6 @@ function option(name, fallback) {
     return at >= 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
 }
 const site = resolve(option('--site', 'build/wasm/site'));
-const native = resolve(option('--native', 'build/native'));
 
 function findChromium() {
     if (process.env.KRAKLE_CHROMIUM) return process.env.KRAKLE_CHROMIUM;
@@ -100,20 +97,4 @@ try {
     server.close();
     await browser.close();
 }
-const nativeOutput = execFileSync(join(native, 'bench/web_native_speed'), { encoding: 'utf8' });
-for (const line of nativeOutput.trim().split('\n')) {
-    const [name, path, ns] = line.split(' ');
-    figures[`${name} ${path}`] = Number(ns);
-}
-
-console.log('ns per sample, blocks of 128 (the best of five runs of 0.3 s); ratios to native SSE2 and native best');
-console.log('case     path             ns/sample   / sse2   / best');
-for (const name of ['held', 'varying']) {
-    for (const path of ['chromium-plain', 'chromium-simd', 'native-sse2', 'native-best']) {
-        const ns = figures[`${name} ${path}`];
-        const sse2 = ns / figures[`${name} native-sse2`];
-        const best = ns / figures[`${name} native-best`];
-        const figure = (x, width) => x.toFixed(2).padStart(width);
-        console.log(`${name.padEnd(8)} ${path.padEnd(16)} ${figure(ns, 9)}   ${figure(sse2, 6)}   ${figure(best, 6)}`);
-    }
-}
+for (const [name, ns] of Object.entries(figures)) console.log(`${name} ${ns}`);

@@ -16,6 +16,8 @@ import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 
 import { cases } from './cases.mjs';
+import { engineTests } from './engine-tests.mjs';
+import { pageTests } from './page-tests.mjs';
 import { readFloatWav, writeFloatWav } from './wav.mjs';
 import { serve } from '../serve.mjs';
 
@@ -33,14 +35,22 @@ const nodeOnly = process.argv.includes('--node-only');
 
 let passed = 0;
 let failed = 0;
+// Each check fails after kCheckSeconds instead of waiting for ever (a page
+// that never answers).
+const kCheckSeconds = Number(process.env.KRAKLE_CHECK_SECONDS || 180);
 async function check(name, body) {
+    let timer;
     try {
-        await body();
+        await Promise.race([body(), new Promise((resolve, reject) => {
+            timer = setTimeout(() => reject(new Error(`no result within ${kCheckSeconds} s`)), kCheckSeconds * 1000);
+        })]);
         ++passed;
         console.log(`ok    ${name}`);
     } catch (error) {
         ++failed;
         console.log(`FAIL  ${name}\n      ${String(error && error.message || error).split('\n').join('\n      ')}`);
+    } finally {
+        clearTimeout(timer);
     }
 }
 function expect(condition, message) {
@@ -145,6 +155,39 @@ for (const flavour of kFlavours) {
         expect(exports.krakle_render(0) === 0 && exports.krakle_state() === 5, 'a count of 0 rendered');
         expect(exports.krakle_render(size + 1) === size, 'more than a block rendered');
     });
+    await check(`${flavour}: voices render apart from one another, 1023 open at most, a closed one renders nothing`, () => {
+        const { exports } = instantiate(flavour);
+        const testCase = cases[5];
+        const size = exports.krakle_block_frames();
+        const views = ['gain', 'range', 'sparse'].map((n) => new Float32Array(exports.memory.buffer, exports[`krakle_${n}`](), size));
+        const out = new Float32Array(exports.memory.buffer, exports.krakle_out(), size);
+        const opened = [];
+        for (let voice; (voice = exports.krakle_voice_open()) >= 0;) opened.push(voice);
+        expect(opened.length === 1023 && opened[0] === 1 && opened[1022] === 1023, `opened ${opened.length} voices`);
+        // Two voices interleaved block by block give each its own sequence: seed 1's and seed 12345's.
+        exports.krakle_voice_start(7, 1);
+        exports.krakle_voice_start(900, 12345);
+        const got = [new Float32Array(testCase.frames), new Float32Array(testCase.frames)];
+        for (let done = 0; done < testCase.frames; done += 128) {
+            for (const [k, voice] of [[0, 7], [1, 900]]) {
+                for (const [i, name] of ['gain', 'range', 'sparse'].entries()) views[i].set(testCase[name].subarray(done, done + 128));
+                exports.krakle_voice_render(voice, 128);
+                got[k].set(out.subarray(0, 128), done);
+            }
+        }
+        const problem = difference(got[0], references[5]) ||
+            difference(got[1], nodeRender(instantiate(flavour).exports, testCase, 128, 12345));
+        expect(problem === null, problem);
+        exports.krakle_voice_close(7);
+        out.fill(5);
+        expect(exports.krakle_voice_render(7, 128) === 0 && out[0] === 5 && exports.krakle_voice_state(7) === 0,
+            'a closed voice rendered');
+        expect(exports.krakle_voice_render(-1, 128) === 0 && exports.krakle_voice_render(1024, 128) === 0,
+            'a voice out of range rendered');
+        exports.krakle_voice_close(0);
+        expect(exports.krakle_render(16) === 16, 'closing voice 0 closed it');
+        expect(exports.krakle_voice_open() === 7 && exports.krakle_voice_open() === -1, 'the freed voice was not reopened');
+    });
     for (const [index, testCase] of cases.entries()) {
         await check(`${flavour} under node, blocks of 128: ${testCase.name}`, () => {
             const problem = difference(nodeRender(instantiate(flavour).exports, testCase), references[index]);
@@ -160,6 +203,8 @@ for (const flavour of kFlavours) {
         }
     });
 }
+
+await engineTests({ check, expect });
 
 // ---- the playground in headless Chromium -------------------------------------
 function findChromium() {
@@ -237,76 +282,11 @@ async function browserTests() {
             });
         }
 
-        await check('the page plays: Play starts the worklet, the sliders reach it, the plots draw', async () => {
-            await page.click('#play');
-            await page.waitForFunction(() => window.playground.playing && window.playground.quanta() > 50, null,
-                { timeout: 15000 });
-            for (const [id, value] of [['gain', '0.83'], ['range', '0.27'], ['sparse', '1.21']]) {
-                await page.locator(`#${id}`).fill(value);
-                const shown = await page.locator(`#${id}-value`).textContent();
-                expect(shown.includes(value.replace(/0+$/, '')), `#${id}-value shows "${shown}" for ${value}`);
-            }
-            const report = await page.evaluate(async () => {
-                await new Promise((r) => setTimeout(r, 300));
-                return window.playground.report();
-            });
-            const f = Math.fround;
-            expect(report.gain === f(0.83) && report.range === f(0.27) && report.sparse === f(1.21),
-                `the worklet received ${JSON.stringify(report)}`);
-            await page.waitForTimeout(1500);
-            const drawn = await page.evaluate(() => window.playground.inkedPixels());
-            expect(drawn.waveform > 500 && drawn.histogram > 500, `the plots are blank: ${JSON.stringify(drawn)}`);
-        });
-
-        await check('the modulation reaches the worklet: an LFO on Sparse moves what it receives', async () => {
-            await page.locator('#sparse').fill('0.6');
-            await page.locator('#lfo-depth').fill('0.5');
-            await page.locator('#lfo-rate').fill('8');
-            const seen = await page.evaluate(async () => {
-                const values = [];
-                for (let i = 0; i < 12; ++i) {
-                    await new Promise((r) => setTimeout(r, 40));
-                    values.push((await window.playground.report()).sparse);
-                }
-                return values;
-            });
-            const spread = Math.max(...seen) - Math.min(...seen);
-            expect(spread > 0.2 && Math.max(...seen) <= 1.1001 && Math.min(...seen) >= 0.0999,
-                `Sparse received ${seen.map((v) => v.toFixed(3)).join(' ')}`);
-            await page.locator('#lfo-depth').fill('0');
-        });
-
-        await check('a preset sets the controls it names', async () => {
-            await page.click('button[data-preset="white"]');
-            expect(await page.locator('#sparse').inputValue() === '0', 'white did not set Sparse 0');
-            await page.click('button[data-preset="crackle"]');
-            expect(Number(await page.locator('#sparse').inputValue()) > 1, 'crackle did not set a high Sparse');
-        });
-
-        await check('render and download: a WAV of the current settings', async () => {
-            const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-            const path = join(scratch, 'download.wav');
-            await download.saveAs(path);
-            const { samples, rate } = readFloatWav(path);
-            expect(rate === 48000 && samples.length >= 48000, `${samples.length} frames at ${rate}`);
-            let peak = 0;
-            for (const s of samples) peak = Math.max(peak, Math.abs(s));
-            expect(peak > 0.01, `the download is silent (peak ${peak})`);
-        });
-
-        await check(`a screenshot of the playing page, not blank: ${screenshot}`, async () => {
-            await page.click('button[data-preset="crackle"]');
-            await page.waitForTimeout(1500);
-            const png = await page.screenshot({ fullPage: true });
-            writeFileSync(`${screenshot}.new`, png);
-            renameSync(`${screenshot}.new`, screenshot);
-            const drawn = await page.evaluate(() => window.playground.inkedPixels());
-            expect(drawn.waveform > 500 && drawn.histogram > 500, `the plots are blank: ${JSON.stringify(drawn)}`);
-        });
-
-        await check('no script errors on the page', () => {
+        await check('no script errors in the offline renders', () => {
             expect(errors.length === 0, errors.join('\n'));
         });
+        await page.close();
+        await pageTests({ browser, url, check, expect, difference, nativeRender, scratch, screenshot });
     } finally {
         server.close();
         await browser.close();

@@ -21,6 +21,7 @@
 
 #include "noise/LookupTables.h"
 #include "noise/math/NoiseBits.h"
+#include "noise/tables/generators/WholeFile.h"
 
 namespace {
 
@@ -79,26 +80,7 @@ int Check(const char* path) {
     return 1;
 }
 
-int Write(const char* path) {
-    const std::string text = Header();
-    const std::string scratch = std::string(path) + ".new";
-    {
-        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            std::remove(scratch.c_str());
-            std::fprintf(stderr, "krakle_table_bits: cannot write %s\n", scratch.c_str());
-            return 2;
-        }
-    }
-    if (std::rename(scratch.c_str(), path) != 0) {
-        std::remove(scratch.c_str());
-        std::fprintf(stderr, "krakle_table_bits: cannot replace %s\n", path);
-        return 2;
-    }
-    return 0;
-}
+int Write(const char* path) { return WriteWholeFile("krakle_table_bits", path, Header()); }
 
 }  // namespace
 

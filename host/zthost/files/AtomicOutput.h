@@ -13,6 +13,18 @@
 // the end of its chain of links (a dangling one too; a loop is refused); an
 // existing file that the user may not write is refused; a replaced file keeps
 // its owner, group and mode.
+//
+// A destination that names a descriptor (/dev/stdout, /proc/self/fd/N; see
+// sys::DescriptorNamed) is the file open there when the process started: the
+// data goes to a temporary file in the system's temporary folder and is
+// written to the descriptor by Commit, after everything else succeeded. Such
+// a destination is refused when it is stdin or stderr, closed, a terminal, or
+// stdout open on the same file as stderr (the data would be mixed with
+// messages).
+//
+// The temporary file is locked while it is written (sys::CreateLocked), so
+// that the sweep of stale temporaries leaves alone every file whose writer
+// may still run, in whatever process namespace or on whatever machine.
 #ifndef ZTHOST_ATOMICOUTPUT_H
 #define ZTHOST_ATOMICOUTPUT_H
 
@@ -53,21 +65,30 @@ public:
 private:
     // Closes and removes the temporary file unless committed, and frees its slot.
     void Discard() noexcept;
+    // Commit for a descriptor: the temporary file's bytes written to it.
+    void CopyToDescriptor(const std::string& failed);
 
     std::string m_destination;  // as given, for messages
     std::string m_target;       // the file replaced: the destination, or where its links lead
     std::string m_what;
     std::string m_temporary;
     int m_fd = -1;
+    int m_descriptor = -1;  // where Commit writes the data; -1: renamed onto m_target
     int m_slot = -1;  // in the table of temporary files in progress
     bool m_committed = false;
 };
 
 // Removes the temporary files of zthost's naming in the folder that
-// destination is written in, whose process has ended (a render killed
-// outright, or one that crashed); one line for each, saying what was
-// removed, or what could not be.
+// destination is written in whose writer provably ended (a render killed
+// outright, or one that crashed): nobody holds the file's lock, the file
+// holds data (written only under the lock) or has not changed for a minute,
+// and no process of its id runs here; one line for each, saying what was
+// removed, or what could not be. For a destination that names a descriptor,
+// the system's temporary folder, where such data waits.
 std::vector<std::string> RemoveStaleTemporaries(const std::string& destination);
+
+// True when destination names the process's original stdout.
+bool NamesStandardOutput(const std::string& destination);
 
 }  // namespace zthost
 

@@ -1,0 +1,277 @@
+// The DAW plug-ins beside the DLL, in one run: many instances round-robin,
+// one block each, of Module.ztp (loaded as its host loads it), of the LV2
+// Krakle (the bundle's shared object through lv2_descriptor) and of the
+// CLAP Krakle (the .clap through clap_entry, as a CLAP host drives it: one
+// process call a block, with no events while the setting holds). Every
+// instance holds its own setting (Gain 0.5 to 1 across the instances, Range
+// 1, Sparse 0.4); the DAW plug-ins run at their defaults otherwise: 0 dB,
+// limited (the limit's pass is part of what they cost). For every block size
+// and instance count the three are timed one after the other, in a new
+// random order each repetition, each after a warm-up round; the ratio is a
+// plug-in's time over the DLL's beside it, its median over the repetitions.
+//   krakle_daw_instances --dll=Module.ztp --lv2=krakle.so --clap=krakle.clap
+//                        [--repetitions=N] [--min-time=SECONDS] [--instances=1,256] [--blocks=64,1024]
+// Prints a Markdown table. Exits 1 when a plug-in cannot be loaded or made, 2 on a bad argument.
+#include <dlfcn.h>
+#include <lv2/core/lv2.h>
+
+#include <clap/entry.h>
+#include <clap/plugin-factory.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchSetup.h"
+#include "HostedNoise.h"
+#include "ManyInstances.h"
+
+namespace {
+
+using bench::many::Instance;
+
+class DllInstance : public Instance {
+public:
+    explicit DllInstance(std::unique_ptr<bench::HostedNoise> noise) : m_noise(std::move(noise)) {}
+    void Process(float* gain, float* range, float* sparse, float* out, int32_t count) override {
+        m_noise->Process(gain, range, sparse, out, count);
+    }
+
+private:
+    std::unique_ptr<bench::HostedNoise> m_noise;
+};
+
+class Lv2Instance : public Instance {
+public:
+    Lv2Instance(const LV2_Descriptor* descriptor, LV2_Handle handle) : m_descriptor(descriptor), m_handle(handle) {
+        m_descriptor->activate(m_handle);
+    }
+    ~Lv2Instance() override {
+        if (m_descriptor->deactivate) m_descriptor->deactivate(m_handle);
+        m_descriptor->cleanup(m_handle);
+    }
+    // Control ports: each input's first sample.
+    void Process(float* gain, float* range, float* sparse, float* out, int32_t count) override {
+        m_descriptor->connect_port(m_handle, 0, gain);
+        m_descriptor->connect_port(m_handle, 1, range);
+        m_descriptor->connect_port(m_handle, 2, sparse);
+        m_descriptor->connect_port(m_handle, 3, out);
+        m_descriptor->run(m_handle, static_cast<uint32_t>(count));
+    }
+
+private:
+    const LV2_Descriptor* m_descriptor;
+    LV2_Handle m_handle;
+};
+
+// The CLAP plug-in's parameters 0 to 2 are Gain, Range and Sparse.
+class ClapInstance : public Instance {
+public:
+    explicit ClapInstance(const clap_plugin_t* plugin) : m_plugin(plugin) {}
+    ~ClapInstance() override {
+        m_plugin->stop_processing(m_plugin);
+        m_plugin->deactivate(m_plugin);
+        m_plugin->destroy(m_plugin);
+    }
+    void Process(float* gain, float* range, float* sparse, float* out, int32_t count) override {
+        const float values[3] = {gain[0], range[0], sparse[0]};
+        m_events.clear();
+        for (uint32_t id = 0; id < 3; ++id) {
+            if (values[id] == m_values[id]) continue;
+            m_values[id] = values[id];
+            clap_event_param_value_t event{};
+            event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+            event.param_id = id;
+            event.note_id = -1;
+            event.port_index = event.channel = event.key = -1;
+            event.value = values[id];
+            m_events.push_back(event);
+        }
+        float* channels[1] = {out};
+        clap_audio_buffer_t output = {channels, nullptr, 1, 0, 0};
+        const clap_input_events_t in = {this, Size, Get};
+        const clap_output_events_t out_events = {nullptr, Push};
+        clap_process_t process{};
+        process.steady_time = m_time;
+        process.frames_count = static_cast<uint32_t>(count);
+        process.audio_outputs = &output;
+        process.audio_outputs_count = 1;
+        process.in_events = &in;
+        process.out_events = &out_events;
+        m_plugin->process(m_plugin, &process);
+        m_time += count;
+    }
+
+private:
+    static uint32_t Size(const clap_input_events_t* list) {
+        return static_cast<uint32_t>(static_cast<const ClapInstance*>(list->ctx)->m_events.size());
+    }
+    static const clap_event_header_t* Get(const clap_input_events_t* list, uint32_t i) {
+        return &static_cast<const ClapInstance*>(list->ctx)->m_events[i].header;
+    }
+    static bool Push(const clap_output_events_t*, const clap_event_header_t*) { return true; }
+
+    const clap_plugin_t* m_plugin;
+    std::vector<clap_event_param_value_t> m_events;
+    float m_values[3] = {-1.0f, -1.0f, -1.0f};
+    int64_t m_time = 0;
+};
+
+const void* HostExtension(const clap_host_t*, const char*) { return nullptr; }
+void HostNothing(const clap_host_t*) {}
+const clap_host_t kClapHost = {CLAP_VERSION_INIT, nullptr, "krakle_daw_instances", "Krakle", "", "1.0",
+                               HostExtension, HostNothing, HostNothing, HostNothing};
+
+using Factory = std::function<std::unique_ptr<Instance>(int32_t block, std::string& error)>;
+
+std::vector<int32_t> g_instances = {1, 256};
+std::vector<int32_t> g_blocks = {64, 1024};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dll_path, lv2_path, clap_path;
+    bench::many::Options options;
+    options.repetitions = 9;
+    options.instances = g_instances;
+    options.blocks = g_blocks;
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--dll=", 6) == 0) dll_path = argv[i] + 6;
+        else if (std::strncmp(argv[i], "--lv2=", 6) == 0) lv2_path = argv[i] + 6;
+        else if (std::strncmp(argv[i], "--clap=", 7) == 0) clap_path = argv[i] + 7;
+        else rest.push_back(argv[i]);
+    }
+    if (dll_path.empty() || lv2_path.empty() || clap_path.empty() ||
+        !bench::many::Parse(static_cast<int>(rest.size()), rest.data(), "--unused=", options)) {
+        std::fprintf(stderr, "usage: krakle_daw_instances --dll=Module.ztp --lv2=krakle.so --clap=krakle.clap "
+                             "[--repetitions=N] [--min-time=SECONDS] [--instances=1,256] [--blocks=64,1024]\n");
+        return 2;
+    }
+    bench::Libraries libraries;
+    std::string error;
+    if (!bench::SetUp(dll_path, libraries, error)) {
+        std::fprintf(stderr, "krakle_daw_instances: %s\n", error.c_str());
+        return 1;
+    }
+    const testhost::PluginLibrary& dll = *libraries.dll;
+
+    void* lv2_library = dlopen(lv2_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto lv2_entry = lv2_library ? reinterpret_cast<LV2_Descriptor_Function>(dlsym(lv2_library, "lv2_descriptor")) : nullptr;
+    const LV2_Descriptor* lv2 = nullptr;
+    for (uint32_t i = 0; lv2_entry && lv2_entry(i); ++i) {
+        if (std::strcmp(lv2_entry(i)->URI, "urn:krakle:lv2:krakle-controls") == 0) lv2 = lv2_entry(i);
+    }
+    void* clap_library = dlopen(clap_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto* clap_entry = clap_library ? static_cast<const clap_plugin_entry_t*>(dlsym(clap_library, "clap_entry")) : nullptr;
+    const clap_plugin_factory_t* clap_factory =
+        clap_entry && clap_entry->init(clap_path.c_str())
+            ? static_cast<const clap_plugin_factory_t*>(clap_entry->get_factory(CLAP_PLUGIN_FACTORY_ID))
+            : nullptr;
+    if (!lv2 || !clap_factory || clap_factory->get_plugin_count(clap_factory) < 1) {
+        std::fprintf(stderr, "krakle_daw_instances: the LV2 or the CLAP plug-in cannot be loaded\n");
+        return 1;
+    }
+    const char* clap_id = clap_factory->get_plugin_descriptor(clap_factory, 0)->id;
+
+    const char* names[] = {"Module.ztp", "LV2", "CLAP"};
+    const Factory factories[] = {
+        [&dll](int32_t block, std::string& why) -> std::unique_ptr<Instance> {
+            std::unique_ptr<bench::HostedNoise> noise = bench::HostedNoise::Open(dll, block, why);
+            if (!noise) return nullptr;
+            return std::unique_ptr<Instance>(new DllInstance(std::move(noise)));
+        },
+        [&](int32_t, std::string& why) -> std::unique_ptr<Instance> {
+            LV2_Handle handle = lv2->instantiate(lv2, 48000.0, "", nullptr);
+            if (!handle) {
+                why = "LV2 instantiate refused";
+                return nullptr;
+            }
+            return std::unique_ptr<Instance>(new Lv2Instance(lv2, handle));
+        },
+        [&](int32_t block, std::string& why) -> std::unique_ptr<Instance> {
+            const clap_plugin_t* plugin = clap_factory->create_plugin(clap_factory, &kClapHost, clap_id);
+            if (!plugin || !plugin->init(plugin) || !plugin->activate(plugin, 48000.0, 1, static_cast<uint32_t>(block)) ||
+                !plugin->start_processing(plugin)) {
+                why = "the CLAP plug-in was not made and activated";
+                return nullptr;
+            }
+            return std::unique_ptr<Instance>(new ClapInstance(plugin));
+        },
+    };
+    constexpr int kSubjects = 3;
+
+    const int32_t most = *std::max_element(options.instances.begin(), options.instances.end());
+    struct Row {
+        int32_t block, instances;
+        long rounds[kSubjects];
+        std::vector<double> ns[kSubjects], ratio[kSubjects];
+    };
+    std::vector<bench::many::Patch> patches;  // block-major, then subject
+    for (const int32_t block : options.blocks) {
+        for (int s = 0; s < kSubjects; ++s) {
+            bench::many::Patch patch;
+            patch.block = block;
+            for (int32_t i = 0; i < most; ++i) {
+                std::unique_ptr<Instance> instance = factories[s](block, error);
+                if (!instance) {
+                    std::fprintf(stderr, "krakle_daw_instances: %s instance %d: %s\n", names[s], i, error.c_str());
+                    return 1;
+                }
+                patch.noise.push_back(std::move(instance));
+            }
+            patch.out.assign(static_cast<size_t>(most) * static_cast<size_t>(block), 0.0f);
+            patch.inputs.reset(new bench::many::InputPool(most, block));
+            patch.floor.reset(new bench::many::ManyFloor(most));
+            patches.push_back(std::move(patch));
+        }
+    }
+    const auto patch_of = [&](size_t b, int s) -> bench::many::Patch& { return patches[b * kSubjects + s]; };
+    std::vector<Row> rows;
+    std::vector<size_t> row_block;
+    for (size_t b = 0; b < options.blocks.size(); ++b) {
+        for (const int32_t n : options.instances) {
+            Row row{options.blocks[b], n, {}, {}, {}};
+            for (int s = 0; s < kSubjects; ++s)
+                row.rounds[s] = bench::many::Calibrate(patch_of(b, s), bench::many::Case::kHeld, n, options.min_time);
+            rows.push_back(row);
+            row_block.push_back(b);
+        }
+    }
+    std::mt19937 random(12345u);
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (int r = 0; r < options.repetitions; ++r) {
+        std::shuffle(order.begin(), order.end(), random);
+        for (const size_t i : order) {
+            Row& row = rows[i];
+            int subjects[kSubjects] = {0, 1, 2};
+            std::shuffle(subjects, subjects + kSubjects, random);
+            double ns[kSubjects] = {};
+            for (const int s : subjects) {
+                bench::many::Patch& patch = patch_of(row_block[i], s);
+                ns[s] = bench::many::NsPerSample(patch.Seconds(bench::many::Case::kHeld, row.instances, row.rounds[s]),
+                                                 row.rounds[s], row.instances, row.block);
+            }
+            for (int s = 0; s < kSubjects; ++s) {
+                row.ns[s].push_back(ns[s]);
+                row.ratio[s].push_back(ns[s] / ns[0]);
+            }
+        }
+    }
+    std::printf("| block | instances | Module.ztp ns | LV2 ns | CLAP ns | LV2 / DLL | CLAP / DLL |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const Row& row : rows) {
+        std::printf("| %d | %d | %.3f | %.3f | %.3f | %.2fx | %.2fx |\n", row.block, row.instances,
+                    bench::many::Median(row.ns[0]), bench::many::Median(row.ns[1]), bench::many::Median(row.ns[2]),
+                    bench::many::Median(row.ratio[1]), bench::many::Median(row.ratio[2]));
+    }
+    std::printf("(%d repetitions; held settings; the DAW plug-ins at 0 dB, limited; ratios: medians of each "
+                "repetition's plug-in over the DLL timed beside it)\n",
+                options.repetitions);
+    return 0;
+}

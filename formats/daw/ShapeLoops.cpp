@@ -1,0 +1,62 @@
+#include "formats/daw/ShapeLoops.h"
+
+// The limit four samples at a time where SSE2 is there for certain (every
+// x86-64 compiler, and 32-bit x86 built for it): a plain maximum and minimum,
+// which compilers do not make of the selects below without fast-math.
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define KRAKLE_DAW_SSE2 1
+#endif
+
+namespace krakle_daw {
+
+namespace {
+
+// Within +-1, NaN as 0: selects, no branches.
+inline float Limited(float y) noexcept {
+    y = y == y ? y : 0.0f;
+    y = y < -1.0f ? -1.0f : y;
+    return y > 1.0f ? 1.0f : y;
+}
+
+inline float Scaled(float y, double factor) noexcept {
+    return static_cast<float>(static_cast<double>(y) * factor);
+}
+
+}  // namespace
+
+void LimitSamples(float* out, int32_t count) noexcept {
+    int32_t i = 0;
+#if defined(KRAKLE_DAW_SSE2)
+    // NaN to +0 first (a NaN fails y == y: its mask clears every bit), then
+    // maxps and minps, which give their second operand when the first is NaN
+    // and agree with Limited on -0 and +-1 alike.
+    const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+    for (; i + 8 <= count; i += 8) {
+        __m128 a = _mm_loadu_ps(out + i), b = _mm_loadu_ps(out + i + 4);
+        a = _mm_and_ps(a, _mm_cmpeq_ps(a, a));
+        b = _mm_and_ps(b, _mm_cmpeq_ps(b, b));
+        _mm_storeu_ps(out + i, _mm_min_ps(_mm_max_ps(a, low), high));
+        _mm_storeu_ps(out + i + 4, _mm_min_ps(_mm_max_ps(b, low), high));
+    }
+    for (; i + 4 <= count; i += 4) {
+        __m128 y = _mm_loadu_ps(out + i);
+        y = _mm_and_ps(y, _mm_cmpeq_ps(y, y));
+        y = _mm_min_ps(_mm_max_ps(y, low), high);
+        _mm_storeu_ps(out + i, y);
+    }
+#endif
+    for (; i < count; ++i) out[i] = Limited(out[i]);
+}
+
+void ScaleSamples(float* out, int32_t count, double factor, bool limit) noexcept {
+    for (int32_t i = 0; i < count; ++i) out[i] = Scaled(out[i], factor);
+    if (limit) LimitSamples(out, count);
+}
+
+void RampSamples(float* out, int32_t count, double start, double step, int32_t first, bool limit) noexcept {
+    for (int32_t i = 0; i < count; ++i) out[i] = Scaled(out[i], start + static_cast<double>(first + i) * step);
+    if (limit) LimitSamples(out, count);
+}
+
+}  // namespace krakle_daw

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Krakle's opcode against Csound's own generators, in one csound run (no
+# audio, as fast as it computes, ksmps 64): for 1 and 256 voices, sections of
+# krakle with held inputs (i-rate Gain 0.5, Range 0.5, Sparse 0.4) and with
+# a-rate inputs that change on every sample (three phasor ramps), `rand` and
+# `random` (Csound's uniform white noise), `cauchy` (its plain Cauchy
+# draws) and a truncated Cauchy by expression (`unirand` through `tan`),
+# held and with the same changing inputs; and two floors, an instrument that
+# outputs zeros (Csound's own cost of a voice) and one that computes the
+# ramps alone. A marker instrument reads rtclock between sections; rounds
+# alternate the sections, and bench/EngineReport.py prints the median ns per
+# voice-sample of each over its floor (the ramps' for the varying kinds) and
+# Krakle's ratios to the others in that run.
+#
+#   scripts/bench-csound.sh [--smoke] [--rounds N]
+#
+# --smoke: 1 round of short sections (what CI runs). Uses the native build
+# ($KRAKLE_BUILD_ROOT/native, default build/native). Exits 0 when goals are
+# missed (it reports them); non-zero when csound or the build fails, or a
+# figure is not a number or missing (bench/Figures.py).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${KRAKLE_BUILD_ROOT:-build}/native"
+rounds=3
+seconds_one=200      # audio seconds of a 1-voice section
+seconds_many=2       # of a 256-voice section
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --smoke) rounds=1; seconds_one=2; seconds_many=0.05; shift ;;
+    --rounds) rounds=$2; shift 2 ;;
+    *) echo "usage: $0 [--smoke] [--rounds N]" >&2; exit 2 ;;
+    esac
+done
+command -v csound >/dev/null || { echo "bench-csound.sh: csound not found (scripts/setup.sh installs it)" >&2; exit 1; }
+cmake --preset native -B "$build" >/dev/null
+cmake --build "$build" -j 8 --target krakle_csound >/dev/null
+library="$PWD/$build/csound/libkrakle.so"
+[ -f "$library" ] || { echo "bench-csound.sh: $library was not built" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+kinds=(floor ramps krakle krakle-varying rand random cauchy tan tan-varying)
+# The instrument of each kind, numbered from 10; the varying ones share the ramps.
+{
+    cat <<'CSD'
+<CsoundSynthesizer>
+<CsInstruments>
+sr = 48000
+ksmps = 64
+nchnls = 1
+0dbfs = 1
+giatan = taninv(1)
+instr 1
+  itime rtclock
+  prints "mark %d %.6f\n", p4, itime
+endin
+#define RAMPS #
+  again  phasor 0.7
+  again  = 0.3 + 0.4 * again
+  arange phasor 1.1
+  arange = 0.3 + 0.4 * arange
+  asparse phasor 0.3
+  asparse = 0.2 + asparse
+#
+instr 10
+  a1 = 0
+     out a1
+endin
+instr 11
+  $RAMPS
+  a1 = again + arange + asparse
+     out a1
+endin
+instr 12
+  a1 krakle 0.5, 0.5, 0.4
+     out a1
+endin
+instr 13
+  $RAMPS
+  a1 krakle again, arange, asparse
+     out a1
+endin
+instr 14
+  a1 rand 0.5
+     out a1
+endin
+instr 15
+  a1 random -0.5, 0.5
+     out a1
+endin
+instr 16
+  a1 cauchy 0.5
+     out a1
+endin
+instr 17
+  au unirand 2
+  a1 = 0.5 * tan((au - 1) * giatan)
+     out a1
+endin
+instr 18
+  $RAMPS
+  au unirand 2
+  a1 = again * tan((au - 1) * taninv(arange / again)) + asparse
+     out a1
+endin
+</CsInstruments>
+<CsScore>
+CSD
+    t=0
+    mark=0
+    for _ in $(seq 1 "$rounds"); do
+        for voices in 1 256; do
+            seconds=$([ "$voices" = 1 ] && echo "$seconds_one" || echo "$seconds_many")
+            for k in "${!kinds[@]}"; do
+                echo "i 1 $t 0.001 $mark"
+                echo "; $mark ${kinds[$k]} $voices $seconds"
+                for _ in $(seq 1 "$voices"); do echo "i $((10 + k)) $t $seconds"; done
+                t=$(awk -v t="$t" -v s="$seconds" 'BEGIN { print t + s }')
+                mark=$((mark + 1))
+            done
+        done
+    done
+    echo "i 1 $t 0.001 $mark"
+    echo "e"
+    echo "</CsScore>"
+    echo "</CsoundSynthesizer>"
+} >"$work/bench.csd"
+# Which section each mark opens: "MARK KIND VOICES SECONDS".
+grep '^; ' "$work/bench.csd" | cut -c3- >"$work/sections"
+
+# No plug-in folder: the generators are Csound's built-in ones, and an
+# installed libkrakle.so takes no part.
+mkdir "$work/no-plugins"
+OPCODE6DIR64="$work/no-plugins" csound --opcode-lib="$library" -n -d -m0 "$work/bench.csd" >"$work/csound.log" 2>&1 ||
+    { tail -20 "$work/csound.log"; echo "bench-csound.sh: csound failed" >&2; exit 1; }
+# When each mark came: "MARK TIME".
+grep -o 'mark [0-9]* [0-9.]*' "$work/csound.log" | awk '{ print $2, $3 }' >"$work/marks"
+
+python3 bench/EngineReport.py csound "$work/sections" "$work/marks"

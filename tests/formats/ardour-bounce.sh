@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Krakle in Ardour 7, headless: a seeded bounce repeats and is zthost's noise.
+#
+#   tests/formats/ardour-bounce.sh      (or scripts/ardour-bounce.sh; after the
+#                                        native build; not part of CI)
+#
+# Makes two sessions with Ardour's Lua session tool (ardour7-lua running
+# ardour-session.lua beside this script, the "None (Dummy)" backend, 48 kHz):
+# a mono track with Krakle and a stereo track with Krakle Stereo, each at
+# seed 1, Gain 0.5, Range 0.5, Sparse 0.9, Follow timeline on, level and
+# limit as they come, and a session range that starts at timeline frame
+# START (72000, 1.5 s) and runs FRAMES frames (96000). Exports each with
+# ardour7-export (32-bit float) until two bounces agree, and checks, with
+# zthost and format_test_signals (FormatTestSignals.cpp):
+#
+#   - two bounces of a session hold the same samples, bit for bit;
+#   - the master's left channel is zthost render's Module.ztp at the same
+#     settings, frames START to START + FRAMES, in value: Ardour writes a -0
+#     as +0 and flushes subnormals to +0 (its denormal protection), so a +0
+#     stands for a -0 or a subnormal; every other sample is bit for bit;
+#   - the mono session's right channel is silent (the track feeds the left
+#     input only); the stereo track's right channel is other noise: not
+#     silent, hardly a sample in common with the left, correlation below 0.05.
+#
+# Ardour 7.3 often crashes at the end of an export (a double free: exit
+# status 134 or 139), so its exit status says nothing: an export counts by
+# its file (there, a whole WAV, two channels of FRAMES float samples). A
+# crashed export usually leaves the right file, sometimes none, and now and
+# then a whole one with a few samples overwritten by garbage; so the script
+# exports until two whole files hold the same samples, at most TRIES times
+# per session (6), and says how each try went. Installs the ardour package
+# (about 73 packages, needs root or sudo) when ardour7-lua is missing.
+# Ardour runs with HOME and the XDG folders in a scratch folder, so the
+# user's own Ardour settings stay untouched, and sees only this build's LV2
+# bundle (LV2_PATH). BUILD names the build folder (build/native), KEEP=1
+# keeps the scratch folder (sessions, bounces, logs) for a look. Exits 0
+# when every check passes, 1 otherwise.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$here/../.."
+build=$PWD/${BUILD:-build/native}
+tries=${TRIES:-6}
+start=${START:-72000}
+frames=${FRAMES:-96000}
+rate=48000
+fail() { echo "ardour-bounce: $*" >&2; exit 1; }
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+for number in "$tries" "$start" "$frames"; do
+    [[ $number =~ ^[0-9]+$ ]] || fail "TRIES, START and FRAMES take whole numbers, not '$number'"
+done
+[ "$tries" -ge 1 ] && [ "$frames" -ge 1 ] || fail "TRIES and FRAMES must be 1 or more"
+
+zthost=$build/zthost
+signals=$build/tests/formats/format_test_signals
+[ -x "$zthost" ] && [ -x "$signals" ] && [ -f "$build/Module.ztp" ] && [ -f "$build/lv2/krakle.lv2/manifest.ttl" ] ||
+    fail "$build has no zthost, format_test_signals, Module.ztp or LV2 bundle (cmake --preset native && cmake --build --preset native)"
+if ! command -v ardour7-lua >/dev/null || ! command -v ardour7-export >/dev/null; then
+    echo "ardour-bounce: ardour7-lua is missing: installing the ardour package (about 73 packages, as root)"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
+        --no-install-recommends ardour >/dev/null || fail "apt-get install ardour failed"
+fi
+echo "ardour-bounce: $(ardour7-lua --version 2>&1 | head -n 1)"
+
+scratch=$(mktemp -d)
+if [ "${KEEP:-0}" = 1 ]; then
+    trap 'echo "ardour-bounce: the sessions, bounces and logs stay in $scratch"' EXIT
+else
+    trap 'rm -rf "$scratch"' EXIT
+fi
+mkdir -p "$scratch/home"
+ardour() {
+    env HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache" \
+        XDG_DATA_HOME="$scratch/home/.local/share" LV2_PATH="$build/lv2" "$@"
+}
+
+# make_session NAME URI CHANNELS: a session in $scratch/NAME with one track
+# of CHANNELS inputs and outputs and the plug-in first on it (ardour-session.lua).
+make_session() {
+    local name=$1 uri=$2 channels=$3
+    ardour ARDOUR_BOUNCE_FOLDER="$scratch/$name" ARDOUR_BOUNCE_NAME="$name" ARDOUR_BOUNCE_URI="$uri" \
+        ARDOUR_BOUNCE_CHANNELS="$channels" ARDOUR_BOUNCE_RATE="$rate" ARDOUR_BOUNCE_START="$start" \
+        ARDOUR_BOUNCE_END=$((start + frames)) \
+        timeout 300 ardour7-lua "$here/ardour-session.lua" >"$scratch/$name-lua.log" 2>&1 || true
+    grep -q '^ardour-bounce-lua: session saved' "$scratch/$name-lua.log" ||
+        { cat "$scratch/$name-lua.log"; fail "ardour7-lua did not make the $name session"; }
+    local file="$scratch/$name/$name.ardour"
+    sed -i 's/name="[^"]*" \(start="[^"]*" end="[^"]*"\) flags="IsRangeMarker"/name="session" \1 flags="IsSessionRange"/' "$file"
+    grep -q 'flags="IsSessionRange"' "$file" || fail "the $name session has no session range"
+    grep -qF "$uri" "$file" || fail "the $name session does not hold $uri"
+}
+
+# bounce_pair NAME: exports session NAME until two whole bounces hold the
+# same samples, at most $tries times, and leaves them as $scratch/NAME-1.wav
+# and NAME-2.wav. A file counts by what it holds, whatever the exit status
+# says: an export that crashes may leave a whole file of the right samples,
+# or none, or (rarely) a whole file with a few samples overwritten, which
+# the next bounce outvotes.
+exports=0
+crashes=0
+export_number() { local file=${1%.wav}; echo "${file##*export}"; }
+bounce_pair() {
+    local name=$1 try status file other agree
+    local -a whole=()
+    for ((try = 1; try <= tries; try++)); do
+        exports=$((exports + 1))
+        file="$scratch/$name-export$try.wav"
+        status=0
+        ardour timeout 300 ardour7-export -b float -o "$file" "$scratch/$name" "$name" \
+            >"$scratch/$name-export$try.log" 2>&1 || status=$?
+        [ "$status" -eq 0 ] || crashes=$((crashes + 1))
+        if ! "$signals" whole "$file" 2 "$frames" >"$scratch/whole.log"; then
+            echo "  $name export $try: exit status $status, no whole file ($(cat "$scratch/whole.log"))"
+            continue
+        fi
+        agree=
+        for other in "${whole[@]}"; do
+            if "$zthost" diff "$other" "$file" >"$scratch/same.log" 2>&1; then
+                agree=$other
+                break
+            fi
+            echo "  $name export $try: exit status $status, whole, but against export $(export_number "$other"):" \
+                "$(grep -E '^(samples differing|first differing frame):' "$scratch/same.log" | paste -sd ';' -)" \
+                "(frame 0 is timeline frame $start)"
+        done
+        if [ -n "$agree" ]; then
+            echo "  $name export $try: exit status $status, whole, the same samples as export $(export_number "$agree")"
+            cp "$agree" "$scratch/$name-1.wav"
+            cp "$file" "$scratch/$name-2.wav"
+            return 0
+        fi
+        [ "${#whole[@]}" -gt 0 ] || echo "  $name export $try: exit status $status, $frames frames whole"
+        whole+=("$file")
+    done
+    tail -n 20 "$scratch/$name-export$tries.log"
+    fail "no two whole $name bounces with the same samples in $tries exports"
+}
+
+echo "== sessions (ardour7-lua, None (Dummy) backend)"
+make_session mono urn:krakle:lv2:krakle-controls 1
+make_session stereo urn:krakle:lv2:krakle-stereo 2
+echo "  mono: Krakle on a mono track; stereo: Krakle Stereo on a stereo track"
+
+echo "== bounces (ardour7-export -b float, timeline frames $start to $((start + frames)))"
+for name in mono stereo; do
+    bounce_pair $name
+done
+
+echo "== zthost render"
+"$zthost" render "$build/Module.ztp" -o "$scratch/zthost.wav" --frames $((start + frames)) --rate $rate \
+    --set Gain=0.5 --set Range=0.5 --set Sparse=0.9 >/dev/null || fail "zthost render failed"
+"$signals" cut "$scratch/zthost.wav" "$scratch/reference.wav" "$start" "$frames" || fail "the render has no frames $start to $((start + frames))"
+
+echo "== compare"
+ok=1
+for name in mono stereo; do
+    mkdir "$scratch/$name-channels"
+    "$signals" split "$scratch/$name-1.wav" "$scratch/$name-channels"
+    left=$scratch/$name-channels/1.wav
+    right=$scratch/$name-channels/2.wav
+    verdict=$("$signals" flushed "$left" "$scratch/reference.wav") || ok=0
+    echo "  $name left against zthost: ${verdict//$'\n'/$'\n  '}"
+    [[ $verdict != *"first other"* ]] || echo "  (frame 0 of the bounce is timeline frame $start)"
+    if [ "$name" = mono ]; then
+        if "$signals" silent "$right"; then
+            echo "  mono right: silent (the track feeds the left input only)"
+        else
+            echo "  mono right: not silent"
+            ok=0
+        fi
+    else
+        verdict=$("$signals" independent "$left" "$right") || ok=0
+        echo "  stereo right: $verdict"
+    fi
+done
+echo "== $exports exports for two pairs of bounces, $crashes of them with a non-zero exit status"
+[ "$ok" = 1 ] || fail "a comparison failed"
+echo "ardour-bounce: every check passed"

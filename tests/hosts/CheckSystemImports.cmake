@@ -1,0 +1,22 @@
+# cmake -DOBJDUMP=... -DFILES=a|b|... -P CheckSystemImports.cmake
+cmake_policy(SET CMP0057 NEW)
+# Fails when a Windows file imports a DLL that is not part of Windows.
+set(system kernel32.dll msvcrt.dll user32.dll advapi32.dll shell32.dll ole32.dll gdi32.dll ws2_32.dll
+           bcrypt.dll ntdll.dll comdlg32.dll shlwapi.dll winmm.dll version.dll)
+string(REPLACE "|" ";" FILES "${FILES}")
+foreach(file IN LISTS FILES)
+    execute_process(COMMAND ${OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${OBJDUMP} could not read ${file}")
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
+    foreach(entry IN LISTS names)
+        string(REPLACE "DLL Name: " "" dll "${entry}")
+        string(STRIP "${dll}" dll)
+        string(TOLOWER "${dll}" dll)
+        if(NOT dll IN_LIST system)
+            message(FATAL_ERROR "${file} imports ${dll}, which is not a Windows system DLL")
+        endif()
+    endforeach()
+    message(STATUS "${file}: system DLLs only")
+endforeach()

@@ -1,0 +1,30 @@
+# cmake -DZIP=... -DFOLDER=... -DSCRATCH=... -P CheckWin64Package.cmake
+# The win64 release zip holds, under FOLDER, the two VST3 bundles with their
+# Windows binaries, the two CLAP files, the licence and where-they-go.txt,
+# which names both folders.
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ZIP} WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot open ${ZIP}")
+endif()
+set(root ${SCRATCH}/${FOLDER})
+foreach(path vst3/krakle.vst3/Contents/x86_64-win vst3/krakle-stereo.vst3/Contents/x86_64-win
+             clap/krakle.clap clap/krakle-stereo.clap LICENSE where-they-go.txt)
+    if(NOT EXISTS ${root}/${path})
+        message(FATAL_ERROR "${ZIP} lacks ${FOLDER}/${path}")
+    endif()
+endforeach()
+foreach(bundle krakle krakle-stereo)
+    file(GLOB binaries ${root}/vst3/${bundle}.vst3/Contents/x86_64-win/*.vst3)
+    if(NOT binaries)
+        message(FATAL_ERROR "${bundle}.vst3 holds no Windows binary")
+    endif()
+endforeach()
+file(READ ${root}/where-they-go.txt text)
+foreach(folder "C:\\\\Program Files\\\\Common Files\\\\VST3" "C:\\\\Program Files\\\\Common Files\\\\CLAP")
+    if(NOT text MATCHES "${folder}")
+        message(FATAL_ERROR "where-they-go.txt does not name ${folder}")
+    endif()
+endforeach()
+message(STATUS "${ZIP}: the VST3 bundles, the CLAP files and where they go")

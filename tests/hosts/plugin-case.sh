@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# One case of the VST3 and CLAP plug-ins in our test hosts: plugin-case.sh CASE.
+# The environment names the host (HOST, a command: under wine64 on win64),
+# the plug-in files (MONO, STEREO), zthost and the native Module.ztp
+# (ZTHOST, MODULE), the signal tool (SIGNALS, tests/formats) and the work
+# folder (WORK). Every render is compared with zthost render of Module.ztp,
+# bit for bit. Exit 0 when the case holds.
+set -euo pipefail
+case_name="$1"
+# The plug-ins' parameters, by name.
+GAIN=Gain RANGE=Range SPARSE=Sparse SEED=Seed FOLLOW="Follow timeline" OVERS="Allow overs"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in "$ZTHOST" "$MODULE" "$SIGNALS"; do
+    [ -e "$tool" ] || fail "$tool is missing: these cases compare with the native build's zthost (cmake --build --preset native)"
+done
+same() { "$ZTHOST" diff "$1" "$2" >/dev/null || fail "$1 and $2 differ: $("$ZTHOST" diff "$1" "$2" | tail -3)"; }
+differ() {
+    local status=0
+    "$ZTHOST" diff "$1" "$2" >/dev/null || status=$?
+    [ "$status" -eq 1 ] || fail "$1 and $2 should differ (zthost diff exit $status)"
+}
+# zthost_render OUT FRAMES RATE GAIN RANGE SPARSE (values or WAV files)
+zthost_render() {
+    "$ZTHOST" render "$MODULE" -o "$1" --frames "$2" --rate "$3" --set "Gain=$4" --set "Range=$5" --set "Sparse=$6" >/dev/null
+}
+# host_render PLUGIN OUT OPTION...: seed 1, overs allowed (so that the samples
+# are the arithmetic's own), then the options; the host's output kept in host.log.
+host_render() {
+    local plugin="$1" out="$2"
+    shift 2
+    $HOST render "$plugin" "$out" --set "$SEED=1" --set "$OVERS=1" "$@" >host.log 2>&1 ||
+        { cat host.log; fail "the host failed to render $out"; }
+}
+# left IN OUT: the first channel.
+left() {
+    rm -rf split && mkdir split && "$SIGNALS" split "$1" split && mv split/1.wav "$2"
+}
+
+dir="$WORK/$case_name"
+rm -rf "$dir"
+mkdir -p "$dir"
+cd "$dir"
+
+case "$case_name" in
+held_*)
+    # Held settings at a rate; the hidden-table setting reaches the table
+    # entries where another C library's tan and atan differ from glibc's.
+    rate=${case_name#held_}
+    rate=${rate%%_*}
+    frames=8192
+    settings=(0.5 0.5 0.9)
+    [[ "$case_name" == *_hidden_table ]] && settings=(0.375048518 1 0.00380064687)
+    host_render "$MONO" out.wav --rate "$rate" --frames "$frames" --block 512 \
+        --set "$GAIN=${settings[0]}" --set "$RANGE=${settings[1]}" --set "$SPARSE=${settings[2]}"
+    zthost_render ref.wav "$frames" "$rate" "${settings[@]}"
+    same out.wav ref.wav
+    ;;
+blocks)
+    # Blocks of 1, 37 and 8192 frames: the same samples.
+    zthost_render ref.wav 16384 48000 0.5 0.5 0.9
+    for block in 1 37 8192; do
+        host_render "$MONO" "out$block.wav" --frames 16384 --block "$block" --set "$SPARSE=0.9"
+        same "out$block.wav" ref.wav
+    done
+    ;;
+stereo)
+    # Krakle Stereo: the left channel is the mono sequence; the right is another.
+    host_render "$STEREO" out.wav --frames 8192 --set "$SPARSE=0.9"
+    zthost_render ref.wav 8192 48000 0.5 0.5 0.9
+    rm -rf split && mkdir split && "$SIGNALS" split out.wav split
+    same split/1.wav ref.wav
+    differ split/2.wav ref.wav
+    ;;
+per_sample_events)
+    # Blocks of one frame, a parameter event on every frame: Gain and Sparse
+    # ramps, Range a step; zthost renders the same values as signals.
+    host_render "$MONO" out.wav --frames 4800 --block 1 --ramp "0:4800:$GAIN=0.05:1" \
+        --ramp "0:4800:$SPARSE=1.5:0" --event "2400:$RANGE=0.25" --controls "controls.wav:$GAIN,$RANGE,$SPARSE"
+    mkdir controls && "$SIGNALS" split controls.wav controls
+    zthost_render ref.wav 4800 48000 controls/1.wav controls/2.wav controls/3.wav
+    same out.wav ref.wav
+    ;;
+block_events)
+    # Events at the starts of blocks of 256, as automation points land.
+    host_render "$MONO" out.wav --frames 8192 --block 256 --event "1024:$GAIN=0.3" --event "2048:$SPARSE=1.2" \
+        --event "4096:$RANGE=1" --event "6144:$GAIN=0.9" --controls "controls.wav:$GAIN,$RANGE,$SPARSE"
+    mkdir controls && "$SIGNALS" split controls.wav controls
+    zthost_render ref.wav 8192 48000 controls/1.wav controls/2.wav controls/3.wav
+    same out.wav ref.wav
+    ;;
+transport)
+    # Following the timeline: roll from 0, locate to 12000 while rolling,
+    # stop (the sequence runs on), roll again from 3000. Each stretch is
+    # zthost's at its timeline frames, the stopped one where it left off.
+    host_render "$MONO" out.wav --frames 12288 --block 512 --set "$FOLLOW=1" --set "$SPARSE=0.9" \
+        --play 0:0 --play 4096:12000 --stop 8192 --play 10240:3000
+    zthost_render ref.wav 20000 48000 0.5 0.5 0.9
+    # rendered frames FROM COUNT against zthost's frames AT COUNT
+    stretch() {
+        "$SIGNALS" cut out.wav "got$1.wav" "$1" "$3"
+        "$SIGNALS" cut ref.wav "want$1.wav" "$2" "$3"
+        same "got$1.wav" "want$1.wav"
+    }
+    stretch 0 0 4096
+    stretch 4096 12000 4096
+    stretch 8192 16096 2048
+    stretch 10240 3000 2048
+    ;;
+seed_change)
+    # Seed 2, then seed 1 at a block start while stopped: from there on,
+    # seed 1's sequence from its start.
+    host_render "$MONO" out.wav --frames 8192 --block 512 --set "$SEED=2" --event "2048:$SEED=1" --set "$SPARSE=0.9"
+    zthost_render ref.wav 6144 48000 0.5 0.5 0.9
+    "$SIGNALS" cut out.wav after.wav 2048 6144
+    same after.wav ref.wav
+    "$SIGNALS" cut out.wav before.wav 0 2048
+    "$SIGNALS" cut ref.wav ref-before.wav 0 2048
+    differ before.wav ref-before.wav
+    ;;
+state_restored)
+    # A state saved at seed 1, Gain 0.3 and Sparse 1.1 loads into a new
+    # instance with nothing else set: the same samples. Then an instance
+    # carried over mid-render (saved, destroyed, made again, loaded) while
+    # the transport rolls: the render goes on at the timeline frames.
+    host_render "$MONO" saved.wav --frames 4096 --set "$GAIN=0.3" --set "$SPARSE=1.1" --save-state state.bin
+    [ -s state.bin ] || fail "the plug-in saved an empty state"
+    $HOST render "$MONO" loaded.wav --frames 4096 --load-state state.bin >host.log 2>&1 ||
+        { cat host.log; fail "the host could not load the state"; }
+    zthost_render ref.wav 4096 48000 0.3 0.5 1.1
+    same saved.wav ref.wav
+    same loaded.wav ref.wav
+    host_render "$MONO" carried.wav --frames 8192 --set "$FOLLOW=1" --set "$SPARSE=0.9" --play 0:0 --reload 4096
+    zthost_render ref2.wav 8192 48000 0.5 0.5 0.9
+    same carried.wav ref2.wav
+    ;;
+bad_*)
+    # The seed takes any whole number up to 16777216; 999 is its slider's end.
+    row=${case_name#bad_}
+    $HOST bad "$MONO" "$row" --range "$SEED=0:16777216" >bad.log 2>&1 || { cat bad.log; fail "the plug-in did not survive $row"; }
+    cat bad.log
+    ;;
+*)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "PASS $case_name"
