@@ -68,7 +68,7 @@ def main():
     header = ["block", "instances", "Module.ztp ns", "LV2 ns", "CLAP ns", "LV2 / DLL", "CLAP / DLL",
               f"within {GOAL}x"]
     print("\n".join(Figures.markdown(header, rows)))
-    print(f"({repetitions} repetitions; held settings; the DAW plug-ins at 0 dB, limited; ratios: medians of each "
+    print(f"({repetitions} repetition{'' if repetitions == 1 else 's'}; held settings; the DAW plug-ins at 0 dB, limited; ratios: medians of each "
           "repetition's plug-in over the DLL timed beside it)")
     print(f"goal, each DAW plug-in within {GOAL}x the DLL at blocks of 64 and 1024, 1 and 256 instances: "
           f"{met} of {goals} met on the rows this run timed")
