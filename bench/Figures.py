@@ -1,7 +1,7 @@
 """Reading, checking and printing benchmark figures: the one way every report
 here (BenchReport.py, InstancesReport.py, PdReport.py, Lv2Report.py,
-EngineReport.py, WebReport.py) reads what a benchmark program printed and
-prints its tables.
+DawReport.py, EngineReport.py, WebReport.py) reads what a benchmark program
+printed and prints its tables.
 
 A reader takes one program's output and fails, naming the file and line, on
 a line it cannot read or a figure that is not a finite number; require()

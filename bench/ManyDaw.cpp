@@ -7,11 +7,13 @@
 // 1, Sparse 0.4); the DAW plug-ins run at their defaults otherwise: 0 dB,
 // limited (the limit's pass is part of what they cost). For every block size
 // and instance count the three are timed one after the other, in a new
-// random order each repetition, each after a warm-up round; the ratio is a
-// plug-in's time over the DLL's beside it, its median over the repetitions.
+// random order each repetition, each after a warm-up round.
 //   krakle_daw_instances --dll=Module.ztp --lv2=krakle.so --clap=krakle.clap
 //                        [--repetitions=N] [--min-time=SECONDS] [--instances=1,256] [--blocks=64,1024]
-// Prints a Markdown table. Exits 1 when a plug-in cannot be loaded or made, 2 on a bad argument.
+// Prints, after lines starting with #, a line "BLOCK INSTANCES DLL LV2 CLAP"
+// for every block size, instance count and repetition: the three's ns per
+// sample timed one after the other (bench/DawReport.py prints the table and
+// the goals). Exits 1 when a plug-in cannot be loaded or made, 2 on a bad argument.
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>
 
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -209,7 +212,7 @@ int main(int argc, char** argv) {
     struct Row {
         int32_t block, instances;
         long rounds[kSubjects];
-        std::vector<double> ns[kSubjects], ratio[kSubjects];
+        std::vector<double> ns[kSubjects];
     };
     std::vector<bench::many::Patch> patches;  // block-major, then subject
     for (const int32_t block : options.blocks) {
@@ -235,7 +238,7 @@ int main(int argc, char** argv) {
     std::vector<size_t> row_block;
     for (size_t b = 0; b < options.blocks.size(); ++b) {
         for (const int32_t n : options.instances) {
-            Row row{options.blocks[b], n, {}, {}, {}};
+            Row row{options.blocks[b], n, {}, {}};
             for (int s = 0; s < kSubjects; ++s)
                 row.rounds[s] = bench::many::Calibrate(patch_of(b, s), bench::many::Case::kHeld, n, options.min_time);
             rows.push_back(row);
@@ -257,21 +260,15 @@ int main(int argc, char** argv) {
                 ns[s] = bench::many::NsPerSample(patch.Seconds(bench::many::Case::kHeld, row.instances, row.rounds[s]),
                                                  row.rounds[s], row.instances, row.block);
             }
-            for (int s = 0; s < kSubjects; ++s) {
-                row.ns[s].push_back(ns[s]);
-                row.ratio[s].push_back(ns[s] / ns[0]);
-            }
+            for (int s = 0; s < kSubjects; ++s) row.ns[s].push_back(ns[s]);
         }
     }
-    std::printf("| block | instances | Module.ztp ns | LV2 ns | CLAP ns | LV2 / DLL | CLAP / DLL |\n");
-    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
-    for (const Row& row : rows) {
-        std::printf("| %d | %d | %.3f | %.3f | %.3f | %.2fx | %.2fx |\n", row.block, row.instances,
-                    bench::many::Median(row.ns[0]), bench::many::Median(row.ns[1]), bench::many::Median(row.ns[2]),
-                    bench::many::Median(row.ratio[1]), bench::many::Median(row.ratio[2]));
-    }
-    std::printf("(%d repetitions; held settings; the DAW plug-ins at 0 dB, limited; ratios: medians of each "
-                "repetition's plug-in over the DLL timed beside it)\n",
+    std::printf("# krakle_daw_instances: %d repetitions; held settings; the DAW plug-ins at 0 dB, limited\n",
                 options.repetitions);
+    std::printf("# block instances Module.ztp-ns LV2-ns CLAP-ns, a line a repetition\n");
+    for (const Row& row : rows) {
+        for (size_t r = 0; r < row.ns[0].size(); ++r)
+            std::printf("%d %d %.4f %.4f %.4f\n", row.block, row.instances, row.ns[0][r], row.ns[1][r], row.ns[2][r]);
+    }
     return 0;
 }

@@ -8,7 +8,8 @@
 #   cases of krakle_instances), each case beside a floor loop of as many;
 # - the DAW plug-ins (LV2 and CLAP Krakle, limited, at 0 dB) beside
 #   Module.ztp, 1 and 256 instances at blocks of 64 and 1024
-#   (krakle_daw_instances): each one's cost over the DLL's.
+#   (krakle_daw_instances, its table by bench/DawReport.py): each one's cost
+#   over the DLL's, and the goal of 1.2x.
 #
 #   scripts/bench-lv2.sh [--smoke]
 #
@@ -63,5 +64,6 @@ done
 echo
 echo "DAW plug-ins beside the DLL (Module.ztp), median ns per sample and the ratio to the DLL"
 "$build/bench/krakle_daw_instances" --dll="$build/Module.ztp" --lv2="$so" --clap="$build/clap/krakle.clap" \
-    "${daw[@]}" | tee "$work/daw.report"
+    "${daw[@]}" >"$work/daw.txt"
+python3 bench/DawReport.py "$work/daw.txt"
 

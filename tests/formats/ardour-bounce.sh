@@ -7,11 +7,12 @@
 # Makes two sessions with Ardour's Lua session tool (ardour7-lua running
 # ardour-session.lua beside this script, the "None (Dummy)" backend, 48 kHz):
 # a mono track with Krakle and a stereo track with Krakle Stereo, each at
-# seed 1, Gain 0.5, Range 0.5, Sparse 0.9, Follow timeline on, level and
-# limit as they come, and a session range that starts at timeline frame
-# START (72000, 1.5 s) and runs FRAMES frames (96000). Exports each with
-# ardour7-export (32-bit float) until two bounces agree, and checks, with
-# zthost and format_test_signals (FormatTestSignals.cpp):
+# seed 1, Gain 0.5, Range 0.5, Sparse 0.9, Follow timeline on, Level and
+# Allow overs as they come (0 dB, limited), and a session range that starts
+# at timeline frame START (72000, 1.5 s) and runs FRAMES frames (96000); and
+# from the mono one an old session (below). Exports each with ardour7-export
+# (32-bit float) until two bounces agree, and checks, with zthost and
+# format_test_signals (FormatTestSignals.cpp):
 #
 #   - two bounces of a session hold the same samples, bit for bit;
 #   - the master's left channel is zthost render's Module.ztp at the same
@@ -20,7 +21,12 @@
 #     stands for a -0 or a subnormal; every other sample is bit for bit;
 #   - the mono session's right channel is silent (the track feeds the left
 #     input only); the stereo track's right channel is other noise: not
-#     silent, hardly a sample in common with the left, correlation below 0.05.
+#     silent, hardly a sample in common with the left, correlation below 0.05;
+#   - the old session: the mono one as Ardour saved it with the bundle before
+#     Allow overs (the "limit" port at index 6, off; no "enabled" or "overs"),
+#     at Gain 1, Range 1, Sparse 1.32 (peaks of 4 in the range): it loads,
+#     and its left channel is zthost's samples through the limit (beyond +-1
+#     as +-1; zthost has samples beyond there), in value as above.
 #
 # Ardour 7.3 often crashes at the end of an export (a double free: exit
 # status 134 or 139), so its exit status says nothing: an export counts by
@@ -89,6 +95,36 @@ make_session() {
     sed -i 's/name="[^"]*" \(start="[^"]*" end="[^"]*"\) flags="IsRangeMarker"/name="session" \1 flags="IsSessionRange"/' "$file"
     grep -q 'flags="IsSessionRange"' "$file" || fail "the $name session has no session range"
     grep -qF "$uri" "$file" || fail "the $name session does not hold $uri"
+    # The Lua sets controls by index: the saved ports say whether each index
+    # reached the control it means.
+    local port
+    for port in 'gain" value="0.5"' 'range" value="0.5"' 'sparse" value="0.89999997' 'seed" value="1"' \
+        'follow" value="1"' 'overs" value="0"'; do
+        grep -qF "<Port symbol=\"$port" "$file" || fail "the $name session holds no <Port symbol=\"$port...>"
+    done
+}
+
+# old_session FROM TO: the Ardour session file FROM (the mono session) as
+# the bundle before Allow overs saved it, into TO: Gain 1, Range 1, Sparse
+# 1.32, the "limit" port (index 6) off before Follow timeline, and no
+# "enabled" or "overs" (ports 9 and 10), in the plug-in's port values, its
+# controllables and its automation lists. Ardour writes each on a line.
+old_session() {
+    local sparse=1.3200000524520874 controllable='<Controllable name="[^"]*" id="[0-9]*" flags="[^"]*" value="'
+    sed -e "s/\(<Port symbol=\"\(gain\|range\)\" value=\"\)[^\"]*\"/\11\"/" \
+        -e "s/\(<Port symbol=\"sparse\" value=\"\)[^\"]*\"/\1$sparse\"/" \
+        -e "s/\($controllable\)[^\"]*\(\" parameter=\"[0-9]*\" symbol=\"\(gain\|range\)\"\/>\)/\11\2/" \
+        -e "s/\($controllable\)[^\"]*\(\" parameter=\"[0-9]*\" symbol=\"sparse\"\/>\)/\1$sparse\2/" \
+        -e '/<Port symbol="\(enabled\|overs\)" value="[^"]*"\/>/d' \
+        -e "/$controllable[^\"]*\" parameter=\"[0-9]*\" symbol=\"\(enabled\|overs\)\"\/>/d" \
+        -e '/<AutomationList automation-id="parameter-\(9\|10\)"[^>]*\/>/d' \
+        -e 's/^\( *\)\(<Port symbol="follow" value="1"\/>\)/\1<Port symbol="limit" value="0"\/>\n\1\2/' \
+        -e 's/^\( *\)\(<Controllable name="Follow timeline"\)/\1<Controllable name="Limit to full scale" id="9001" flags="Toggle" value="0" parameter="6" symbol="limit"\/>\n\1\2/' \
+        "$1" >"$2"
+    grep -q '<Port symbol="limit" value="0"/>' "$2" && grep -q 'parameter="6" symbol="limit"/>' "$2" &&
+        ! grep -q 'symbol="\(enabled\|overs\)"\|automation-id="parameter-\(9\|10\)"' "$2" &&
+        [ "$(grep -cE "(<Port symbol=\"(gain|range)\" value=\"1\"|<Port symbol=\"sparse\" value=\"$sparse\"|$controllable(1|$sparse)\" parameter=\"[0-9]+\" symbol=\"(gain|range|sparse)\")" "$2")" = 6 ] ||
+        fail "the old session was not written"
 }
 
 # bounce_pair NAME: exports session NAME until two whole bounces hold the
@@ -141,9 +177,13 @@ echo "== sessions (ardour7-lua, None (Dummy) backend)"
 make_session mono urn:krakle:lv2:krakle-controls 1
 make_session stereo urn:krakle:lv2:krakle-stereo 2
 echo "  mono: Krakle on a mono track; stereo: Krakle Stereo on a stereo track"
+# The old session: a snapshot of the mono one in a folder of its own.
+cp -r "$scratch/mono" "$scratch/old"
+old_session "$scratch/old/mono.ardour" "$scratch/old/old.ardour"
+echo "  old: the mono session as saved before Allow overs (limit off), Gain 1, Range 1, Sparse 1.32"
 
 echo "== bounces (ardour7-export -b float, timeline frames $start to $((start + frames)))"
-for name in mono stereo; do
+for name in mono stereo old; do
     bounce_pair $name
 done
 
@@ -151,6 +191,10 @@ echo "== zthost render"
 "$zthost" render "$build/Module.ztp" -o "$scratch/zthost.wav" --frames $((start + frames)) --rate $rate \
     --set Gain=0.5 --set Range=0.5 --set Sparse=0.9 >/dev/null || fail "zthost render failed"
 "$signals" cut "$scratch/zthost.wav" "$scratch/reference.wav" "$start" "$frames" || fail "the render has no frames $start to $((start + frames))"
+"$zthost" render "$build/Module.ztp" -o "$scratch/zthost-peaks.wav" --frames $((start + frames)) --rate $rate \
+    --set Gain=1 --set Range=1 --set Sparse=1.32 >/dev/null || fail "zthost render failed"
+"$signals" cut "$scratch/zthost-peaks.wav" "$scratch/peaks.wav" "$start" "$frames" || fail "the render has no frames $start to $((start + frames))"
+"$signals" limit "$scratch/peaks.wav" "$scratch/limited.wav" || fail "the render cannot be limited"
 
 echo "== compare"
 ok=1
@@ -174,6 +218,19 @@ for name in mono stereo; do
         echo "  stereo right: $verdict"
     fi
 done
-echo "== $exports exports for two pairs of bounces, $crashes of them with a non-zero exit status"
+# The old session: the limit holds zthost's peaks to +-1 (a file the limit
+# leaves alone would prove nothing).
+mkdir "$scratch/old-channels"
+"$signals" split "$scratch/old-1.wav" "$scratch/old-channels"
+beyond=0
+if ! "$zthost" diff "$scratch/peaks.wav" "$scratch/limited.wav" >"$scratch/beyond.log" 2>&1; then
+    beyond=$(sed -n 's/^samples differing: \([0-9]*\)$/\1/p' "$scratch/beyond.log")
+fi
+echo "  old session: zthost has ${beyond:-?} samples beyond +-1 there"
+[ "${beyond:-0}" -gt 0 ] || ok=0
+verdict=$("$signals" flushed "$scratch/old-channels/1.wav" "$scratch/limited.wav") || ok=0
+echo "  old left against zthost limited: ${verdict//$'\n'/$'\n  '}"
+[[ $verdict != *"first other"* ]] || echo "  (frame 0 of the bounce is timeline frame $start)"
+echo "== $exports exports for three pairs of bounces, $crashes of them with a non-zero exit status"
 [ "$ok" = 1 ] || fail "a comparison failed"
 echo "ardour-bounce: every check passed"

@@ -1,10 +1,11 @@
 -- Makes an Ardour session for ardour-bounce.sh, run by ardour7-lua: one track
 -- of CHANNELS inputs and outputs with the LV2 plug-in URI first on it, at
--- seed 1, Gain 0.5, Range 0.5, Sparse 0.9 and Follow timeline on, and a
--- range marker from START to END (timeline frames) that the script turns
--- into the session range. A mono track with one output reaches the master's
--- left input without a panner, which at its centre would scale the samples
--- by -3 dB. The environment gives the settings:
+-- seed 1, Gain 0.5, Range 0.5, Sparse 0.9 and Follow timeline on (Level and
+-- Allow overs at their defaults: 0 dB, limited), and a range marker from
+-- START to END (timeline frames) that the script turns into the session
+-- range. A mono track with one output reaches the master's left input
+-- without a panner, which at its centre would scale the samples by -3 dB.
+-- The environment gives the settings:
 --
 --   ARDOUR_BOUNCE_FOLDER  the session's folder (made here)
 --   ARDOUR_BOUNCE_NAME    the session's name
@@ -40,7 +41,9 @@ local track = tracks:front()
 local plugin = ARDOUR.LuaAPI.new_plugin(s, uri, ARDOUR.PluginType.LV2, "")
 check(not plugin:isnil(), "Ardour does not find " .. uri)
 check(track:add_processor_by_index(plugin, 0, nil, true) == 0, "the plug-in cannot go on the track")
--- Its control ports in port order: gain, range, sparse, seed, level, limit, follow.
+-- Its control ports in port order, the latency output among them (Ardour
+-- counts it): gain, range, sparse, seed, level, latency, follow, enabled,
+-- overs. The script checks the saved port values by symbol.
 local settings = { [0] = 0.5, [1] = 0.5, [2] = 0.9, [3] = 1, [6] = 1 }
 for index, value in pairs(settings) do
     check(ARDOUR.LuaAPI.set_processor_param(plugin, index, value), "control " .. index .. " refuses " .. value)
