@@ -204,6 +204,19 @@ private:
             // would take an earlier one still in a pipe for this check's.
             int checks_begun = 0;
             int awaited_segment = 0;
+            // A check's module lines read before its begin (the streams and
+            // the report come through pipes of their own): shown once it is.
+            std::deque<Line> early;
+            auto show_early = [&](bool all) {
+                std::deque<Line> later;
+                for (Line& early_line : early) {
+                    if (all || early_line.segment <= checks_begun)
+                        ShowModuleLine(early_line, first_check, early_line.segment);
+                    else
+                        later.push_back(std::move(early_line));
+                }
+                early.swap(later);
+            };
             // The child's heartbeats: process calls made and returned, when.
             struct Progress {
                 Clock::time_point at;
@@ -265,6 +278,8 @@ private:
                     } else if (!(is_mark && line.text.empty())) {
                         if (awaiting_marks && marked[line.stream])
                             held.push_back(line);
+                        else if (line.segment > checks_begun)
+                            early.push_back(line);
                         else
                             ShowModuleLine(line, first_check, line.segment);
                     }
@@ -300,6 +315,7 @@ private:
                 } else if (StartsWith(line.text, "begin ", &rest)) {
                     ++checks_begun;
                     flush_pending();
+                    show_early(false);
                     step = rest;
                     in_check = true;
                     deadline = Clock::now() + limit;
@@ -323,11 +339,13 @@ private:
                     deadline = Clock::now() + std::chrono::milliseconds(kGraceMilliseconds);
                 } else if (line.text == "done") {
                     flush_pending();
+                    show_early(true);
                     done = true;
                     // A tool it runs under (valgrind, a leak check) may take a while to end it.
                     deadline = Clock::now() + limit;
                 }
             }
+            show_early(true);
             // Every stream is closed: the child ended, or closed them and goes on.
             ChildEnd end;
             if (!child->Wait(kGraceMilliseconds, end)) {
