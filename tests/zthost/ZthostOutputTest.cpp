@@ -128,6 +128,11 @@ TEST_F(ZthostOutput, TheNextRenderRemovesTheTemporariesOfProcessesThatHaveEnded)
     const std::vector<std::string> stale = TemporaryFilesIn(out);
     ASSERT_EQ(stale.size(), 1u);
     const std::string killed_pid = std::to_string(killed.pid);
+    // On a slow machine the kill can come before the first byte: an empty
+    // temporary is left alone for a minute (it may be a writer's between its
+    // creation and its lock), so give this one the part a killed render
+    // leaves.
+    std::ofstream(out + "/" + stale[0], std::ios::app) << "partial";
 
     // Beside it: a temporary of a live process (this one), one of an earlier
     // zthost's naming, and names that only look like zthost's.
