@@ -166,17 +166,17 @@ def quotient(top, bottom, what="a ratio"):
     return top / bottom
 
 
-def cell(value, spec, what="a figure"):
-    """value formatted by spec (as in f"{value:spec}"), failing unless it
+def cell(value, form, what="a figure"):
+    """value formatted by form (as in f"{value:form}"), failing unless it
     is a finite number."""
     if value is None or not math.isfinite(value):
         fail(f"{what} is not a number: {value!r}")
-    return format(value, spec)
+    return format(value, form)
 
 
-def ratio(value, spec=".2f", what="a ratio"):
+def ratio(value, form=".2f", what="a ratio"):
     """A ratio as the tables print it: 1.23x."""
-    return cell(value, spec, what) + "x"
+    return cell(value, form, what) + "x"
 
 
 def markdown(header, rows):

@@ -297,14 +297,14 @@ $(paste -d' ' <(printf '10\n11\n') <(echo "$switches_lines"))"
     [ -z "$(preset_names "$PER_SAMPLE")" ] || fail "the per-sample plug-in lists presets: $(preset_names "$PER_SAMPLE")"
     ;;
 lv2_metadata_valid)
-    # The bundle against the LV2 specification's own bundles only (its
+    # The bundle against the LV2 standard's own bundles only (its
     # vocabularies, and the rdf, owl and doap ones of schemas.lv2): other
     # plug-ins installed beside them (Ardour's, x42's, a user's) are not ours
     # to judge, and their errors must not fail this test.
     schemas=()
-    for spec in $LV2_SPEC_BUNDLES; do
-        [ -f "$LV2_SPEC_DIR/$spec.lv2/manifest.ttl" ] || fail "no $LV2_SPEC_DIR/$spec.lv2 (the LV2 specification, lv2-dev)"
-        mapfile -t -O "${#schemas[@]}" schemas < <(find "$LV2_SPEC_DIR/$spec.lv2" -name '*.ttl' | sort)
+    for bundle in $LV2_STANDARD_BUNDLES; do
+        [ -f "$LV2_STANDARD_DIR/$bundle.lv2/manifest.ttl" ] || fail "no $LV2_STANDARD_DIR/$bundle.lv2 (the LV2 standard, lv2-dev)"
+        mapfile -t -O "${#schemas[@]}" schemas < <(find "$LV2_STANDARD_DIR/$bundle.lv2" -name '*.ttl' | sort)
     done
     sord_validate "${schemas[@]}" "$BUILD_DIR"/lv2/krakle.lv2/*.ttl >validate.log 2>&1 ||
         { cat validate.log; fail "sord_validate found errors"; }
