@@ -4,25 +4,12 @@
 #ifndef KRAKLE_DPF_STEREO_DISTRHOPLUGININFO_H
 #define KRAKLE_DPF_STEREO_DISTRHOPLUGININFO_H
 
-#define DISTRHO_PLUGIN_BRAND "Krakle"
+#include "formats/dpf/DistrhoPluginCommon.h"
+
 #define DISTRHO_PLUGIN_NAME "Krakle Stereo"
 #define DISTRHO_PLUGIN_URI "urn:krakle:dpf:krakle-stereo"
 #define DISTRHO_PLUGIN_CLAP_ID "org.krakle.krakle-stereo"
-
-#define DISTRHO_PLUGIN_NUM_INPUTS 0
 #define DISTRHO_PLUGIN_NUM_OUTPUTS 2
-#define DISTRHO_PLUGIN_HAS_UI 0
-#define DISTRHO_PLUGIN_IS_RT_SAFE 1
-#define DISTRHO_PLUGIN_IS_SYNTH 0
-#define DISTRHO_PLUGIN_WANT_TIMEPOS 1
-#define DISTRHO_PLUGIN_WANT_LATENCY 1
-#define DISTRHO_PLUGIN_WANT_PROGRAMS 1
-// The host's saved state (CLAP's state extension): the parameters, the seed among them.
-#define DISTRHO_PLUGIN_WANT_STATE 1
-#define DISTRHO_PLUGIN_WANT_FULL_STATE 0
-
-// A noise generator: no audio input, no notes.
-#define DISTRHO_PLUGIN_VST3_CATEGORIES "Fx|Generator"
 #define DISTRHO_PLUGIN_CLAP_FEATURES "audio-effect", "utility", "stereo"
 
 #endif
