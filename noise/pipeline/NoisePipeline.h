@@ -13,8 +13,9 @@
 // | Condition | Routine | File |
 // |---|---|---|
 // | count of 0 or less: nothing read, drawn or written | `RenderBlock` | `pipeline/NoisePipeline.h` |
-// | the plain path forced (no kernels), or out starts inside an input after its first sample | `RenderPlain` | `PlainNoise.cpp` |
-// | a block of 1 or 2 samples (`kShortBlock`): run by run of held inputs (the memo brought to each run's setting), its samples two lanes at a time, no kernel | `RenderShortBlock` `MemoToSetting` `ShortRunSamples` `TanIndexLanes` | `pipeline/NoisePipeline.cpp` `kernels/LaneLookups.h` |
+// | a block of 1 or 2 samples (`kShortBlock`) of the memo's setting, out not lagging an input: the memo's test, then one pair of lanes inline, no kernel | `ShortBlockHeld` `HeldSamplePair` `TanIndexLanes` | `pipeline/NoisePipeline.h` `kernels/LaneLookups.h` |
+// | the plain path forced (no kernels), or out starts inside an input after its first sample | `RenderOffChunks` `RenderPlain` | `pipeline/NoisePipeline.cpp` `PlainNoise.cpp` |
+// | a block of 1 or 2 samples (`kShortBlock`) of other settings: run by run of held inputs (the memo brought to each run's setting), each run one pair of lanes, no kernel | `RenderShortBlock` `MemoToSetting` `HeldSamplePair` | `pipeline/NoisePipeline.cpp` `pipeline/NoisePipeline.h` |
 // | a block of more than 64 samples (`kChunkLanes`): each chunk of it as below | `RenderChunks` | `pipeline/NoisePipeline.cpp` |
 // | a chunk whose three inputs keep their bits: the driver (a setting other than the memo's: its values first) | `RenderHeldChunk` `RenderNewHeldSetting` | `pipeline/NoisePipeline.cpp` |
 // | ... its kernel (every set: the same stages over its lane type), up to 16 samples (`kWholeFormLanes`) | `RenderHeldShortLanes` | `kernels/NoiseStages.h` |
@@ -36,7 +37,9 @@
 #include <cstdint>
 
 #include "noise/PlainNoise.h"
+#include "noise/kernels/LaneLookups.h"
 #include "noise/kernels/NoiseKernels.h"
+#include "noise/kernels/NoiseStages.h"
 #include "noise/pipeline/StageMemo.h"
 #include "noise/platform/IsaPlatform.h"
 
@@ -88,9 +91,53 @@ KRAKLE_ALWAYS_INLINE uint32_t RenderChunk(const NoiseKernels& kernels, StageMemo
     return RenderChangingChunk(kernels, memo, held_inputs, gain, range, sparse, out, count, state);
 }
 
+// A block on a path other than the kernels' chunks (the plain routine, or
+// a block of up to kShortBlock samples whose inputs are not all the memo's
+// setting: RenderShortBlock); returns the state after count draws (count
+// >= 1). Out of line: a short held block takes no frame of its.
+uint32_t KRAKLE_REGISTER_ARGS RenderOffChunks(const NoiseKernels* kernels, StageMemo& memo, const float* gain,
+                                              const float* range, const float* sparse, float* out, int32_t count,
+                                              uint32_t state) noexcept;
+
+inline namespace KRAKLE_ISA {
+
+// count samples, 1 or 2 (kShortBlock), of one held setting from its stage
+// values as one pair of lanes, their draws by the jumps from state; the
+// second lane of a single sample is computed and never stored. Returns the
+// state count draws on. The operations of the kernels' held lanes
+// (RenderHeldShortLanes) over Double2.
+static KRAKLE_ALWAYS_INLINE uint32_t HeldSamplePair(double core, double h, double w, uint32_t state, float* out,
+                                                    int32_t count) noexcept {
+    const Double2 x = DrawAngleLanes<Double2>(DrawLanes<Double2>(state, 0)) * Splat2(w);
+    alignas(16) int32_t index[2];
+    StoreInts(index, TanIndexLanes(x));
+    const Double2 sample = SampleLanes(Splat2(core), Splat2(h), TanOfIndexLanes(index, x));
+    if (count == 2) {
+        StoreFloats(out, sample);
+    } else {
+        out[0] = static_cast<float>(Lane0(sample));
+    }
+    return StateAfter(state, count);
+}
+
+}  // namespace KRAKLE_ISA
+
+// Whether both samples of a block of 1 or 2 (the first twice for 1) hold
+// the memo's whole setting: its test and the second sample's bits against
+// the first's, without a loop.
+KRAKLE_ALWAYS_INLINE bool ShortBlockHeld(const StageMemo& memo, const float* gain, const float* range,
+                                         const float* sparse, int32_t count) noexcept {
+    const int32_t last = count - 1;
+    const uint32_t g = BitsOf(gain[0]), r = BitsOf(range[0]), s = BitsOf(sparse[0]);
+    const uint32_t changed = (BitsOf(gain[last]) ^ g) | (BitsOf(range[last]) ^ r) | (BitsOf(sparse[last]) ^ s);
+    return changed == 0 && memo.HoldsAll(s, g, r);
+}
+
 // A block of count samples with these kernels (null: the plain routine),
 // drawn from state, which it advances by count draws: RenderPlain's block,
-// chunk by chunk.
+// chunk by chunk. A block of up to kShortBlock samples that all hold the
+// memo's setting (a host's shortest blocks of held controls) takes only the
+// memo's test, the lag test and its samples, inline.
 //   Domain: any count (0 or less: nothing read, drawn or written); inputs
 //     of any bits (NaN payloads, -0, infinities, subnormals); out its own
 //     array, the same as an input, or overlapping one at any shift; the memo
@@ -101,22 +148,26 @@ KRAKLE_ALWAYS_INLINE uint32_t RenderChunk(const NoiseKernels& kernels, StageMemo
 //     FastPath.InputsChangingAtRandomPositions,
 //     FastPath.EveryInputChangingOnEverySample,
 //     FastPath.TellsInputsApartByTheirBits,
-//     FastPath.OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder and
-//     the others there, in blocks of 1 to 4096.
-// Inline, always, with the chunk's choice above: a host's short block is
-// one chunk, and reaches the chunk's routine from the instance's entry
-// without the frame of a call in between.
+//     FastPath.OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder,
+//     FastPath.ShortBlocksOfEveryLength and the others there, in blocks of
+//     1 to 4096.
+// Inline, always: a host's short block reaches its samples from the
+// instance's entry without the frame of a call in between.
 KRAKLE_ALWAYS_INLINE void RenderBlock(const NoiseKernels* kernels, StageMemo& memo, const float* gain,
                                       const float* range, const float* sparse, float* out, int32_t count,
                                       uint32_t& state) noexcept {
     if (count <= 0) return;
-    // One branch for the three tests: every host block takes it.
-    const bool lags =
-        OutLagsInput(gain, out, count) | OutLagsInput(range, out, count) | OutLagsInput(sparse, out, count);
-    if (!kernels || lags) {
-        RenderPlain(gain, range, sparse, out, count, state);
-    } else if (count <= kShortBlock) {
-        state = RenderShortBlock(memo, gain, range, sparse, out, count, state);
+    // A single sample reads its inputs before it writes: no lag to test.
+    if (count <= kShortBlock && kernels && ShortBlockHeld(memo, gain, range, sparse, count) &&
+        (count == 1 || !(OutLagsInput(gain, out, 2) || OutLagsInput(range, out, 2) || OutLagsInput(sparse, out, 2)))) {
+        state = HeldSamplePair(memo.core(), memo.h(), memo.w(), state, out, count);
+        return;
+    }
+    // One branch for the three tests: every other block takes it.
+    const bool lags = (static_cast<int>(OutLagsInput(gain, out, count)) | static_cast<int>(OutLagsInput(range, out, count)) |
+                       static_cast<int>(OutLagsInput(sparse, out, count))) != 0;
+    if (!kernels || lags || count <= kShortBlock) {
+        state = RenderOffChunks(kernels, memo, gain, range, sparse, out, count, state);
     } else {
         state = count <= kChunkLanes ? RenderChunk(*kernels, memo, gain, range, sparse, out, count, state)
                                      : RenderChunks(*kernels, memo, gain, range, sparse, out, count, state);
