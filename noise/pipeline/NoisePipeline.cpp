@@ -95,42 +95,18 @@ void MemoToSetting(StageMemo& memo, float gain, float range, float sparse) noexc
     if (TanTableLast == 0) memo.Invalidate();
 }
 
+}  // namespace
+
 // A held chunk of a setting other than the memo's current one: the memo
 // brought to it, then the kernel. Out of line, so that a chunk of the
 // memo's setting (a constant input) goes to its kernel without this one's
 // frame and registers.
-KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKernels& kernels, StageMemo& memo,
-                                                                   float gain, float range, float sparse, float* out,
-                                                                   int32_t count, uint32_t state) noexcept {
+uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKernels& kernels, StageMemo& memo,
+                                                   float gain, float range, float sparse, float* out, int32_t count,
+                                                   uint32_t state) noexcept {
     MemoToSetting(memo, gain, range, sparse);
     const double core = memo.core(), h = memo.h(), w = memo.w();
     return kernels.render_held(core, h, w, state, out, count);
-}
-
-}  // namespace
-
-// A chunk of count samples over which every input keeps its bits: one
-// setting, each of its stages found in the memo (or computed once there),
-// then only the draws' stages per sample. Returns the state after count
-// draws.
-//   Domain: count 1 to kChunkLanes; any bits of the three values; the memo
-//     as any block before left it.
-//   Result: RenderPlain's samples; the memo holds the setting with the
-//     plain steps' values. w is reused from the memo only where it came from
-//     the same arctangent index under the same Sparse bits: w is
-//     AngleScale(AtanTable[index], f), a function of those two alone.
-//   Proof: FastPath.NewSettingsInTheArctangentCellOfTheLastOne,
-//     FastPath.SettingsSteppingUnderAHeldSparse and
-//     FastPath.SettingsSteppingBetweenEachOther against the model;
-//     StageMemo.KeepsTheArctangentIndexOfWOnlyUnderItsSparse.
-// The kernel is the chunk's last call, here or in RenderNewHeldSetting:
-// nothing to keep across it (a jump, where the platform's register
-// arguments leave a register for its address).
-uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, float gain, float range,
-                                              float sparse, float* out, int32_t count, uint32_t state) noexcept {
-    if (memo.HoldsAll(BitsOf(sparse), BitsOf(gain), BitsOf(range)))
-        return kernels.render_held(memo.core(), memo.h(), memo.w(), state, out, count);
-    return RenderNewHeldSetting(kernels, memo, gain, range, sparse, out, count, state);
 }
 
 // A chunk of count samples in which some input changes: the held stages'

@@ -17,7 +17,7 @@
 // | the plain path forced (no kernels), or out starts inside an input after its first sample | `RenderOffChunks` `RenderPlain` | `pipeline/NoisePipeline.cpp` `PlainNoise.cpp` |
 // | a block of 1 or 2 samples (`kShortBlock`) of other settings: run by run of held inputs (the memo brought to each run's setting), each run one pair of lanes, no kernel | `RenderShortBlock` `MemoToSetting` `HeldSamplePair` | `pipeline/NoisePipeline.cpp` `pipeline/NoisePipeline.h` |
 // | a block of more than 64 samples (`kChunkLanes`): each chunk of it as below | `RenderChunks` | `pipeline/NoisePipeline.cpp` |
-// | a chunk whose three inputs keep their bits: the driver (a setting other than the memo's: its values first) | `RenderHeldChunk` `RenderNewHeldSetting` | `pipeline/NoisePipeline.cpp` |
+// | a chunk whose three inputs keep their bits: the driver (a setting other than the memo's: its values first) | `RenderHeldChunk` `RenderNewHeldSetting` | `pipeline/NoisePipeline.h` `pipeline/NoisePipeline.cpp` |
 // | ... its kernel (every set: the same stages over its lane type), up to 16 samples (`kWholeFormLanes`) | `RenderHeldShortLanes` | `kernels/NoiseStages.h` |
 // | ... its kernel, 17 to 64 samples | `RenderHeldLanes` | `kernels/NoiseStages.h` |
 // | a chunk in which some input changes: the driver | `RenderChangingChunk` | `pipeline/NoisePipeline.cpp` |
@@ -46,9 +46,13 @@
 namespace noise {
 
 // Each returns the state after count draws from state, count from 1 to
-// kChunkLanes. A chunk whose inputs all keep their first sample's bits:
-uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, float gain, float range,
-                                              float sparse, float* out, int32_t count, uint32_t state) noexcept;
+// kChunkLanes. A held chunk of a setting other than the memo's current one:
+// the memo brought to it, then the kernel. Out of line, so that a chunk of
+// the memo's setting (a constant input) goes to its kernel without this
+// one's frame and registers.
+uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKernels& kernels, StageMemo& memo, float gain,
+                                                   float range, float sparse, float* out, int32_t count,
+                                                   uint32_t state) noexcept;
 // A chunk in which some input changes; held_inputs is the kernels' answer
 // for it (kGainHeld | kRangeHeld | kSparseHeld, not all three).
 uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKernels& kernels, StageMemo& memo, int32_t held_inputs,
@@ -80,6 +84,29 @@ inline bool OutLagsInput(const float* input, const float* out, int32_t count) no
     const uintptr_t d = reinterpret_cast<uintptr_t>(out) - reinterpret_cast<uintptr_t>(input);
     const uintptr_t bytes = static_cast<uintptr_t>(count) * sizeof(float);
     return d - 1 < bytes - 1;
+}
+
+// A chunk of count samples over which every input keeps its bits: one
+// setting, each of its stages found in the memo (or computed once there),
+// then only the draws' stages per sample. Returns the state after count
+// draws.
+//   Domain: count 1 to kChunkLanes; any bits of the three values; the memo
+//     as any block before left it.
+//   Result: RenderPlain's samples; the memo holds the setting with the
+//     plain steps' values. w is reused from the memo only where it came from
+//     the same arctangent index under the same Sparse bits: w is
+//     AngleScale(AtanTable[index], f), a function of those two alone.
+//   Proof: FastPath.NewSettingsInTheArctangentCellOfTheLastOne,
+//     FastPath.SettingsSteppingUnderAHeldSparse and
+//     FastPath.SettingsSteppingBetweenEachOther against the model;
+//     StageMemo.KeepsTheArctangentIndexOfWOnlyUnderItsSparse.
+// Inline: a chunk of the memo's setting reaches its kernel from the
+// instance's entry with the memo's test alone.
+KRAKLE_ALWAYS_INLINE uint32_t RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, float gain, float range,
+                                              float sparse, float* out, int32_t count, uint32_t state) noexcept {
+    if (memo.HoldsAll(BitsOf(sparse), BitsOf(gain), BitsOf(range)))
+        return kernels.render_held(memo.core(), memo.h(), memo.w(), state, out, count);
+    return RenderNewHeldSetting(kernels, memo, gain, range, sparse, out, count, state);
 }
 
 // One chunk of count samples (1 to kChunkLanes): held or changing.
@@ -133,6 +160,18 @@ KRAKLE_ALWAYS_INLINE bool ShortBlockHeld(const StageMemo& memo, const float* gai
     return changed == 0 && memo.HoldsAll(s, g, r);
 }
 
+// Whether a block of count (>= 1) samples takes RenderBlock's first path:
+// at most kShortBlock samples, the kernels on, every sample of the memo's
+// setting, and out not lagging an input (a single sample reads its inputs
+// before it writes: no lag to test).
+KRAKLE_ALWAYS_INLINE bool IsShortHeldBlock(const NoiseKernels* kernels, const StageMemo& memo, const float* gain,
+                                           const float* range, const float* sparse, const float* out,
+                                           int32_t count) noexcept {
+    return count <= kShortBlock && kernels && ShortBlockHeld(memo, gain, range, sparse, count) &&
+           (count == 1 ||
+            !(OutLagsInput(gain, out, 2) || OutLagsInput(range, out, 2) || OutLagsInput(sparse, out, 2)));
+}
+
 // A block of count samples with these kernels (null: the plain routine),
 // drawn from state, which it advances by count draws: RenderPlain's block,
 // chunk by chunk. A block of up to kShortBlock samples that all hold the
@@ -157,9 +196,7 @@ KRAKLE_ALWAYS_INLINE void RenderBlock(const NoiseKernels* kernels, StageMemo& me
                                       const float* range, const float* sparse, float* out, int32_t count,
                                       uint32_t& state) noexcept {
     if (count <= 0) return;
-    // A single sample reads its inputs before it writes: no lag to test.
-    if (count <= kShortBlock && kernels && ShortBlockHeld(memo, gain, range, sparse, count) &&
-        (count == 1 || !(OutLagsInput(gain, out, 2) || OutLagsInput(range, out, 2) || OutLagsInput(sparse, out, 2)))) {
+    if (IsShortHeldBlock(kernels, memo, gain, range, sparse, out, count)) {
         state = HeldSamplePair(memo.core(), memo.h(), memo.w(), state, out, count);
         return;
     }
