@@ -1,5 +1,5 @@
-// The CLAP plug-in's entry: DPF's, with two things changed in the process
-// call, which DPF 1.6's CLAP wrapper does otherwise than a CLAP host means:
+// The CLAP plug-in's entry: DPF's, with three things changed that DPF 1.6's
+// CLAP wrapper does otherwise than a CLAP host means, two in the process call:
 // - the timeline frame: DPF takes it from steady_time (a steady sample
 //   counter, not the song position). The wrapper passes DPF the song
 //   position, in frames, as steady_time whenever the transport carries it
@@ -9,7 +9,10 @@
 //   it runs the block. The wrapper splits the call at every offset where a
 //   parameter event falls, so that each event acts from its own sample:
 //   DPF runs each piece as a block of its own, with that piece's events
-//   and its buffers, the timeline frame moved on with it.
+//   and its buffers, the timeline frame moved on with it;
+// and the state extension's load: DPF's loader takes any blob and says it
+// loaded; the wrapper's loads only a whole Krakle state, refusing anything
+// else (ClapState.h).
 // This entry hands the host DPF's factory and plug-ins, each plug-in behind
 // that wrapper. Everything else goes to DPF as it came: DPF's own functions,
 // extensions included, find their instance through plugin_data, which the
@@ -17,11 +20,14 @@
 //
 // DPF's entry is compiled under the name krakle_dpf_clap_entry (DpfPlugin.cmake).
 #include <clap/entry.h>
+#include <clap/ext/state.h>
 #include <clap/plugin-factory.h>
 
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include "formats/dpf/ClapState.h"
 
 extern "C" const clap_plugin_entry_t krakle_dpf_clap_entry;
 
@@ -30,6 +36,7 @@ namespace {
 struct TimelinePlugin {
     clap_plugin_t plugin;  // first: the host's pointer is the wrapper's
     const clap_plugin_t* dpf;
+    const clap_plugin_state_t* dpf_state = nullptr;
     double sample_rate = 0.0;
 };
 
@@ -160,7 +167,18 @@ clap_process_status Process(const clap_plugin_t* plugin, const clap_process_t* p
     return status;
 }
 
+bool StateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) {
+    return Of(plugin)->dpf_state->save(Of(plugin)->dpf, stream);
+}
+
+bool StateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
+    return krakle_dpf::LoadCheckedState(*Of(plugin)->dpf_state, Of(plugin)->dpf, stream);
+}
+
+const clap_plugin_state_t kState = {StateSave, StateLoad};
+
 const void* GetExtension(const clap_plugin_t* plugin, const char* id) {
+    if (id && std::strcmp(id, CLAP_EXT_STATE) == 0) return Of(plugin)->dpf_state ? &kState : nullptr;
     return Of(plugin)->dpf->get_extension(Of(plugin)->dpf, id);
 }
 
@@ -183,6 +201,8 @@ const clap_plugin_t* CreatePlugin(const clap_plugin_factory_t*, const clap_host_
         return nullptr;
     }
     wrapper->dpf = dpf;
+    // DPF's get_extension is a table look-up, the same before init as after.
+    wrapper->dpf_state = static_cast<const clap_plugin_state_t*>(dpf->get_extension(dpf, CLAP_EXT_STATE));
     wrapper->plugin = {dpf->desc,        dpf->plugin_data, Init,   Destroy,     Activate,     Deactivate,
                        StartProcessing, StopProcessing,   Reset,  Process,     GetExtension, OnMainThread};
     return &wrapper->plugin;
