@@ -12,7 +12,8 @@
 //   and its buffers, the timeline frame moved on with it;
 // and the state extension's load: DPF's loader takes any blob and says it
 // loaded; the wrapper's loads only a whole Krakle state, refusing anything
-// else (ClapState.h).
+// else (ClapState.h). Added to DPF's: the factory presets through CLAP 1.2's
+// preset discovery factory and preset-load extension (ClapPresets.h).
 // This entry hands the host DPF's factory and plug-ins, each plug-in behind
 // that wrapper. Everything else goes to DPF as it came: DPF's own functions,
 // extensions included, find their instance through plugin_data, which the
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <new>
 
+#include "formats/dpf/ClapPresets.h"
 #include "formats/dpf/ClapState.h"
 
 extern "C" const clap_plugin_entry_t krakle_dpf_clap_entry;
@@ -37,6 +39,7 @@ struct TimelinePlugin {
     clap_plugin_t plugin;  // first: the host's pointer is the wrapper's
     const clap_plugin_t* dpf;
     const clap_plugin_state_t* dpf_state = nullptr;
+    const clap_host_t* host = nullptr;
     double sample_rate = 0.0;
 };
 
@@ -177,8 +180,20 @@ bool StateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
 
 const clap_plugin_state_t kState = {StateSave, StateLoad};
 
+bool PresetFromLocation(const clap_plugin_t* plugin, uint32_t kind, const char* location, const char* key) {
+    const TimelinePlugin* wrapper = Of(plugin);
+    return wrapper->dpf_state &&
+           krakle_dpf::LoadFactoryPreset(wrapper->host, *wrapper->dpf_state, wrapper->dpf, kind, location, key);
+}
+
+const krakle_dpf::clap12::clap_plugin_preset_load_t kPresetLoad = {PresetFromLocation};
+
 const void* GetExtension(const clap_plugin_t* plugin, const char* id) {
     if (id && std::strcmp(id, CLAP_EXT_STATE) == 0) return Of(plugin)->dpf_state ? &kState : nullptr;
+    if (id && (std::strcmp(id, krakle_dpf::clap12::kPresetLoadId) == 0 ||
+               std::strcmp(id, krakle_dpf::clap12::kPresetLoadDraftId) == 0)) {
+        return Of(plugin)->dpf_state ? &kPresetLoad : nullptr;
+    }
     return Of(plugin)->dpf->get_extension(Of(plugin)->dpf, id);
 }
 
@@ -201,6 +216,7 @@ const clap_plugin_t* CreatePlugin(const clap_plugin_factory_t*, const clap_host_
         return nullptr;
     }
     wrapper->dpf = dpf;
+    wrapper->host = host;
     // DPF's get_extension is a table look-up, the same before init as after.
     wrapper->dpf_state = static_cast<const clap_plugin_state_t*>(dpf->get_extension(dpf, CLAP_EXT_STATE));
     wrapper->plugin = {dpf->desc,        dpf->plugin_data, Init,   Destroy,     Activate,     Deactivate,
@@ -214,6 +230,12 @@ bool EntryInit(const char* path) { return krakle_dpf_clap_entry.init(path); }
 void EntryDeinit() { krakle_dpf_clap_entry.deinit(); }
 
 const void* EntryFactory(const char* id) {
+    if (id && (std::strcmp(id, krakle_dpf::clap12::kPresetDiscoveryFactoryId) == 0 ||
+               std::strcmp(id, krakle_dpf::clap12::kPresetDiscoveryFactoryDraftId) == 0)) {
+        const void* plugins = krakle_dpf_clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID);
+        return plugins ? krakle_dpf::PresetDiscoveryFactory(static_cast<const clap_plugin_factory_t*>(plugins))
+                       : nullptr;
+    }
     const void* factory = krakle_dpf_clap_entry.get_factory(id);
     if (!factory || std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) != 0) return factory;
     g_dpf_factory = static_cast<const clap_plugin_factory_t*>(factory);

@@ -39,7 +39,7 @@ struct Plan {
     std::vector<Change> changes;
     std::vector<TransportChange> transport;
     int64_t reload = -1;
-    std::string load_state, save_state, controls_file;
+    std::string load_state, save_state, controls_file, preset;
     std::vector<std::string> controls;
     // bad: a parameter's documented range where it is wider than the declared one
     std::vector<std::pair<std::string, std::pair<double, double>>> ranges;
@@ -134,6 +134,11 @@ int Scan(HostedFormat& format) {
             std::printf("param %u %.9g %.9g %.9g %s\n", param.id, param.min, param.max, param.def, param.name.c_str());
         }
     }
+    for (const PresetInfo& preset : format.Presets()) {
+        std::string plugins;
+        for (const std::string& id : preset.plugins) plugins += (plugins.empty() ? "" : ",") + id;
+        std::printf("preset %s %s %s\n", preset.key.c_str(), plugins.empty() ? "-" : plugins.c_str(), preset.name.c_str());
+    }
     return kDone;
 }
 
@@ -162,6 +167,13 @@ int Render(HostedFormat& format, const Plan& plan) {
         }
         if (!instance->LoadState(bytes)) {
             std::fprintf(stderr, "the plug-in refused the state in %s\n", plan.load_state.c_str());
+            return kFailed;
+        }
+        for (const ParamInfo& param : params) current[param.id] = instance->ParamValue(param.id);
+    }
+    if (!plan.preset.empty()) {
+        if (!instance->LoadPreset(plan.preset)) {
+            std::fprintf(stderr, "the plug-in refused the preset %s\n", plan.preset.c_str());
             return kFailed;
         }
         for (const ParamInfo& param : params) current[param.id] = instance->ParamValue(param.id);
@@ -422,6 +434,7 @@ int Usage() {
                  "       HOST render FILE OUT.wav [--plugin N] [--rate R] [--frames N] [--block B] [--set P=V]...\n"
                  "            [--event F:P=V]... [--ramp F0:F1:P=V0:V1]... [--play F:POS]... [--stop F]...\n"
                  "            [--reload F] [--load-state FILE] [--save-state FILE] [--controls FILE.wav:P,P,...]\n"
+                 "            [--preset KEY]\n"
                  "       HOST bad FILE ROW [--plugin N] [--range P=MIN:MAX]...\n"
                  "ROW: param_values corrupt_state truncated_state foreign_state empty_state\n"
                  "     process_before_activate rate_zero null_buffer\n");
@@ -494,6 +507,8 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
             plan.load_state = value;
         } else if (option == "--save-state") {
             plan.save_state = value;
+        } else if (option == "--preset") {
+            plan.preset = value;
         } else if (option == "--range") {
             const std::vector<std::string> bounds = ParamValue(value, param, text) ? Split(text, ':') : std::vector<std::string>();
             double low = 0, high = 0;

@@ -6,11 +6,13 @@
 //
 //   HOST scan FILE
 //       every plug-in of the file: "plugin INDEX ID NAME", its audio outputs
-//       "output CHANNELS", each parameter "param ID MIN MAX DEFAULT NAME".
+//       "output CHANNELS", each parameter "param ID MIN MAX DEFAULT NAME";
+//       then the file's factory presets the format shows (CLAP's preset
+//       discovery): "preset KEY PLUGIN-ID,... NAME".
 //   HOST render FILE OUT.wav [--plugin N] [--rate R] [--frames N] [--block B]
 //        [--set P=V]... [--event F:P=V]... [--ramp F0:F1:P=V0:V1]...
 //        [--play F:POS]... [--stop F]... [--reload F] [--load-state FILE]
-//        [--save-state FILE] [--controls FILE.wav:P,P,...]
+//        [--save-state FILE] [--controls FILE.wav:P,P,...] [--preset KEY]
 //       renders N frames (default 48000) at rate R (48000) in blocks of B
 //       (512) into a float WAV of the plug-in's output channels. P is a
 //       parameter's id or its name. --set: before activation; --event: a
@@ -22,7 +24,9 @@
 //       block. Without --play the transport stands at 0. --reload F: at
 //       frame F the state is saved, the instance deactivated and destroyed,
 //       a new one made, the state loaded, and the render goes on with it.
-//       --load-state FILE: loaded before activation; --save-state FILE:
+//       --load-state FILE: loaded before activation; --preset KEY: the
+//       factory preset KEY loaded before activation (after --load-state,
+//       before --set); --save-state FILE:
 //       written after the render. --controls: the plain value of each named
 //       parameter at every frame, as the host sent it, one channel each (the
 //       signal zthost takes for the same render).
@@ -51,6 +55,12 @@ struct ParamInfo {
 
 struct PluginInfo {
     std::string id, name;
+};
+
+// A factory preset of the file, as the format's preset index shows it.
+struct PresetInfo {
+    std::string key, name;
+    std::vector<std::string> plugins;  // the ids of the plug-ins it applies to
 };
 
 // A parameter change at a frame of the block.
@@ -88,6 +98,9 @@ public:
     virtual bool LoadState(const std::vector<uint8_t>& bytes) = 0;
     // The plain value the plug-in reports for id now.
     virtual double ParamValue(uint32_t id) = 0;
+    // Loads factory preset key (PresetInfo::key). False when the plug-in
+    // refused it or the format has no such call.
+    virtual bool LoadPreset(const std::string&) { return false; }
 };
 
 // One plug-in file.
@@ -99,6 +112,8 @@ public:
     virtual std::vector<PluginInfo> Plugins() = 0;
     // The plug-in at index, initialised; null when that failed.
     virtual std::unique_ptr<HostedInstance> Create(size_t index) = 0;
+    // The file's factory presets, where the format has a preset index.
+    virtual std::vector<PresetInfo> Presets() { return {}; }
 };
 
 // The whole program over one format.

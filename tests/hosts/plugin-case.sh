@@ -3,8 +3,10 @@
 # The environment names the host (HOST, a command: under wine64 on win64),
 # the plug-in files (MONO, STEREO), zthost and the native Module.ztp
 # (ZTHOST, MODULE), the signal tool (SIGNALS, tests/formats) and the work
-# folder (WORK). Every render is compared with zthost render of Module.ztp,
-# bit for bit. Exit 0 when the case holds.
+# folder (WORK), and for the factory presets the list they come from
+# (PRESETS, presets.json). Every render is compared with zthost render of
+# Module.ztp, bit for bit, or with the plug-in's own render at the same
+# values. Exit 0 when the case holds.
 set -euo pipefail
 case_name="$1"
 # The plug-ins' parameters, by name.
@@ -133,6 +135,37 @@ state_restored)
     host_render "$MONO" carried.wav --frames 8192 --set "$FOLLOW=1" --set "$SPARSE=0.9" --play 0:0 --reload 4096
     zthost_render ref2.wav 8192 48000 0.5 0.5 0.9
     same carried.wav ref2.wav
+    ;;
+factory_presets)
+    # The factory presets of presets.json, as the plug-in file's preset index
+    # lists them (in order, keyed by id, for the file's plug-in) and loaded by
+    # key before activation, the host told of each load: the same samples as
+    # the preset's Gain, Range, Sparse and Level set by hand; White (0 dB)
+    # is zthost's. An unknown key is refused, the host told.
+    [ -f "$PRESETS" ] || fail "no preset list at $PRESETS"
+    python3 -c 'import json, sys
+for p in json.load(open(sys.argv[1]))["presets"]:
+    print(p["id"], p["gain"], p["range"], p["sparse"], p["level"], p["label"])' "$PRESETS" >presets.txt
+    for plugin in "$MONO" "$STEREO"; do
+        id=$($HOST scan "$plugin" | sed -n 's/^plugin 0 \([^ ]*\) .*/\1/p')
+        $HOST scan "$plugin" | grep '^preset ' >listed.txt || fail "$plugin lists no presets"
+        while read -r key gain range sparse level label; do echo "preset $key $id $label"; done <presets.txt >want.txt
+        diff want.txt listed.txt || fail "$plugin lists other presets than presets.json"
+    done
+    while read -r key gain range sparse level label; do
+        host_render "$MONO" "$key.wav" --frames 4096 --preset "$key"
+        grep -qx "preset $key loaded; the host heard: loaded $key" host.log || { cat host.log; fail "$key: the host was not told"; }
+        host_render "$MONO" "$key-set.wav" --frames 4096 --set "$GAIN=$gain" --set "$RANGE=$range" \
+            --set "$SPARSE=$sparse" --set "Level=$level"
+        same "$key.wav" "$key-set.wav"
+    done <presets.txt
+    read -r key gain range sparse level label < <(grep '^white ' presets.txt)
+    zthost_render ref.wav 4096 48000 "$gain" "$range" "$sparse"
+    same white.wav ref.wav
+    if $HOST render "$MONO" none.wav --frames 64 --preset no-such-preset >host.log 2>&1; then
+        fail "an unknown preset was loaded"
+    fi
+    grep -q "heard: error no-such-preset" host.log || { cat host.log; fail "the host was not told of the unknown preset"; }
     ;;
 bad_*)
     # The seed takes any whole number up to 16777216; 999 is its slider's end.
