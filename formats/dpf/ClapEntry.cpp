@@ -188,10 +188,12 @@ bool PresetFromLocation(const clap_plugin_t* plugin, uint32_t kind, const char* 
 
 const krakle_dpf::clap12::clap_plugin_preset_load_t kPresetLoad = {PresetFromLocation};
 
+// A null id is no extension (DPF would compare it).
 const void* GetExtension(const clap_plugin_t* plugin, const char* id) {
-    if (id && std::strcmp(id, CLAP_EXT_STATE) == 0) return Of(plugin)->dpf_state ? &kState : nullptr;
-    if (id && (std::strcmp(id, krakle_dpf::clap12::kPresetLoadId) == 0 ||
-               std::strcmp(id, krakle_dpf::clap12::kPresetLoadDraftId) == 0)) {
+    if (!id) return nullptr;
+    if (std::strcmp(id, CLAP_EXT_STATE) == 0) return Of(plugin)->dpf_state ? &kState : nullptr;
+    if (std::strcmp(id, krakle_dpf::clap12::kPresetLoadId) == 0 ||
+        std::strcmp(id, krakle_dpf::clap12::kPresetLoadDraftId) == 0) {
         return Of(plugin)->dpf_state ? &kPresetLoad : nullptr;
     }
     return Of(plugin)->dpf->get_extension(Of(plugin)->dpf, id);
@@ -230,8 +232,9 @@ bool EntryInit(const char* path) { return krakle_dpf_clap_entry.init(path); }
 void EntryDeinit() { krakle_dpf_clap_entry.deinit(); }
 
 const void* EntryFactory(const char* id) {
-    if (id && (std::strcmp(id, krakle_dpf::clap12::kPresetDiscoveryFactoryId) == 0 ||
-               std::strcmp(id, krakle_dpf::clap12::kPresetDiscoveryFactoryDraftId) == 0)) {
+    if (!id) return nullptr;
+    if (std::strcmp(id, krakle_dpf::clap12::kPresetDiscoveryFactoryId) == 0 ||
+        std::strcmp(id, krakle_dpf::clap12::kPresetDiscoveryFactoryDraftId) == 0) {
         const void* plugins = krakle_dpf_clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID);
         return plugins ? krakle_dpf::PresetDiscoveryFactory(static_cast<const clap_plugin_factory_t*>(plugins))
                        : nullptr;

@@ -143,18 +143,20 @@ factory_presets)
     # the preset's Gain, Range, Sparse and Level set by hand; White (0 dB)
     # is zthost's. An unknown key is refused, the host told.
     [ -f "$PRESETS" ] || fail "no preset list at $PRESETS"
+    # The host's lines without the carriage returns a Windows host writes.
+    lines() { tr -d '\r' <"$1"; }
     python3 -c 'import json, sys
 for p in json.load(open(sys.argv[1]))["presets"]:
     print(p["id"], p["gain"], p["range"], p["sparse"], p["level"], p["label"])' "$PRESETS" >presets.txt
     for plugin in "$MONO" "$STEREO"; do
         id=$($HOST scan "$plugin" | sed -n 's/^plugin 0 \([^ ]*\) .*/\1/p')
-        $HOST scan "$plugin" | grep '^preset ' >listed.txt || fail "$plugin lists no presets"
+        $HOST scan "$plugin" | tr -d '\r' | grep '^preset ' >listed.txt || fail "$plugin lists no presets"
         while read -r key gain range sparse level label; do echo "preset $key $id $label"; done <presets.txt >want.txt
         diff want.txt listed.txt || fail "$plugin lists other presets than presets.json"
     done
     while read -r key gain range sparse level label; do
         host_render "$MONO" "$key.wav" --frames 4096 --preset "$key"
-        grep -qx "preset $key loaded; the host heard: loaded $key" host.log || { cat host.log; fail "$key: the host was not told"; }
+        lines host.log | grep -qx "preset $key loaded; the host heard: loaded $key" || { cat host.log; fail "$key: the host was not told"; }
         host_render "$MONO" "$key-set.wav" --frames 4096 --set "$GAIN=$gain" --set "$RANGE=$range" \
             --set "$SPARSE=$sparse" --set "Level=$level"
         same "$key.wav" "$key-set.wav"
@@ -165,7 +167,7 @@ for p in json.load(open(sys.argv[1]))["presets"]:
     if $HOST render "$MONO" none.wav --frames 64 --preset no-such-preset >host.log 2>&1; then
         fail "an unknown preset was loaded"
     fi
-    grep -q "heard: error no-such-preset" host.log || { cat host.log; fail "the host was not told of the unknown preset"; }
+    lines host.log | grep -q "heard: error no-such-preset" || { cat host.log; fail "the host was not told of the unknown preset"; }
     ;;
 bad_*)
     # The seed takes any whole number up to 16777216; 999 is its slider's end.
