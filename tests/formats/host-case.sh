@@ -599,27 +599,27 @@ clap_valgrind)
 clap_state)
     # The seed and every parameter in the host's saved state, restored into a
     # new instance: the same samples. A state with NaN and values out of range
-    # loads them clamped; a foreign blob leaves the defaults.
+    # and a foreign blob are refused, the defaults kept.
     clap() { "$CLAP_RENDER" "$CLAP_DIR/krakle.clap" "$@" >clap.out 2>clap.log || { cat clap.log; fail "krakle_clap_render $*"; }; }
     clap saved.wav --frames 4800 --set 3=7 --set 0=0.3 --save state.bin
     clap restored.wav --frames 4800 --load state.bin --params
     same restored.wav saved.wav
     grep -qx '3 Seed 0 999 0 7' clap.out || fail "the seed was not restored: $(cat clap.out)"
     printf '__dpf_parameters_begin__\0gain\0nan\0sparse\0001e30\0seed\0-5\0level\0inf\0__dpf_parameters_end__\0' >odd.bin
-    clap odd.wav --frames 64 --load odd.bin --params
-    expected='0 Gain 0 1 0.5 0.5
+    defaults='0 Gain 0 1 0.5 0.5
 1 Range 0 1 0.5 0.5
-2 Sparse 0 1.5 0.4 1.5
+2 Sparse 0 1.5 0.4 0.4
 3 Seed 0 999 0 0
-4 Level -60 12 0 12
+4 Level -60 12 0 0
 5 Follow timeline 0 1 1 1
 6 Allow overs 0 1 0 0
 7 Bypass 0 1 0 0'
-    [ "$(cat clap.out)" = "$expected" ] || fail "odd state: $(cat clap.out)"
     head -c 4096 "$CLAP_DIR/krakle.clap" >foreign.bin
-    clap foreign.wav --frames 64 --load foreign.bin --params
-    [ "$(cat clap.out)" = "$(sed 's/^\(2 Sparse.*\) 1.5$/\1 0.4/; s/^\(4 Level.*\) 12$/\1 0/' <<<"$expected")" ] ||
-        fail "a foreign state changed the parameters: $(cat clap.out)"
+    for blob in odd foreign; do
+        clap "$blob.wav" --frames 64 --load "$blob.bin" --params
+        grep -qx 'state refused' clap.log || fail "the $blob state was not refused"
+        [ "$(cat clap.out)" = "$defaults" ] || fail "the $blob state changed the parameters: $(cat clap.out)"
+    done
     ;;
 pd_matches_zthost)
     # Six krakle~ fed Gain 0.7 as a number, Range and Sparse as signals from
