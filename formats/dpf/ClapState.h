@@ -12,7 +12,8 @@
 // N a factory preset's index; every parameter symbol of ParameterTexts.h
 // exactly once, in any order; an integer parameter's VALUE a decimal integer,
 // another's a decimal number ("%.12g" in the C locale: no inf, no nan),
-// each within its control's documented range.
+// each within its control's documented range. (A release that adds a
+// parameter must still take states without it: sessions keep them.)
 #ifndef KRAKLE_DPF_CLAPSTATE_H
 #define KRAKLE_DPF_CLAPSTATE_H
 
