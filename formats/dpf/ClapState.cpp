@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "FactoryPresets.h"
+#include "extra/ScopedSafeLocale.hpp"
 #include "formats/daw/DawControls.h"
 #include "formats/dpf/ParameterTexts.h"
 
@@ -155,6 +156,9 @@ bool LoadCheckedState(const clap_plugin_state_t& dpf_state, const clap_plugin_t*
     if (!IsKrakleState(bytes, size)) return false;
     BufferStream checked{bytes, size, 0};
     const clap_istream_t in = {&checked, ReadBuffer};
+    // DPF writes its numbers in the C locale but reads them with atof, in
+    // the host's locale: where that writes 0,5, "0.5" would read as 0.
+    const DISTRHO::ScopedSafeLocale c_numbers;
     return dpf_state.load(dpf, &in);
 }
 

@@ -35,7 +35,8 @@ bool IsKrakleState(const uint8_t* bytes, size_t size) noexcept;
 // plug-in dpf): reads stream to its end, at most kMaxStateBytes; a whole
 // Krakle state goes to DPF's loader and its answer is returned. Anything
 // else (a read error, too many bytes, a blob that fails the check, a null
-// stream) returns false and DPF's loader is not called.
+// stream) returns false and DPF's loader is not called. DPF's loader runs
+// with C's numbers, whatever locale the host set (as DPF's writer does).
 bool LoadCheckedState(const clap_plugin_state_t& dpf_state, const clap_plugin_t* dpf,
                       const clap_istream_t* stream) noexcept;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,7 @@ struct Plan {
     std::vector<Change> changes;
     std::vector<TransportChange> transport;
     int64_t reload = -1;
-    std::string load_state, save_state, controls_file, preset;
+    std::string load_state, save_state, controls_file, preset, locale;
     std::vector<std::string> controls;
     // bad: a parameter's documented range where it is wider than the declared one
     std::vector<std::pair<std::string, std::pair<double, double>>> ranges;
@@ -435,6 +436,7 @@ int Usage() {
                  "            [--event F:P=V]... [--ramp F0:F1:P=V0:V1]... [--play F:POS]... [--stop F]...\n"
                  "            [--reload F] [--load-state FILE] [--save-state FILE] [--controls FILE.wav:P,P,...]\n"
                  "            [--preset KEY]\n"
+                 "       (each command also takes --locale NAME)\n"
                  "       HOST bad FILE ROW [--plugin N] [--range P=MIN:MAX]...\n"
                  "ROW: param_values corrupt_state truncated_state foreign_state empty_state\n"
                  "     process_before_activate rate_zero null_buffer\n");
@@ -509,6 +511,8 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
             plan.save_state = value;
         } else if (option == "--preset") {
             plan.preset = value;
+        } else if (option == "--locale") {
+            plan.locale = value;
         } else if (option == "--range") {
             const std::vector<std::string> bounds = ParamValue(value, param, text) ? Split(text, ':') : std::vector<std::string>();
             double low = 0, high = 0;
@@ -522,6 +526,10 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
         } else {
             return Usage();
         }
+    }
+    if (!plan.locale.empty() && !std::setlocale(LC_ALL, plan.locale.c_str())) {
+        std::fprintf(stderr, "no locale %s here\n", plan.locale.c_str());
+        return kFailed;
     }
     std::string error;
     if (!format.Open(plan.file, error)) {

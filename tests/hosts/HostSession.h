@@ -36,6 +36,11 @@
 //       --range: a parameter's documented range, where it is wider than the
 //       one the plug-in declares (a host's slider).
 //
+// Every command also takes --locale NAME: the host runs in that C locale
+// (setlocale LC_ALL), as a host that takes the user's locale does (a Qt
+// host, where a German user's numbers are written 0,5); a name the system
+// does not know fails the command (exit 1).
+//
 // Exit status: 0 done, 1 the plug-in failed or refused, 2 a usage error.
 #ifndef KRAKLE_TESTS_HOSTS_HOSTSESSION_H
 #define KRAKLE_TESTS_HOSTS_HOSTSESSION_H

@@ -136,6 +136,31 @@ state_restored)
     zthost_render ref2.wav 8192 48000 0.5 0.5 0.9
     same carried.wav ref2.wav
     ;;
+state_in_comma_locale)
+    # A state saved in the C locale, loaded by a host that runs in a German
+    # locale, whose numbers are written 0,5 (a Qt host takes the user's
+    # locale): the same values, so zthost's samples (DPF's reader alone
+    # would take 0.3 as 0). Natively the locale is built into the work
+    # folder (localedef, Debian's locales; LOCPATH), nothing installed;
+    # wine knows German_Germany.1252 itself.
+    if [[ $HOST == *wine* ]]; then
+        locale=German_Germany.1252
+    else
+        [ -f /usr/share/i18n/locales/de_DE ] && command -v localedef >/dev/null ||
+            fail "no localedef or de_DE locale source: install Debian's locales (scripts/setup.sh)"
+        mkdir locales
+        localedef -i de_DE -f UTF-8 locales/de_DE.UTF-8 >localedef.log 2>&1 || true
+        [ -d locales/de_DE.UTF-8 ] || { cat localedef.log; fail "localedef made no de_DE.UTF-8"; }
+        export LOCPATH=$PWD/locales
+        locale=de_DE.UTF-8
+    fi
+    host_render "$MONO" saved.wav --frames 4096 --set "$GAIN=0.3" --set "$SPARSE=1.1" --save-state state.bin
+    $HOST render "$MONO" loaded.wav --frames 4096 --load-state state.bin --locale "$locale" >host.log 2>&1 ||
+        { cat host.log; fail "the host could not load the state in $locale"; }
+    zthost_render ref.wav 4096 48000 0.3 0.5 1.1
+    same saved.wav ref.wav
+    same loaded.wav ref.wav
+    ;;
 factory_presets)
     # The factory presets of presets.json, as the plug-in file's preset index
     # lists them (in order, keyed by id, for the file's plug-in) and loaded by
