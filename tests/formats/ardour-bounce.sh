@@ -24,11 +24,14 @@
 #   - the mono session's right channel is silent (the track feeds the left
 #     input only); the stereo track's right channel is other noise: not
 #     silent, hardly a sample in common with the left, correlation below 0.05;
-#   - LV2, the old session: the mono one as Ardour saved it with the bundle before
-#     Allow overs (the "limit" port at index 6, off; no "enabled" or "overs"),
-#     at Gain 1, Range 1, Sparse 1.32 (peaks of 4 in the range): it loads,
-#     and its left channel is zthost's samples through the limit (beyond +-1
-#     as +-1; zthost has samples beyond there), in value as above.
+#   - LV2, the old session: the mono one as Ardour saved it with the bundle
+#     before Allow overs (the "limit" port at index 6, off; no "enabled" or
+#     "overs"), at Gain 1, Range 1, Sparse 1.32 (peaks of 4 in the range): it
+#     loads, and its left channel is zthost's samples through the limit
+#     (beyond +-1 as +-1; zthost has samples beyond there), in value as above;
+#   - VST3, the saved session: Ardour's values by parameter id and the
+#     plug-in's own state beside them (which Ardour loads after them) hold
+#     the settings.
 #
 # Ardour 7.3 often crashes at the end of an export (a double free: exit
 # status 134 or 139), so its exit status says nothing: an export counts by
@@ -43,9 +46,10 @@
 # this build's LV2 bundle (LV2_PATH) and VST3 bundles: Ardour's own scanner
 # (ardour-vst3-scanner) caches those two into the scratch HOME, VST3_PATH
 # names this build's folder alone, and the Lua checks that every VST3
-# plug-in named Krakle that Ardour knows comes from there. BUILD names the build folder (build/native), KEEP=1
-# keeps the scratch folder (sessions, bounces, logs) for a look. Exits 0
-# when every check passes, 1 otherwise.
+# plug-in named Krakle that Ardour knows comes from there. BUILD names the
+# build folder (build/native), KEEP=1 keeps the scratch folder (sessions,
+# bounces, logs) for a look. Exits 0 when every check passes, 1 otherwise,
+# 2 on a usage error.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/../.."
