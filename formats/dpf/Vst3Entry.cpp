@@ -1,0 +1,383 @@
+// The VST3 plug-in's factory: DPF's, with each component and its audio
+// processor behind a thin front that keeps what hosts do wrong away from
+// DPF 1.6's VST3 wrapper, which would crash on it:
+// - process before setup_processing (DPF writes through a buffer it makes
+//   there), or while the component is not active: the front writes silence
+//   into every output channel the host gave (and marks it silent) and says
+//   the block is done; DPF is not called;
+// - a setup with a sample rate that is not above 0, a maximum block below 1
+//   or a sample size other than 32-bit: refused (V3_INVALID_ARG), the last
+//   setup kept (none: process stays silent). A maximum block above
+//   kLongestPiece is taken as kLongestPiece (DPF makes a buffer of it);
+// - a block longer than the maximum set up (DPF would write past its
+//   buffer): run as pieces of at most that maximum, the outputs and the
+//   project time moved on with each, the parameter changes with the first;
+// - a null process data: refused; a null bus or channel list: DPF's own
+//   scratch buffer instead; channels beyond the plug-in's and any further
+//   bus: silence;
+// - the time signature: dropped before DPF sees the context (DPF works out
+//   bars from it with an integer division by numerator x 4 / denominator,
+//   which is 0 for 0/x, 1/8 or 3/16: a crash). Krakle reads the frame and
+//   the playing flag only.
+// Everything else goes to DPF as it came, its edit controller (the same
+// object as the component in DPF) included. Nothing here allocates on the
+// audio thread.
+//
+// DPF's factory is compiled under the name krakle_dpf_vst3_factory (DpfPlugin.cmake).
+#include <travesty/audio_processor.h>
+#include <travesty/component.h>
+#include <travesty/factory.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "DistrhoPluginInfo.h"
+#include "src/DistrhoDefines.h"
+
+extern "C" const void* krakle_dpf_vst3_factory(void);
+
+namespace {
+
+// The longest block DPF is ever set up for; longer host blocks go in pieces.
+constexpr int32_t kLongestPiece = 8192;
+constexpr int32_t kChannels = DISTRHO_PLUGIN_NUM_OUTPUTS;
+
+// travesty's result codes are COM's on Windows, beyond int32_t as enumerators.
+template <class Code>
+v3_result Result(Code code) {
+    return static_cast<v3_result>(code);
+}
+
+bool Is(const v3_tuid a, const v3_tuid b) { return std::memcmp(a, b, sizeof(v3_tuid)) == 0; }
+
+// An object's table of functions, as travesty lays it out: the pointer the
+// host holds points at a pointer to it.
+template <class Table>
+const Table& TableOf(void* object) {
+    return **static_cast<Table* const*>(object);
+}
+
+v3_result QueryOf(void* object, const v3_tuid iid, void** out) {
+    return TableOf<v3_funknown>(object).query_interface(object, iid, out);
+}
+void Release(void* object) {
+    if (object) TableOf<v3_funknown>(object).unref(object);
+}
+
+struct Instance;
+
+// One interface of an instance as the host holds it: the table first.
+struct Face {
+    const void* table;
+    Instance* instance;
+};
+
+struct Instance {
+    Face component;
+    Face processor;
+    std::atomic<uint32_t> refs{1};
+    void* dpf = nullptr;            // DPF's component (v3_component_cpp)
+    void* dpf_processor = nullptr;  // DPF's audio processor (v3_audio_processor_cpp)
+    // Set from the host's main thread, read in process.
+    std::atomic<bool> set_up{false};
+    std::atomic<bool> active{false};
+    std::atomic<int32_t> longest{0};  // the maximum block DPF is set up for
+};
+
+Instance& Of(void* self) { return *static_cast<Face*>(self)->instance; }
+const v3_component_cpp& Component(const Instance& in) { return TableOf<v3_component_cpp>(in.dpf); }
+const v3_audio_processor_cpp& Processor(const Instance& in) { return TableOf<v3_audio_processor_cpp>(in.dpf_processor); }
+
+// ---- what both faces share: one identity, one count ----------------------
+
+v3_result V3_API Query(void* self, const v3_tuid iid, void** out) {
+    if (!out) return Result(V3_INVALID_ARG);
+    Instance& in = Of(self);
+    if (Is(iid, v3_funknown_iid) || Is(iid, v3_plugin_base_iid) || Is(iid, v3_component_iid)) {
+        ++in.refs;
+        *out = &in.component;
+        return Result(V3_OK);
+    }
+    if (Is(iid, v3_audio_processor_iid)) {
+        ++in.refs;
+        *out = &in.processor;
+        return Result(V3_OK);
+    }
+    // DPF's own: the edit controller, the process context requirements.
+    const v3_result found = QueryOf(in.dpf, iid, out);
+    if (found == Result(V3_OK)) return found;
+    return QueryOf(in.dpf_processor, iid, out);
+}
+
+uint32_t V3_API Ref(void* self) { return ++Of(self).refs; }
+
+uint32_t V3_API Unref(void* self) {
+    Instance* in = &Of(self);
+    const uint32_t left = --in->refs;
+    if (left == 0) {
+        Release(in->dpf_processor);  // before the component, which checks it is let go
+        Release(in->dpf);
+        delete in;
+    }
+    return left;
+}
+
+// ---- the component: DPF's, the front told of its state -------------------
+
+void Forget(Instance& in) {
+    in.set_up = false;
+    in.active = false;
+}
+
+v3_result V3_API Initialize(void* self, v3_funknown** context) {
+    Instance& in = Of(self);
+    Forget(in);
+    return Component(in).base.initialize(in.dpf, context);
+}
+v3_result V3_API Terminate(void* self) {
+    Instance& in = Of(self);
+    Forget(in);
+    return Component(in).base.terminate(in.dpf);
+}
+v3_result V3_API ControllerClassId(void* self, v3_tuid id) {
+    return Component(Of(self)).comp.get_controller_class_id(Of(self).dpf, id);
+}
+v3_result V3_API SetIoMode(void* self, int32_t mode) { return Component(Of(self)).comp.set_io_mode(Of(self).dpf, mode); }
+int32_t V3_API BusCount(void* self, int32_t media, int32_t direction) {
+    return Component(Of(self)).comp.get_bus_count(Of(self).dpf, media, direction);
+}
+v3_result V3_API BusInfo(void* self, int32_t media, int32_t direction, int32_t index, v3_bus_info* info) {
+    return Component(Of(self)).comp.get_bus_info(Of(self).dpf, media, direction, index, info);
+}
+v3_result V3_API RoutingInfo(void* self, v3_routing_info* input, v3_routing_info* output) {
+    return Component(Of(self)).comp.get_routing_info(Of(self).dpf, input, output);
+}
+v3_result V3_API ActivateBus(void* self, int32_t media, int32_t direction, int32_t index, v3_bool state) {
+    return Component(Of(self)).comp.activate_bus(Of(self).dpf, media, direction, index, state);
+}
+v3_result V3_API SetActive(void* self, v3_bool state) {
+    Instance& in = Of(self);
+    const v3_result done = Component(in).comp.set_active(in.dpf, state);
+    if (done == Result(V3_OK)) in.active = state != 0;
+    return done;
+}
+v3_result V3_API SetState(void* self, v3_bstream** stream) { return Component(Of(self)).comp.set_state(Of(self).dpf, stream); }
+v3_result V3_API GetState(void* self, v3_bstream** stream) { return Component(Of(self)).comp.get_state(Of(self).dpf, stream); }
+
+const v3_component_cpp kComponentTable = {
+    {Query, Ref, Unref},
+    {Initialize, Terminate},
+    {ControllerClassId, SetIoMode, BusCount, BusInfo, RoutingInfo, ActivateBus, SetActive, SetState, GetState}};
+
+// ---- the audio processor --------------------------------------------------
+
+v3_result V3_API SetArrangements(void* self, v3_speaker_arrangement* inputs, int32_t input_count,
+                                 v3_speaker_arrangement* outputs, int32_t output_count) {
+    Instance& in = Of(self);
+    return Processor(in).proc.set_bus_arrangements(in.dpf_processor, inputs, input_count, outputs, output_count);
+}
+v3_result V3_API GetArrangement(void* self, int32_t direction, int32_t index, v3_speaker_arrangement* arrangement) {
+    Instance& in = Of(self);
+    return Processor(in).proc.get_bus_arrangement(in.dpf_processor, direction, index, arrangement);
+}
+v3_result V3_API CanProcessSize(void* self, int32_t size) {
+    return Processor(Of(self)).proc.can_process_sample_size(Of(self).dpf_processor, size);
+}
+uint32_t V3_API Latency(void* self) { return Processor(Of(self)).proc.get_latency_samples(Of(self).dpf_processor); }
+uint32_t V3_API Tail(void* self) { return Processor(Of(self)).proc.get_tail_samples(Of(self).dpf_processor); }
+
+v3_result V3_API SetupProcessing(void* self, v3_process_setup* setup) {
+    Instance& in = Of(self);
+    if (!setup || setup->symbolic_sample_size != V3_SAMPLE_32 || !(setup->sample_rate > 0.0) ||
+        !std::isfinite(setup->sample_rate) || setup->max_block_size < 1) {
+        return Result(V3_INVALID_ARG);
+    }
+    v3_process_setup taken = *setup;
+    if (taken.max_block_size > kLongestPiece) taken.max_block_size = kLongestPiece;
+    const v3_result done = Processor(in).proc.setup_processing(in.dpf_processor, &taken);
+    if (done == Result(V3_OK)) {
+        in.longest = taken.max_block_size;
+        in.set_up = true;
+    }
+    return done;
+}
+
+// DPF activates the plug-in when processing starts and deactivates it when it stops.
+v3_result V3_API SetProcessing(void* self, v3_bool state) {
+    Instance& in = Of(self);
+    const v3_result done = Processor(in).proc.set_processing(in.dpf_processor, state);
+    if (done == Result(V3_OK)) in.active = state != 0;
+    return done;
+}
+
+// Zeros into channels [first, count) of a bus, each marked silent.
+void Silence(v3_audio_bus_buffers& bus, int32_t first, int32_t frames) {
+    if (!bus.channel_buffers_32 || frames <= 0) return;
+    for (int32_t c = first < 0 ? 0 : first; c < bus.num_channels; ++c) {
+        if (!bus.channel_buffers_32[c]) continue;
+        std::memset(bus.channel_buffers_32[c], 0, sizeof(float) * static_cast<size_t>(frames));
+        if (c < 64) bus.channel_silence_bitset |= uint64_t{1} << c;
+    }
+}
+
+void SilenceAll(v3_process_data& data, int32_t first_bus) {
+    if (!data.outputs) return;
+    for (int32_t b = first_bus; b < data.num_output_buses; ++b) Silence(data.outputs[b], 0, data.nframes);
+}
+
+v3_result V3_API Process(void* self, v3_process_data* data) {
+    if (!data || data->symbolic_sample_size != V3_SAMPLE_32) return Result(V3_INVALID_ARG);
+    Instance& in = Of(self);
+    const auto run = Processor(in).proc.process;
+    if (!in.set_up || !in.active) {
+        SilenceAll(*data, 0);
+        return Result(V3_OK);
+    }
+    if (data->nframes <= 0) return run(in.dpf_processor, data);
+
+    // The copy DPF sees: the first bus with the plug-in's channels, the
+    // context without the time signature.
+    v3_process_data piece = *data;
+    v3_audio_bus_buffers bus{};
+    float* channels[kChannels] = {};
+    float* const* host_channels = nullptr;
+    if (data->outputs && data->num_output_buses > 0 && data->outputs[0].channel_buffers_32) {
+        host_channels = data->outputs[0].channel_buffers_32;
+        bus = data->outputs[0];
+        if (bus.num_channels > kChannels) bus.num_channels = kChannels;
+        if (bus.num_channels < 0) bus.num_channels = 0;
+        bus.channel_buffers_32 = channels;
+        piece.outputs = &bus;
+        piece.num_output_buses = 1;
+        Silence(data->outputs[0], kChannels, data->nframes);
+        SilenceAll(*data, 1);
+    } else {
+        piece.outputs = nullptr;
+        piece.num_output_buses = 0;
+    }
+    v3_process_context context{};
+    if (data->ctx) {
+        context = *data->ctx;
+        context.state &= ~static_cast<uint32_t>(V3_PROCESS_CTX_TIME_SIG_VALID);
+        piece.ctx = &context;
+    }
+
+    const int32_t longest = in.longest;
+    v3_result done = Result(V3_OK);
+    for (int32_t start = 0; start < data->nframes; start += piece.nframes) {
+        piece.nframes = data->nframes - start < longest ? data->nframes - start : longest;
+        for (int32_t c = 0; c < bus.num_channels; ++c) {
+            channels[c] = host_channels[c] ? host_channels[c] + start : nullptr;
+        }
+        if (start > 0) {
+            piece.input_params = nullptr;
+            piece.input_events = nullptr;
+            if (data->ctx) {
+                if (context.state & V3_PROCESS_CTX_PLAYING) context.project_time_in_samples = data->ctx->project_time_in_samples + start;
+                context.continuous_time_in_samples = data->ctx->continuous_time_in_samples + start;
+            }
+        }
+        done = run(in.dpf_processor, &piece);
+        if (done != Result(V3_OK)) break;
+    }
+    return done;
+}
+
+const v3_audio_processor_cpp kProcessorTable = {
+    {Query, Ref, Unref},
+    {SetArrangements, GetArrangement, CanProcessSize, Latency, SetupProcessing, SetProcessing, Process, Tail}};
+
+// ---- the factory: DPF's, its components made behind the front ------------
+
+struct Factory {
+    const v3_plugin_factory_cpp* table;
+    std::atomic<uint32_t> refs{1};
+    void* dpf;
+};
+
+Factory& FactoryOf(void* self) { return *static_cast<Factory*>(self); }
+const v3_plugin_factory_cpp& Dpf(void* self) { return TableOf<v3_plugin_factory_cpp>(FactoryOf(self).dpf); }
+
+v3_result V3_API FactoryQuery(void* self, const v3_tuid iid, void** out) {
+    if (!out) return Result(V3_INVALID_ARG);
+    if (Is(iid, v3_funknown_iid) || Is(iid, v3_plugin_factory_iid) || Is(iid, v3_plugin_factory_2_iid) ||
+        Is(iid, v3_plugin_factory_3_iid)) {
+        ++FactoryOf(self).refs;
+        *out = self;
+        return Result(V3_OK);
+    }
+    *out = nullptr;
+    return Result(V3_NO_INTERFACE);
+}
+uint32_t V3_API FactoryRef(void* self) { return ++FactoryOf(self).refs; }
+uint32_t V3_API FactoryUnref(void* self) {
+    Factory* factory = &FactoryOf(self);
+    const uint32_t left = --factory->refs;
+    if (left == 0) {
+        Release(factory->dpf);
+        delete factory;
+    }
+    return left;
+}
+v3_result V3_API FactoryInfo(void* self, v3_factory_info* info) { return Dpf(self).v1.get_factory_info(FactoryOf(self).dpf, info); }
+int32_t V3_API ClassCount(void* self) { return Dpf(self).v1.num_classes(FactoryOf(self).dpf); }
+v3_result V3_API ClassInfo(void* self, int32_t index, v3_class_info* info) {
+    return Dpf(self).v1.get_class_info(FactoryOf(self).dpf, index, info);
+}
+v3_result V3_API ClassInfo2(void* self, int32_t index, v3_class_info_2* info) {
+    return Dpf(self).v2.get_class_info_2(FactoryOf(self).dpf, index, info);
+}
+v3_result V3_API ClassInfo3(void* self, int32_t index, v3_class_info_3* info) {
+    return Dpf(self).v3.get_class_info_utf16(FactoryOf(self).dpf, index, info);
+}
+v3_result V3_API SetHostContext(void* self, v3_funknown** context) {
+    return Dpf(self).v3.set_host_context(FactoryOf(self).dpf, context);
+}
+
+// DPF makes components only (its edit controller is the component itself).
+v3_result V3_API CreateInstance(void* self, const v3_tuid class_id, const v3_tuid iid, void** out) {
+    if (!out) return Result(V3_INVALID_ARG);
+    *out = nullptr;
+    void* made = nullptr;
+    const v3_result done = Dpf(self).v1.create_instance(FactoryOf(self).dpf, class_id, iid, &made);
+    if (done != Result(V3_OK) || !made) return done;
+    auto* in = new (std::nothrow) Instance;
+    if (!in) {
+        Release(made);
+        return Result(V3_NOMEM);
+    }
+    in->component = {&kComponentTable, in};
+    in->processor = {&kProcessorTable, in};
+    in->dpf = made;
+    if (QueryOf(made, v3_audio_processor_iid, &in->dpf_processor) != Result(V3_OK) || !in->dpf_processor) {
+        Release(made);
+        delete in;
+        return Result(V3_NO_INTERFACE);
+    }
+    *out = &in->component;
+    return Result(V3_OK);
+}
+
+const v3_plugin_factory_cpp kFactoryTable = {{FactoryQuery, FactoryRef, FactoryUnref},
+                                             {FactoryInfo, ClassCount, ClassInfo, CreateInstance},
+                                             {ClassInfo2},
+                                             {ClassInfo3, SetHostContext}};
+
+}  // namespace
+
+DISTRHO_PLUGIN_EXPORT const void* GetPluginFactory(void);
+
+const void* GetPluginFactory(void) {
+    void* dpf = const_cast<void*>(krakle_dpf_vst3_factory());
+    if (!dpf) return nullptr;
+    auto* factory = new (std::nothrow) Factory;
+    if (!factory) {
+        Release(dpf);
+        return nullptr;
+    }
+    factory->table = &kFactoryTable;
+    factory->dpf = dpf;
+    return factory;
+}
