@@ -135,8 +135,8 @@ public:
         time.song_pos_seconds = static_cast<clap_sectime>(std::llround(seconds * CLAP_SECTIME_FACTOR));
         time.tempo = 120.0;
         time.song_pos_beats = static_cast<clap_beattime>(std::llround(seconds * 2.0 * CLAP_BEATTIME_FACTOR));
-        time.tsig_num = 4;
-        time.tsig_denom = 4;
+        time.tsig_num = static_cast<uint16_t>(transport.time_sig_num);
+        time.tsig_denom = static_cast<uint16_t>(transport.time_sig_denom);
         clap_audio_buffer output{};
         output.data32 = outs;
         output.channel_count = static_cast<uint32_t>(OutputChannels());

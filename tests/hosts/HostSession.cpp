@@ -290,6 +290,14 @@ bool AllFinite(const std::vector<float>& samples) {
     }
     return true;
 }
+bool AllSilent(const std::vector<std::vector<float>>& buffers) {
+    for (const auto& buffer : buffers) {
+        for (float x : buffer) {
+            if (x != 0.0f) return false;
+        }
+    }
+    return true;
+}
 
 // Every parameter takes NaN, the infinities and values far outside its range
 // as events mid-render: the render survives, its samples are finite, and
@@ -384,22 +392,28 @@ int Bad(HostedFormat& format, const std::string& row, const Plan& plan) {
     }
     // No bytes at all: taken as no change, or refused; the defaults kept either way.
     if (row == "empty_state") return BadState(*instance, {}, "an empty state", false);
+    // Processed before activation, the buffers hold silence (the plug-in has
+    // no rate to render at yet); or the block is refused.
     if (row == "process_before_activate") {
         const bool processed = instance->Process(outs.data(), kBadBlock, {}, transport);
         std::printf("process before activate: %s\n", processed ? "processed" : "refused");
+        if (processed && !AllSilent(buffers)) {
+            std::printf("process before activate wrote something other than silence\n");
+            return kFailed;
+        }
         return kDone;
     }
+    // A rate of 0 is taken (finite samples) or refused; a host that
+    // processes after the refusal gets silence.
     if (row == "rate_zero") {
         const bool active = instance->Activate(0, kBadBlock);
-        if (active) {
-            const bool processed = instance->Process(outs.data(), kBadBlock, {}, transport);
-            if (processed && !AllFinite(buffers[0])) {
-                std::printf("a rate of 0: non-finite samples\n");
-                return kFailed;
-            }
-            instance->Deactivate();
+        const bool processed = instance->Process(outs.data(), kBadBlock, {}, transport);
+        if (processed && !(active ? AllFinite(buffers[0]) : AllSilent(buffers))) {
+            std::printf("a rate of 0: %s\n", active ? "non-finite samples" : "not silent after the refusal");
+            return kFailed;
         }
-        std::printf("a rate of 0: %s\n", active ? "activated, survived" : "refused");
+        instance->Deactivate();
+        std::printf("a rate of 0: %s\n", active ? "activated, survived" : "refused, silent after");
         return kDone;
     }
     if (row == "null_buffer") {
@@ -411,6 +425,27 @@ int Bad(HostedFormat& format, const std::string& row, const Plan& plan) {
         instance->Deactivate();
         std::printf("null buffers survived; a whole block after: %s\n", after ? "processed" : "refused");
         return after && AllFinite(buffers[0]) ? kDone : kFailed;
+    }
+    // Time signatures a host may send, sensible or not (0 beats, a beat of
+    // 0, bars shorter than a quarter, negative), with the transport rolling:
+    // survived, the samples finite.
+    if (row == "odd_time_signature") {
+        if (!instance->Activate(48000, kBadBlock)) return kFailed;
+        const int32_t signatures[][2] = {{0, 0}, {0, 4}, {1, 8}, {3, 16}, {7, 0}, {-3, 4}, {4, -4}};
+        transport.present = transport.playing = true;
+        transport.frame = 96000;
+        for (const auto& signature : signatures) {
+            transport.time_sig_num = signature[0];
+            transport.time_sig_denom = signature[1];
+            if (instance->Process(outs.data(), kBadBlock, {}, transport) && !AllFinite(buffers[0])) {
+                std::printf("a time signature of %d/%d: non-finite samples\n", signature[0], signature[1]);
+                return kFailed;
+            }
+            transport.frame += kBadBlock;
+        }
+        instance->Deactivate();
+        std::printf("every time signature survived\n");
+        return kDone;
     }
     std::fprintf(stderr, "unknown row %s\n", row.c_str());
     return kUsage;
@@ -424,7 +459,7 @@ int Usage() {
                  "            [--reload F] [--load-state FILE] [--save-state FILE] [--controls FILE.wav:P,P,...]\n"
                  "       HOST bad FILE ROW [--plugin N] [--range P=MIN:MAX]...\n"
                  "ROW: param_values corrupt_state truncated_state foreign_state empty_state\n"
-                 "     process_before_activate rate_zero null_buffer\n");
+                 "     process_before_activate rate_zero null_buffer odd_time_signature\n");
     return kUsage;
 }
 

@@ -66,6 +66,7 @@ struct Transport {
     bool playing = false;
     int64_t frame = 0;         // timeline frame of the block's first sample
     int64_t steady_frame = 0;  // frames rendered since activation
+    int32_t time_sig_num = 4, time_sig_denom = 4;  // the bar, as the host says it
 };
 
 // One instance of one plug-in of a file.

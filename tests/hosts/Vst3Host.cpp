@@ -293,8 +293,8 @@ public:
         context.continuous_time_in_samples = transport.steady_frame;
         context.bpm = 120.0;
         context.project_time_quarters = static_cast<double>(transport.frame) / m_rate * 2.0;
-        context.time_sig_numerator = 4;
-        context.time_sig_denom = 4;
+        context.time_sig_numerator = transport.time_sig_num;
+        context.time_sig_denom = transport.time_sig_denom;
         v3_audio_bus_buffers output{};
         output.num_channels = OutputChannels();
         output.channel_buffers_32 = outs;
