@@ -115,6 +115,12 @@ public:
         m_params->flush(m_plugin, &events.list, &kOutputEvents);
         return true;
     }
+    bool SetParamToDefault(uint32_t id) override {
+        for (const ParamInfo& param : Params()) {
+            if (param.id == id) return SetParam(id, param.def);
+        }
+        return false;
+    }
     bool Activate(double rate, uint32_t max_block) override {
         if (m_active) return true;
         if (!m_plugin->activate(m_plugin, rate, 1, max_block)) return false;

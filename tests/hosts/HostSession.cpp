@@ -23,6 +23,7 @@ struct Change {  // a parameter change at a rendered frame
     int64_t frame;
     std::string param;
     double value;
+    bool to_default;  // the plug-in's own default (value unused)
 };
 struct TransportChange {  // from frame on: rolling from pos, or stopped (pos < 0)
     int64_t frame;
@@ -35,7 +36,7 @@ struct Plan {
     double rate = 48000;
     int64_t frames = 48000;
     uint32_t block = 512;
-    std::vector<std::pair<std::string, double>> sets;
+    std::vector<Change> sets;  // frame unused
     std::vector<Change> changes;
     std::vector<TransportChange> transport;
     int64_t reload = -1;
@@ -67,6 +68,11 @@ std::vector<std::string> Split(const std::string& text, char separator) {
         if (at == std::string::npos) return parts;
         start = at + 1;
     }
+}
+// V of a --set or --event: a number, or "default".
+bool ToTarget(const std::string& text, double& value, bool& to_default) {
+    to_default = text == "default";
+    return to_default || ToNumber(text, value);
 }
 // "P=V" into param and value.
 bool ParamValue(const std::string& text, std::string& param, std::string& value) {
@@ -166,14 +172,14 @@ int Render(HostedFormat& format, const Plan& plan) {
         }
         for (const ParamInfo& param : params) current[param.id] = instance->ParamValue(param.id);
     }
-    for (const auto& set : plan.sets) {
-        const ParamInfo* param = lookup(set.first);
+    for (const Change& set : plan.sets) {
+        const ParamInfo* param = lookup(set.param);
         if (!param) return kUsage;
-        if (!instance->SetParam(param->id, set.second)) {
-            std::fprintf(stderr, "the plug-in refused %s = %g\n", set.first.c_str(), set.second);
+        if (!(set.to_default ? instance->SetParamToDefault(param->id) : instance->SetParam(param->id, set.value))) {
+            std::fprintf(stderr, "the plug-in refused %s = %g\n", set.param.c_str(), set.value);
             return kFailed;
         }
-        current[param->id] = set.second;
+        current[param->id] = set.to_default ? param->def : set.value;
     }
     struct Event {
         int64_t frame;
@@ -183,7 +189,7 @@ int Render(HostedFormat& format, const Plan& plan) {
     for (const Change& change : plan.changes) {
         const ParamInfo* param = lookup(change.param);
         if (!param) return kUsage;
-        events.push_back({change.frame, {0, param->id, change.value}});
+        events.push_back({change.frame, {0, param->id, change.to_default ? param->def : change.value, change.to_default}});
     }
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
     std::vector<const ParamInfo*> recorded;
@@ -485,6 +491,7 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
         const std::string value = argv[++i];
         int64_t integer = 0;
         double number = 0;
+        bool to_default = false;
         std::string param, text;
         if (option == "--plugin" && ToInteger(value, integer) && integer >= 0) {
             plan.plugin = static_cast<size_t>(integer);
@@ -494,15 +501,15 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
             plan.frames = integer;
         } else if (option == "--block" && ToInteger(value, integer) && integer >= 1 && integer <= 1 << 20) {
             plan.block = static_cast<uint32_t>(integer);
-        } else if (option == "--set" && ParamValue(value, param, text) && ToNumber(text, number)) {
-            plan.sets.emplace_back(param, number);
+        } else if (option == "--set" && ParamValue(value, param, text) && ToTarget(text, number, to_default)) {
+            plan.sets.push_back({0, param, number, to_default});
         } else if (option == "--event") {
             const size_t colon = value.find(':');
             if (colon == std::string::npos || !ToInteger(value.substr(0, colon), integer) ||
-                !ParamValue(value.substr(colon + 1), param, text) || !ToNumber(text, number)) {
+                !ParamValue(value.substr(colon + 1), param, text) || !ToTarget(text, number, to_default)) {
                 return Usage();
             }
-            plan.changes.push_back({integer, param, number});
+            plan.changes.push_back({integer, param, number, to_default});
         } else if (option == "--ramp") {
             const std::vector<std::string> parts = Split(value, ':');
             int64_t from = 0, to = 0;
@@ -514,7 +521,7 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
             for (int64_t f = from; f < to; ++f) {
                 // float steps, so that the value sent is the value zthost reads
                 const float x = static_cast<float>(v0 + (v1 - v0) * static_cast<double>(f - from) / static_cast<double>(to - from));
-                plan.changes.push_back({f, param, static_cast<double>(x)});
+                plan.changes.push_back({f, param, static_cast<double>(x), false});
             }
         } else if (option == "--play") {
             const std::vector<std::string> parts = Split(value, ':');

@@ -13,9 +13,11 @@
 //        [--save-state FILE] [--controls FILE.wav:P,P,...]
 //       renders N frames (default 48000) at rate R (48000) in blocks of B
 //       (512) into a float WAV of the plug-in's output channels. P is a
-//       parameter's id or its name. --set: before activation; --event: a
-//       parameter event at rendered frame F, in the block that holds it at
-//       its offset; --ramp: an event on every frame of [F0, F1), from V0
+//       parameter's id or its name; V a number or "default", the
+//       plug-in's own default as the format gives it (VST3: its normalised
+//       default), sent as a host's reset does. --set: before activation;
+//       --event: a parameter event at rendered frame F, in the block that
+//       holds it at its offset; --ramp: an event on every frame of [F0, F1), from V0
 //       linearly towards V1. --play F:POS: from rendered frame F on the
 //       transport rolls from timeline frame POS; --stop F: it stands still
 //       from F on (where it was). Transport changes and --reload start a
@@ -57,7 +59,8 @@ struct PluginInfo {
 struct ParamEvent {
     uint32_t offset = 0;
     uint32_t id = 0;
-    double value = 0;  // plain
+    double value = 0;         // plain
+    bool to_default = false;  // the plug-in's own default in the format's terms (value: its plain form)
 };
 
 // The transport for one block.
@@ -77,6 +80,8 @@ public:
     virtual int OutputChannels() = 0;
     // Before Activate. False when the plug-in refused.
     virtual bool SetParam(uint32_t id, double plain) = 0;
+    // Before Activate: the parameter to its default as a host's reset sends it.
+    virtual bool SetParamToDefault(uint32_t id) = 0;
     virtual bool Activate(double rate, uint32_t max_block) = 0;
     // outs: OutputChannels() buffers of frames samples (a null entry or a
     // null outs for the bad rows). Called as it is, active or not: the host

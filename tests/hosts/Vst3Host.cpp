@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "HostSession.h"
@@ -216,7 +217,15 @@ public:
         : m_component(component), m_controller(controller), m_separate(separate) {
         m_processor = Query<v3_audio_processor>(component, v3_audio_processor_iid);
         SyncController();
-        for (const ParamInfo& param : Params()) m_defaults.push_back(param);
+        if (m_controller) {
+            v3_edit_controller* ctrl = v3_cpp_obj(m_controller);
+            for (int32_t i = 0, count = ctrl->get_parameter_count(m_controller); i < count; ++i) {
+                v3_param_info info{};
+                if (ctrl->get_parameter_info(m_controller, i, &info) == Result(V3_OK)) {
+                    m_default_normalised[info.param_id] = info.default_normalised_value;
+                }
+            }
+        }
     }
     ~Vst3Instance() override {
         Deactivate();
@@ -261,6 +270,13 @@ public:
         m_pending.emplace_back(id, normalised);  // reaches the processor with the first block
         return true;
     }
+    bool SetParamToDefault(uint32_t id) override {
+        const auto found = m_default_normalised.find(id);
+        if (!m_controller || found == m_default_normalised.end()) return false;
+        v3_cpp_obj(m_controller)->set_parameter_normalised(m_controller, id, found->second);
+        m_pending.emplace_back(id, found->second);
+        return true;
+    }
     bool Activate(double rate, uint32_t max_block) override {
         if (m_active) return true;
         if (!m_processor) return false;
@@ -283,7 +299,11 @@ public:
         for (const auto& pending : m_pending) in.Add(pending.first, 0, pending.second);
         m_pending.clear();
         for (const ParamEvent& event : events) {
-            in.Add(event.id, static_cast<int32_t>(event.offset), Normalised(event.id, event.value));
+            const auto found = m_default_normalised.find(event.id);
+            const double normalised = event.to_default && found != m_default_normalised.end()
+                                          ? found->second
+                                          : Normalised(event.id, event.value);
+            in.Add(event.id, static_cast<int32_t>(event.offset), normalised);
         }
         v3_process_context context{};
         context.state = V3_PROCESS_CTX_PROJECT_TIME_VALID | V3_PROCESS_CTX_CONT_TIME_VALID | V3_PROCESS_CTX_TEMPO_VALID |
@@ -361,7 +381,7 @@ private:
     v3_edit_controller** m_controller;
     bool m_separate;
     v3_audio_processor** m_processor = nullptr;
-    std::vector<ParamInfo> m_defaults;
+    std::map<v3_param_id, double> m_default_normalised;  // as the plug-in declares them
     std::vector<std::pair<v3_param_id, double>> m_pending;
     bool m_active = false;
     double m_rate = 48000;

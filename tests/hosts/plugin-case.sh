@@ -8,7 +8,7 @@
 set -euo pipefail
 case_name="$1"
 # The plug-ins' parameters, by name.
-GAIN=Gain RANGE=Range SPARSE=Sparse SEED=Seed FOLLOW="Follow timeline" OVERS="Allow overs"
+GAIN=Gain RANGE=Range SPARSE=Sparse SEED=Seed LEVEL=Level FOLLOW="Follow timeline" OVERS="Allow overs"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in "$ZTHOST" "$MODULE" "$SIGNALS"; do
@@ -133,6 +133,20 @@ state_restored)
     host_render "$MONO" carried.wav --frames 8192 --set "$FOLLOW=1" --set "$SPARSE=0.9" --play 0:0 --reload 4096
     zthost_render ref2.wav 8192 48000 0.5 0.5 0.9
     same carried.wav ref2.wav
+    ;;
+reset_to_default)
+    # A host's reset to the default as it sends it (VST3: the normalised
+    # default the plug-in declares): Gain, Range, Sparse and Level set away,
+    # then reset by events at frame 2048. The level glides back (20 ms, 960
+    # frames); from there on the samples are zthost's at 0.5, 0.5, 0.4, the
+    # level exactly 0 dB (untouched).
+    host_render "$MONO" reset.wav --frames 8192 --block 512 --set "$GAIN=0.9" --set "$RANGE=0.1" --set "$SPARSE=1.2" \
+        --set "$LEVEL=-20" --event "2048:$GAIN=default" --event "2048:$RANGE=default" --event "2048:$SPARSE=default" \
+        --event "2048:$LEVEL=default"
+    zthost_render ref.wav 8192 48000 0.5 0.5 0.4
+    "$SIGNALS" cut reset.wav after.wav 3008 5184
+    "$SIGNALS" cut ref.wav ref-after.wav 3008 5184
+    same after.wav ref-after.wav
     ;;
 bad_*)
     # The seed takes any whole number up to 16777216; 999 is its slider's end.
