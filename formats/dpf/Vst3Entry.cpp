@@ -18,13 +18,18 @@
 // - the time signature: dropped before DPF sees the context (DPF works out
 //   bars from it with an integer division by numerator x 4 / denominator,
 //   which is 0 for 0/x, 1/8 or 3/16: a crash). Krakle reads the frame and
-//   the playing flag only.
+//   the playing flag only;
+// - a state taken: DPF keeps its values as it read them for its edit
+//   controller to report (a NaN there: Gain 0, while the plug-in took the
+//   default 0.5), so the state DPF then writes, of the values the plug-in
+//   took, is read once more.
 // Everything else goes to DPF as it came, its edit controller (the same
 // object as the component in DPF) included. Nothing here allocates on the
 // audio thread.
 //
 // DPF's factory is compiled under the name krakle_dpf_vst3_factory (DpfPlugin.cmake).
 #include <travesty/audio_processor.h>
+#include <travesty/bstream.h>
 #include <travesty/component.h>
 #include <travesty/factory.h>
 
@@ -32,6 +37,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "DistrhoPluginInfo.h"
 #include "src/DistrhoDefines.h"
@@ -163,8 +169,77 @@ v3_result V3_API SetActive(void* self, v3_bool state) {
     if (done == Result(V3_OK)) in.active = state != 0;
     return done;
 }
-v3_result V3_API SetState(void* self, v3_bstream** stream) { return Component(Of(self)).comp.set_state(Of(self).dpf, stream); }
 v3_result V3_API GetState(void* self, v3_bstream** stream) { return Component(Of(self)).comp.get_state(Of(self).dpf, stream); }
+
+// A stream in memory, for DPF's own state read back (main thread).
+struct MemoryStream {
+    struct Table {
+        v3_funknown unknown;
+        v3_bstream stream;
+    };
+    const Table* table;
+    std::vector<char> bytes;
+    size_t at = 0;
+
+    static MemoryStream& Of(void* self) { return *static_cast<MemoryStream*>(self); }
+    static v3_result V3_API Query(void* self, const v3_tuid iid, void** out) {
+        if (!out) return Result(V3_INVALID_ARG);
+        const bool ours = Is(iid, v3_funknown_iid) || Is(iid, v3_bstream_iid);
+        *out = ours ? self : nullptr;
+        return Result(ours ? V3_OK : V3_NO_INTERFACE);
+    }
+    static uint32_t V3_API Count(void*) { return 1; }  // on the stack: the count frees nothing
+    static v3_result V3_API Read(void* self, void* buffer, int32_t size, int32_t* done) {
+        MemoryStream& s = Of(self);
+        size_t count = size > 0 ? static_cast<size_t>(size) : 0;
+        if (count > s.bytes.size() - s.at) count = s.bytes.size() - s.at;
+        if (count) std::memcpy(buffer, s.bytes.data() + s.at, count);
+        s.at += count;
+        if (done) *done = static_cast<int32_t>(count);
+        return Result(V3_OK);
+    }
+    static v3_result V3_API Write(void* self, void* buffer, int32_t size, int32_t* done) {
+        if (size < 0 || (size > 0 && !buffer)) return Result(V3_INVALID_ARG);
+        MemoryStream& s = Of(self);
+        try {
+            s.bytes.insert(s.bytes.end(), static_cast<const char*>(buffer), static_cast<const char*>(buffer) + size);
+        } catch (...) {
+            return Result(V3_NOMEM);
+        }
+        if (done) *done = size;
+        return Result(V3_OK);
+    }
+    static v3_result V3_API Seek(void* self, int64_t position, int32_t mode, int64_t* result) {
+        MemoryStream& s = Of(self);
+        const int64_t base = mode == V3_SEEK_CUR ? static_cast<int64_t>(s.at)
+                             : mode == V3_SEEK_END ? static_cast<int64_t>(s.bytes.size())
+                                                   : 0;
+        if (base + position < 0 || base + position > static_cast<int64_t>(s.bytes.size())) return Result(V3_INVALID_ARG);
+        s.at = static_cast<size_t>(base + position);
+        if (result) *result = base + position;
+        return Result(V3_OK);
+    }
+    static v3_result V3_API Tell(void* self, int64_t* position) {
+        if (position) *position = static_cast<int64_t>(Of(self).at);
+        return Result(V3_OK);
+    }
+    static const Table kTable;
+    v3_bstream** Handle() { return reinterpret_cast<v3_bstream**>(this); }
+};
+const MemoryStream::Table MemoryStream::kTable = {{Query, Count, Count}, {Read, Write, Seek, Tell}};
+
+v3_result V3_API SetState(void* self, v3_bstream** stream) {
+    Instance& in = Of(self);
+    const v3_result taken = Component(in).comp.set_state(in.dpf, stream);
+    if (taken == Result(V3_OK)) {
+        MemoryStream written;
+        written.table = &MemoryStream::kTable;
+        if (Component(in).comp.get_state(in.dpf, written.Handle()) == Result(V3_OK)) {
+            Component(in).comp.set_state(in.dpf, written.Handle());
+        }
+    }
+    return taken;
+}
 
 const v3_component_cpp kComponentTable = {
     {Query, Ref, Unref},

@@ -135,8 +135,10 @@ public:
         for (const ParamEvent& event : events) list.events.push_back(Event(event));
         clap_event_transport time{};
         time.header = {sizeof time, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
-        time.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
-                     CLAP_TRANSPORT_HAS_TIME_SIGNATURE | (transport.playing ? CLAP_TRANSPORT_IS_PLAYING : 0);
+        time.flags = (transport.song_position ? CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+                                                    CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE
+                                              : 0) |
+                     (transport.playing ? CLAP_TRANSPORT_IS_PLAYING : 0);
         const double seconds = static_cast<double>(transport.frame) / m_rate;
         time.song_pos_seconds = static_cast<clap_sectime>(std::llround(seconds * CLAP_SECTIME_FACTOR));
         time.tempo = 120.0;

@@ -39,8 +39,10 @@ struct Plan {
     std::vector<Change> sets;  // frame unused
     std::vector<Change> changes;
     std::vector<TransportChange> transport;
+    uint32_t max_block = 0;  // told at activation; 0: the block
+    bool steady_timeline = false, print_params = false;
     int64_t reload = -1;
-    std::string load_state, save_state, controls_file;
+    std::string load_state, try_state, save_state, controls_file;
     std::vector<std::string> controls;
     // bad: a parameter's documented range where it is wider than the declared one
     std::vector<std::pair<std::string, std::pair<double, double>>> ranges;
@@ -160,15 +162,17 @@ int Render(HostedFormat& format, const Plan& plan) {
     std::map<uint32_t, double> current;
     for (const ParamInfo& param : params) current[param.id] = param.def;
 
-    if (!plan.load_state.empty()) {
+    for (const std::string* path : {&plan.load_state, &plan.try_state}) {
+        if (path->empty()) continue;
         std::vector<uint8_t> bytes;
-        if (!ReadFile(plan.load_state, bytes)) {
-            std::fprintf(stderr, "cannot read %s\n", plan.load_state.c_str());
+        if (!ReadFile(*path, bytes)) {
+            std::fprintf(stderr, "cannot read %s\n", path->c_str());
             return kFailed;
         }
         if (!instance->LoadState(bytes)) {
-            std::fprintf(stderr, "the plug-in refused the state in %s\n", plan.load_state.c_str());
-            return kFailed;
+            std::fprintf(stderr, "the plug-in refused the state in %s%s\n", path->c_str(),
+                         path == &plan.try_state ? "; going on" : "");
+            if (path == &plan.load_state) return kFailed;
         }
         for (const ParamInfo& param : params) current[param.id] = instance->ParamValue(param.id);
     }
@@ -202,7 +206,8 @@ int Render(HostedFormat& format, const Plan& plan) {
     std::stable_sort(transport.begin(), transport.end(),
                      [](const TransportChange& a, const TransportChange& b) { return a.frame < b.frame; });
 
-    if (!instance->Activate(plan.rate, plan.block)) {
+    const uint32_t max_block = plan.max_block ? plan.max_block : plan.block;
+    if (!instance->Activate(plan.rate, max_block)) {
         std::fprintf(stderr, "the plug-in refused to activate at %g Hz\n", plan.rate);
         return kFailed;
     }
@@ -211,6 +216,7 @@ int Render(HostedFormat& format, const Plan& plan) {
     std::vector<float*> pointers(static_cast<size_t>(channels));
     Transport state;
     state.present = true;
+    state.song_position = !plan.steady_timeline;
     size_t next_event = 0, next_transport = 0;
     int64_t steady = 0;
     for (int64_t frame = 0; frame < plan.frames;) {
@@ -227,7 +233,7 @@ int Render(HostedFormat& format, const Plan& plan) {
             }
             instance->Deactivate();
             instance = format.Create(plan.plugin);
-            if (!instance || !instance->LoadState(bytes) || !instance->Activate(plan.rate, plan.block)) {
+            if (!instance || !instance->LoadState(bytes) || !instance->Activate(plan.rate, max_block)) {
                 std::fprintf(stderr, "the new instance did not take the state\n");
                 return kFailed;
             }
@@ -254,7 +260,7 @@ int Render(HostedFormat& format, const Plan& plan) {
             }
         }
         for (int c = 0; c < channels; ++c) pointers[static_cast<size_t>(c)] = out[static_cast<size_t>(c)].data() + frame;
-        state.steady_frame = steady;
+        state.steady_frame = plan.steady_timeline ? state.frame : steady;
         if (!instance->Process(pointers.data(), count, block_events, state)) {
             std::fprintf(stderr, "the plug-in failed to process at frame %lld\n", static_cast<long long>(frame));
             return kFailed;
@@ -263,6 +269,9 @@ int Render(HostedFormat& format, const Plan& plan) {
         steady += count;
         frame = end;
     }
+    if (plan.print_params) {
+        for (const ParamInfo& param : params) std::printf("param %s %.9g\n", param.name.c_str(), instance->ParamValue(param.id));
+    }
     std::vector<uint8_t> saved;
     if (!plan.save_state.empty() && !instance->SaveState(saved)) {
         std::fprintf(stderr, "the plug-in gave no state\n");
@@ -270,7 +279,8 @@ int Render(HostedFormat& format, const Plan& plan) {
     }
     instance->Deactivate();
     instance.reset();
-    const uint32_t rate = static_cast<uint32_t>(plan.rate);
+    // A rate no WAV can say (0, for the bad rows' sake) is written as 48000.
+    const uint32_t rate = plan.rate >= 1 && plan.rate <= 4294967295.0 ? static_cast<uint32_t>(plan.rate) : 48000;
     if (!WriteFloatWav(plan.out, out, rate)) {
         std::fprintf(stderr, "cannot write %s\n", plan.out.c_str());
         return kFailed;
@@ -462,7 +472,8 @@ int Usage() {
                  "usage: HOST scan FILE\n"
                  "       HOST render FILE OUT.wav [--plugin N] [--rate R] [--frames N] [--block B] [--set P=V]...\n"
                  "            [--event F:P=V]... [--ramp F0:F1:P=V0:V1]... [--play F:POS]... [--stop F]...\n"
-                 "            [--reload F] [--load-state FILE] [--save-state FILE] [--controls FILE.wav:P,P,...]\n"
+                 "            [--steady-timeline] [--max-block M] [--reload F] [--load-state FILE] [--try-state FILE]\n"
+                 "            [--save-state FILE] [--controls FILE.wav:P,P,...] [--print-params]\n"
                  "       HOST bad FILE ROW [--plugin N] [--range P=MIN:MAX]...\n"
                  "ROW: param_values corrupt_state truncated_state foreign_state empty_state\n"
                  "     process_before_activate rate_zero null_buffer odd_time_signature\n");
@@ -487,6 +498,10 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
     }
     for (int i = first; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--steady-timeline" || option == "--print-params") {
+            (option == "--steady-timeline" ? plan.steady_timeline : plan.print_params) = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
         int64_t integer = 0;
@@ -532,8 +547,12 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
             plan.transport.push_back({integer, -1});
         } else if (option == "--reload" && ToInteger(value, integer) && integer >= 0) {
             plan.reload = integer;
+        } else if (option == "--max-block" && ToInteger(value, integer) && integer >= 1 && integer <= 1 << 20) {
+            plan.max_block = static_cast<uint32_t>(integer);
         } else if (option == "--load-state") {
             plan.load_state = value;
+        } else if (option == "--try-state") {
+            plan.try_state = value;
         } else if (option == "--save-state") {
             plan.save_state = value;
         } else if (option == "--range") {

@@ -9,8 +9,9 @@
 //       "output CHANNELS", each parameter "param ID MIN MAX DEFAULT NAME".
 //   HOST render FILE OUT.wav [--plugin N] [--rate R] [--frames N] [--block B]
 //        [--set P=V]... [--event F:P=V]... [--ramp F0:F1:P=V0:V1]...
-//        [--play F:POS]... [--stop F]... [--reload F] [--load-state FILE]
-//        [--save-state FILE] [--controls FILE.wav:P,P,...]
+//        [--play F:POS]... [--stop F]... [--steady-timeline] [--max-block M]
+//        [--reload F] [--load-state FILE] [--try-state FILE]
+//        [--save-state FILE] [--controls FILE.wav:P,P,...] [--print-params]
 //       renders N frames (default 48000) at rate R (48000) in blocks of B
 //       (512) into a float WAV of the plug-in's output channels. P is a
 //       parameter's id or its name; V a number or "default", the
@@ -21,11 +22,18 @@
 //       linearly towards V1. --play F:POS: from rendered frame F on the
 //       transport rolls from timeline frame POS; --stop F: it stands still
 //       from F on (where it was). Transport changes and --reload start a
-//       block. Without --play the transport stands at 0. --reload F: at
+//       block. Without --play the transport stands at 0. --steady-timeline:
+//       the transport carries no song position, and the steady frame (CLAP
+//       steady_time, VST3 continuous time) is the timeline frame.
+//       --max-block: the longest block told at activation (default B; a
+//       smaller one makes every block longer than the host said). --reload F: at
 //       frame F the state is saved, the instance deactivated and destroyed,
 //       a new one made, the state loaded, and the render goes on with it.
-//       --load-state FILE: loaded before activation; --save-state FILE:
-//       written after the render. --controls: the plain value of each named
+//       --load-state FILE: loaded before activation; --try-state FILE: the
+//       same, but a refusal is reported and the render goes on, as a DAW
+//       opens a session whose plug-in refused its state; --save-state FILE:
+//       written after the render; --print-params: then every parameter's
+//       value, "param NAME VALUE". --controls: the plain value of each named
 //       parameter at every frame, as the host sent it, one channel each (the
 //       signal zthost takes for the same render).
 //   HOST bad FILE ROW [--plugin N] [--range P=MIN:MAX]...
@@ -69,6 +77,7 @@ struct Transport {
     bool playing = false;
     int64_t frame = 0;         // timeline frame of the block's first sample
     int64_t steady_frame = 0;  // frames rendered since activation
+    bool song_position = true;  // false: the timeline is the steady frame alone
     int32_t time_sig_num = 4, time_sig_denom = 4;  // the bar, as the host says it
 };
 

@@ -306,8 +306,10 @@ public:
             in.Add(event.id, static_cast<int32_t>(event.offset), normalised);
         }
         v3_process_context context{};
-        context.state = V3_PROCESS_CTX_PROJECT_TIME_VALID | V3_PROCESS_CTX_CONT_TIME_VALID | V3_PROCESS_CTX_TEMPO_VALID |
-                        V3_PROCESS_CTX_TIME_SIG_VALID | (transport.playing ? V3_PROCESS_CTX_PLAYING : 0);
+        context.state = (transport.song_position ? V3_PROCESS_CTX_PROJECT_TIME_VALID | V3_PROCESS_CTX_TEMPO_VALID |
+                                                       V3_PROCESS_CTX_TIME_SIG_VALID
+                                                 : 0) |
+                        V3_PROCESS_CTX_CONT_TIME_VALID | (transport.playing ? V3_PROCESS_CTX_PLAYING : 0);
         context.sample_rate = m_rate;
         context.project_time_in_samples = transport.frame;
         context.continuous_time_in_samples = transport.steady_frame;
