@@ -232,7 +232,9 @@ rate_zero_samples)
 state_values)
     # A state of DPF's form (its text of symbol and value, then its end
     # mark) with NaN and values out of range loads them clamped (NaN: the
-    # default); a foreign blob leaves the defaults, refused or not.
+    # default; on Windows DPF's reading, msvcrt's atof, gives 0 for "nan"
+    # and "inf", a value in range too); a foreign blob leaves the defaults,
+    # refused or not.
     printf '__dpf_parameters_begin__\0gain\0nan\0sparse\0001e30\0seed\0-5\0level\0inf\0__dpf_parameters_end__\0\376\0' >odd.bin
     $HOST render "$MONO" odd.wav --frames 64 --load-state odd.bin --print-params >params.txt 2>host.log ||
         { cat host.log; fail "the host could not load the odd state"; }
@@ -244,7 +246,9 @@ param Level 12
 param Follow timeline 1
 param Allow overs 0
 param Bypass 0'
-    [ "$(tr -d '\r' <params.txt)" = "$expected" ] || fail "odd state: $(cat params.txt)"
+    taken=$(tr -d '\r' <params.txt)
+    [ "$taken" = "$expected" ] || [ "$taken" = "$(sed 's/^param Gain 0.5$/param Gain 0/; s/^param Level 12$/param Level 0/' <<<"$expected")" ] ||
+        fail "odd state: $(cat params.txt)"
     head -c 4096 "$ZTHOST" >foreign.bin
     $HOST render "$MONO" foreign.wav --frames 64 --try-state foreign.bin --print-params >params.txt 2>host.log ||
         { cat host.log; fail "the host failed after a foreign state"; }
