@@ -310,11 +310,16 @@ v3_result V3_API Process(void* self, v3_process_data* data) {
         SilenceAll(*data, 0);
         return Result(V3_OK);
     }
-    if (data->nframes <= 0) return run(in.dpf_processor, data);
-
-    // The copy DPF sees: the first bus with the plug-in's channels, the
-    // context without the time signature.
+    // The copy DPF sees: the context without the time signature, the first
+    // bus with the plug-in's channels.
     v3_process_data piece = *data;
+    v3_process_context context{};
+    if (data->ctx) {
+        context = *data->ctx;
+        context.state &= ~static_cast<uint32_t>(V3_PROCESS_CTX_TIME_SIG_VALID);
+        piece.ctx = &context;
+    }
+    if (data->nframes <= 0) return run(in.dpf_processor, &piece);  // the parameters alone
     v3_audio_bus_buffers bus{};
     float* channels[kChannels] = {};
     float* const* host_channels = nullptr;
@@ -331,12 +336,6 @@ v3_result V3_API Process(void* self, v3_process_data* data) {
     } else {
         piece.outputs = nullptr;
         piece.num_output_buses = 0;
-    }
-    v3_process_context context{};
-    if (data->ctx) {
-        context = *data->ctx;
-        context.state &= ~static_cast<uint32_t>(V3_PROCESS_CTX_TIME_SIG_VALID);
-        piece.ctx = &context;
     }
 
     const int32_t longest = in.longest;

@@ -443,7 +443,8 @@ int Bad(HostedFormat& format, const std::string& row, const Plan& plan) {
         return after && AllFinite(buffers[0]) ? kDone : kFailed;
     }
     // Time signatures a host may send, sensible or not (0 beats, a beat of
-    // 0, bars shorter than a quarter, negative), with the transport rolling:
+    // 0, bars shorter than a quarter, negative), with the transport rolling,
+    // in an empty block (a host's parameter flush) and a whole one:
     // survived, the samples finite.
     if (row == "odd_time_signature") {
         if (!instance->Activate(48000, kBadBlock)) return kFailed;
@@ -453,6 +454,7 @@ int Bad(HostedFormat& format, const std::string& row, const Plan& plan) {
         for (const auto& signature : signatures) {
             transport.time_sig_num = signature[0];
             transport.time_sig_denom = signature[1];
+            instance->Process(outs.data(), 0, {}, transport);
             if (instance->Process(outs.data(), kBadBlock, {}, transport) && !AllFinite(buffers[0])) {
                 std::printf("a time signature of %d/%d: non-finite samples\n", signature[0], signature[1]);
                 return kFailed;

@@ -262,6 +262,7 @@ valgrind)
     # 768 kHz after a foreign state; blocks longer than the host said; and
     # the rows a plug-in must survive: no memory error, no leak.
     vg() {
+        # shellcheck disable=SC2086  # HOST is a command: its words apart
         valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
             --errors-for-leak-kinds=definite,indirect,possible --log-file=valgrind.log $HOST "$@" >host.log 2>&1 ||
             { cat valgrind.log host.log; fail "valgrind found errors: $*"; }
