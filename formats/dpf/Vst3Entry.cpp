@@ -1,6 +1,7 @@
-// The VST3 plug-in's factory: DPF's, with each component and its audio
-// processor behind a thin front that keeps what hosts do wrong away from
-// DPF 1.6's VST3 wrapper, which would crash on it:
+// The VST3 plug-in's factory: DPF's, with each component (its audio
+// processor and edit controller with it) behind a thin front that keeps
+// what hosts do wrong away from DPF 1.6's VST3 wrapper, which would crash
+// on most of it:
 // - process before setup_processing (DPF writes through a buffer it makes
 //   there), or while the component is not active: the front writes silence
 //   into every output channel the host gave (and marks it silent) and says
@@ -22,15 +23,21 @@
 // - a state taken: DPF keeps its values as it read them for its edit
 //   controller to report (a NaN there: Gain 0, while the plug-in took the
 //   default 0.5), so the state DPF then writes, of the values the plug-in
-//   took, is read once more.
-// Everything else goes to DPF as it came, its edit controller (the same
-// object as the component in DPF) included. Nothing here allocates on the
+//   took, is read once more;
+// - the defaults the edit controller declares: DPF works each one's
+//   normalised form out in float, which reads back as Level -1.43e-6 dB
+//   and Sparse 0.40000004; the front declares them worked out in double,
+//   which read back as the defaults themselves (0 dB exactly).
+// Everything else goes to DPF as it came. The front is one object with the
+// component's, the audio processor's and the edit controller's faces (in
+// DPF the controller is the component too). Nothing here allocates on the
 // audio thread.
 //
 // DPF's factory is compiled under the name krakle_dpf_vst3_factory (DpfPlugin.cmake).
 #include <travesty/audio_processor.h>
 #include <travesty/bstream.h>
 #include <travesty/component.h>
+#include <travesty/edit_controller.h>
 #include <travesty/factory.h>
 
 #include <atomic>
@@ -40,6 +47,7 @@
 #include <vector>
 
 #include "DistrhoPluginInfo.h"
+#include "formats/daw/DawControls.h"
 #include "src/DistrhoDefines.h"
 
 extern "C" const void* krakle_dpf_vst3_factory(void);
@@ -83,9 +91,11 @@ struct Face {
 struct Instance {
     Face component;
     Face processor;
+    Face controller;
     std::atomic<uint32_t> refs{1};
-    void* dpf = nullptr;            // DPF's component (v3_component_cpp)
-    void* dpf_processor = nullptr;  // DPF's audio processor (v3_audio_processor_cpp)
+    void* dpf = nullptr;             // DPF's component (v3_component_cpp)
+    void* dpf_processor = nullptr;   // DPF's audio processor (v3_audio_processor_cpp)
+    void* dpf_controller = nullptr;  // DPF's edit controller (v3_edit_controller_cpp)
     // Set from the host's main thread, read in process.
     std::atomic<bool> set_up{false};
     std::atomic<bool> active{false};
@@ -95,6 +105,7 @@ struct Instance {
 Instance& Of(void* self) { return *static_cast<Face*>(self)->instance; }
 const v3_component_cpp& Component(const Instance& in) { return TableOf<v3_component_cpp>(in.dpf); }
 const v3_audio_processor_cpp& Processor(const Instance& in) { return TableOf<v3_audio_processor_cpp>(in.dpf_processor); }
+const v3_edit_controller_cpp& Controller(const Instance& in) { return TableOf<v3_edit_controller_cpp>(in.dpf_controller); }
 
 // ---- what both faces share: one identity, one count ----------------------
 
@@ -106,15 +117,17 @@ v3_result V3_API Query(void* self, const v3_tuid iid, void** out) {
         *out = &in.component;
         return Result(V3_OK);
     }
-    if (Is(iid, v3_audio_processor_iid)) {
+    if (Is(iid, v3_audio_processor_iid) || Is(iid, v3_edit_controller_iid)) {
         ++in.refs;
-        *out = &in.processor;
+        *out = Is(iid, v3_audio_processor_iid) ? &in.processor : &in.controller;
         return Result(V3_OK);
     }
-    // DPF's own: the edit controller, the process context requirements.
-    const v3_result found = QueryOf(in.dpf, iid, out);
-    if (found == Result(V3_OK)) return found;
-    return QueryOf(in.dpf_processor, iid, out);
+    // DPF's own: the process context requirements, the MIDI mapping (none).
+    for (void* dpf : {in.dpf, in.dpf_processor, in.dpf_controller}) {
+        if (QueryOf(dpf, iid, out) == Result(V3_OK)) return Result(V3_OK);
+    }
+    *out = nullptr;
+    return Result(V3_NO_INTERFACE);
 }
 
 uint32_t V3_API Ref(void* self) { return ++Of(self).refs; }
@@ -123,7 +136,8 @@ uint32_t V3_API Unref(void* self) {
     Instance* in = &Of(self);
     const uint32_t left = --in->refs;
     if (left == 0) {
-        Release(in->dpf_processor);  // before the component, which checks it is let go
+        Release(in->dpf_processor);  // before the component, which checks they are let go
+        Release(in->dpf_controller);
         Release(in->dpf);
         delete in;
     }
@@ -363,6 +377,72 @@ const v3_audio_processor_cpp kProcessorTable = {
     {Query, Ref, Unref},
     {SetArrangements, GetArrangement, CanProcessSize, Latency, SetupProcessing, SetProcessing, Process, Tail}};
 
+// ---- the edit controller --------------------------------------------------
+
+// The VST3 id of the first of the plug-in's controls: DPF's latency and
+// program parameters come first.
+constexpr v3_param_id kFirstControl = 2;
+
+v3_result V3_API ControllerInitialize(void* self, v3_funknown** context) {
+    return Controller(Of(self)).base.initialize(Of(self).dpf_controller, context);
+}
+v3_result V3_API ControllerTerminate(void* self) { return Controller(Of(self)).base.terminate(Of(self).dpf_controller); }
+v3_result V3_API SetComponentState(void* self, v3_bstream** stream) {
+    return Controller(Of(self)).ctrl.set_component_state(Of(self).dpf_controller, stream);
+}
+v3_result V3_API ControllerSetState(void* self, v3_bstream** stream) {
+    return Controller(Of(self)).ctrl.set_state(Of(self).dpf_controller, stream);
+}
+v3_result V3_API ControllerGetState(void* self, v3_bstream** stream) {
+    return Controller(Of(self)).ctrl.get_state(Of(self).dpf_controller, stream);
+}
+int32_t V3_API ParameterCount(void* self) { return Controller(Of(self)).ctrl.get_parameter_count(Of(self).dpf_controller); }
+
+// DPF's, with the default of every continuous control as (default - minimum)
+// / (maximum - minimum) in double.
+v3_result V3_API ParameterInfo(void* self, int32_t index, v3_param_info* info) {
+    const v3_result done = Controller(Of(self)).ctrl.get_parameter_info(Of(self).dpf_controller, index, info);
+    if (done != Result(V3_OK) || !info || info->param_id < kFirstControl) return done;
+    const uint32_t control = info->param_id - kFirstControl;
+    if (control == krakle_daw::CONTROL_GAIN || control == krakle_daw::CONTROL_RANGE ||
+        control == krakle_daw::CONTROL_SPARSE || control == krakle_daw::CONTROL_LEVEL) {
+        const krakle_daw::ControlRange& range = krakle_daw::kControlRanges[control];
+        info->default_normalised_value = (static_cast<double>(range.fallback) - static_cast<double>(range.minimum)) /
+                                         (static_cast<double>(range.maximum) - static_cast<double>(range.minimum));
+    }
+    return done;
+}
+v3_result V3_API StringForValue(void* self, v3_param_id id, double normalised, v3_str_128 text) {
+    return Controller(Of(self)).ctrl.get_parameter_string_for_value(Of(self).dpf_controller, id, normalised, text);
+}
+v3_result V3_API ValueForString(void* self, v3_param_id id, int16_t* text, double* normalised) {
+    return Controller(Of(self)).ctrl.get_parameter_value_for_string(Of(self).dpf_controller, id, text, normalised);
+}
+double V3_API ToPlain(void* self, v3_param_id id, double normalised) {
+    return Controller(Of(self)).ctrl.normalised_parameter_to_plain(Of(self).dpf_controller, id, normalised);
+}
+double V3_API ToNormalised(void* self, v3_param_id id, double plain) {
+    return Controller(Of(self)).ctrl.plain_parameter_to_normalised(Of(self).dpf_controller, id, plain);
+}
+double V3_API GetNormalised(void* self, v3_param_id id) {
+    return Controller(Of(self)).ctrl.get_parameter_normalised(Of(self).dpf_controller, id);
+}
+v3_result V3_API SetNormalised(void* self, v3_param_id id, double normalised) {
+    return Controller(Of(self)).ctrl.set_parameter_normalised(Of(self).dpf_controller, id, normalised);
+}
+v3_result V3_API SetHandler(void* self, v3_component_handler** handler) {
+    return Controller(Of(self)).ctrl.set_component_handler(Of(self).dpf_controller, handler);
+}
+v3_plugin_view** V3_API CreateView(void* self, const char* name) {
+    return Controller(Of(self)).ctrl.create_view(Of(self).dpf_controller, name);
+}
+
+const v3_edit_controller_cpp kControllerTable = {
+    {Query, Ref, Unref},
+    {ControllerInitialize, ControllerTerminate},
+    {SetComponentState, ControllerSetState, ControllerGetState, ParameterCount, ParameterInfo, StringForValue,
+     ValueForString, ToPlain, ToNormalised, GetNormalised, SetNormalised, SetHandler, CreateView}};
+
 // ---- the factory: DPF's, its components made behind the front ------------
 
 struct Factory {
@@ -424,8 +504,12 @@ v3_result V3_API CreateInstance(void* self, const v3_tuid class_id, const v3_tui
     }
     in->component = {&kComponentTable, in};
     in->processor = {&kProcessorTable, in};
+    in->controller = {&kControllerTable, in};
     in->dpf = made;
-    if (QueryOf(made, v3_audio_processor_iid, &in->dpf_processor) != Result(V3_OK) || !in->dpf_processor) {
+    if (QueryOf(made, v3_audio_processor_iid, &in->dpf_processor) != Result(V3_OK) || !in->dpf_processor ||
+        QueryOf(made, v3_edit_controller_iid, &in->dpf_controller) != Result(V3_OK) || !in->dpf_controller) {
+        Release(in->dpf_processor);
+        Release(in->dpf_controller);
         Release(made);
         delete in;
         return Result(V3_NO_INTERFACE);

@@ -40,7 +40,7 @@ struct Plan {
     std::vector<Change> changes;
     std::vector<TransportChange> transport;
     uint32_t max_block = 0;  // told at activation; 0: the block
-    bool steady_timeline = false, print_params = false;
+    bool steady_timeline = false, print_params = false, float_normalised = false;
     int64_t reload = -1;
     std::string load_state, try_state, save_state, controls_file;
     std::vector<std::string> controls;
@@ -151,6 +151,7 @@ int Render(HostedFormat& format, const Plan& plan) {
         std::fprintf(stderr, "plug-in %zu could not be made\n", plan.plugin);
         return kFailed;
     }
+    if (plan.float_normalised) instance->KeepNormalisedInFloat();
     const std::vector<ParamInfo> params = instance->Params();
     const int channels = instance->OutputChannels();
     auto lookup = [&](const std::string& key) -> const ParamInfo* {
@@ -233,6 +234,7 @@ int Render(HostedFormat& format, const Plan& plan) {
             }
             instance->Deactivate();
             instance = format.Create(plan.plugin);
+            if (instance && plan.float_normalised) instance->KeepNormalisedInFloat();
             if (!instance || !instance->LoadState(bytes) || !instance->Activate(plan.rate, max_block)) {
                 std::fprintf(stderr, "the new instance did not take the state\n");
                 return kFailed;
@@ -475,7 +477,7 @@ int Usage() {
                  "       HOST render FILE OUT.wav [--plugin N] [--rate R] [--frames N] [--block B] [--set P=V]...\n"
                  "            [--event F:P=V]... [--ramp F0:F1:P=V0:V1]... [--play F:POS]... [--stop F]...\n"
                  "            [--steady-timeline] [--max-block M] [--reload F] [--load-state FILE] [--try-state FILE]\n"
-                 "            [--save-state FILE] [--controls FILE.wav:P,P,...] [--print-params]\n"
+                 "            [--save-state FILE] [--controls FILE.wav:P,P,...] [--print-params] [--float-normalised]\n"
                  "       HOST bad FILE ROW [--plugin N] [--range P=MIN:MAX]...\n"
                  "ROW: param_values corrupt_state truncated_state foreign_state empty_state\n"
                  "     process_before_activate rate_zero null_buffer odd_time_signature\n");
@@ -500,8 +502,10 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
     }
     for (int i = first; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--steady-timeline" || option == "--print-params") {
-            (option == "--steady-timeline" ? plan.steady_timeline : plan.print_params) = true;
+        if (option == "--steady-timeline" || option == "--print-params" || option == "--float-normalised") {
+            (option == "--steady-timeline" ? plan.steady_timeline
+             : option == "--print-params"  ? plan.print_params
+                                           : plan.float_normalised) = true;
             continue;
         }
         if (i + 1 >= argc) return Usage();

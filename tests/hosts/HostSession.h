@@ -12,6 +12,7 @@
 //        [--play F:POS]... [--stop F]... [--steady-timeline] [--max-block M]
 //        [--reload F] [--load-state FILE] [--try-state FILE]
 //        [--save-state FILE] [--controls FILE.wav:P,P,...] [--print-params]
+//        [--float-normalised]
 //       renders N frames (default 48000) at rate R (48000) in blocks of B
 //       (512) into a float WAV of the plug-in's output channels. P is a
 //       parameter's id or its name; V a number or "default", the
@@ -33,7 +34,9 @@
 //       same, but a refusal is reported and the render goes on, as a DAW
 //       opens a session whose plug-in refused its state; --save-state FILE:
 //       written after the render; --print-params: then every parameter's
-//       value, "param NAME VALUE". --controls: the plain value of each named
+//       value, "param NAME VALUE". --float-normalised: every normalised
+//       value sent is rounded to float first, as hosts that keep their
+//       automation in float do (VST3; CLAP sends plain values). --controls: the plain value of each named
 //       parameter at every frame, as the host sent it, one channel each (the
 //       signal zthost takes for the same render).
 //   HOST bad FILE ROW [--plugin N] [--range P=MIN:MAX]...
@@ -103,6 +106,9 @@ public:
     virtual bool LoadState(const std::vector<uint8_t>& bytes) = 0;
     // The plain value the plug-in reports for id now.
     virtual double ParamValue(uint32_t id) = 0;
+    // From now on normalised values go out rounded to float (where the
+    // format has them).
+    virtual void KeepNormalisedInFloat() {}
 };
 
 // One plug-in file.

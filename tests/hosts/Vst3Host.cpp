@@ -273,8 +273,9 @@ public:
     bool SetParamToDefault(uint32_t id) override {
         const auto found = m_default_normalised.find(id);
         if (!m_controller || found == m_default_normalised.end()) return false;
-        v3_cpp_obj(m_controller)->set_parameter_normalised(m_controller, id, found->second);
-        m_pending.emplace_back(id, found->second);
+        const double normalised = Rounded(found->second);
+        v3_cpp_obj(m_controller)->set_parameter_normalised(m_controller, id, normalised);
+        m_pending.emplace_back(id, normalised);
         return true;
     }
     bool Activate(double rate, uint32_t max_block) override {
@@ -301,7 +302,7 @@ public:
         for (const ParamEvent& event : events) {
             const auto found = m_default_normalised.find(event.id);
             const double normalised = event.to_default && found != m_default_normalised.end()
-                                          ? found->second
+                                          ? Rounded(found->second)
                                           : Normalised(event.id, event.value);
             in.Add(event.id, static_cast<int32_t>(event.offset), normalised);
         }
@@ -367,9 +368,12 @@ public:
         return v3_cpp_obj(m_controller)->normalised_parameter_to_plain(m_controller, id, normalised);
     }
 
+    void KeepNormalisedInFloat() override { m_float = true; }
+
 private:
+    double Rounded(double normalised) const { return m_float ? static_cast<float>(normalised) : normalised; }
     double Normalised(uint32_t id, double plain) {
-        return v3_cpp_obj(m_controller)->plain_parameter_to_normalised(m_controller, id, plain);
+        return Rounded(v3_cpp_obj(m_controller)->plain_parameter_to_normalised(m_controller, id, plain));
     }
     void SyncController() {
         if (!m_controller || !m_separate) return;
@@ -386,6 +390,7 @@ private:
     std::map<v3_param_id, double> m_default_normalised;  // as the plug-in declares them
     std::vector<std::pair<v3_param_id, double>> m_pending;
     bool m_active = false;
+    bool m_float = false;
     double m_rate = 48000;
 };
 

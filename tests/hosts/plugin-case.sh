@@ -136,17 +136,22 @@ state_restored)
     ;;
 reset_to_default)
     # A host's reset to the default as it sends it (VST3: the normalised
-    # default the plug-in declares): Gain, Range, Sparse and Level set away,
-    # then reset by events at frame 2048. The level glides back (20 ms, 960
-    # frames); from there on the samples are zthost's at 0.5, 0.5, 0.4, the
-    # level exactly 0 dB (untouched).
-    host_render "$MONO" reset.wav --frames 8192 --block 512 --set "$GAIN=0.9" --set "$RANGE=0.1" --set "$SPARSE=1.2" \
-        --set "$LEVEL=-20" --event "2048:$GAIN=default" --event "2048:$RANGE=default" --event "2048:$SPARSE=default" \
-        --event "2048:$LEVEL=default"
+    # default the plug-in declares; then as a host that keeps it in float):
+    # Gain, Range, Sparse and Level set away, then reset by events at frame
+    # 2048. The level glides back (20 ms, 960 frames); from there on the
+    # samples are zthost's at 0.5, 0.5, 0.4, the level exactly 0 dB
+    # (untouched).
     zthost_render ref.wav 8192 48000 0.5 0.5 0.4
-    "$SIGNALS" cut reset.wav after.wav 3008 5184
     "$SIGNALS" cut ref.wav ref-after.wav 3008 5184
-    same after.wav ref-after.wav
+    for precision in double float; do
+        option=()
+        [ "$precision" = float ] && option=(--float-normalised)
+        host_render "$MONO" "reset-$precision.wav" --frames 8192 --block 512 "${option[@]}" --set "$GAIN=0.9" \
+            --set "$RANGE=0.1" --set "$SPARSE=1.2" --set "$LEVEL=-20" --event "2048:$GAIN=default" \
+            --event "2048:$RANGE=default" --event "2048:$SPARSE=default" --event "2048:$LEVEL=default"
+        "$SIGNALS" cut "reset-$precision.wav" "after-$precision.wav" 3008 5184
+        same "after-$precision.wav" ref-after.wav
+    done
     ;;
 limit)
     # Overs not allowed (the plug-ins' default): nothing else set, blocks of
