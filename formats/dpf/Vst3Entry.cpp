@@ -151,15 +151,18 @@ void Forget(Instance& in) {
     in.active = false;
 }
 
+// A fresh plug-in (DPF makes it in initialize, deletes it in terminate).
 v3_result V3_API Initialize(void* self, v3_funknown** context) {
     Instance& in = Of(self);
-    Forget(in);
-    return Component(in).base.initialize(in.dpf, context);
+    const v3_result done = Component(in).base.initialize(in.dpf, context);
+    if (done == Result(V3_OK)) Forget(in);
+    return done;
 }
 v3_result V3_API Terminate(void* self) {
     Instance& in = Of(self);
-    Forget(in);
-    return Component(in).base.terminate(in.dpf);
+    const v3_result done = Component(in).base.terminate(in.dpf);
+    if (done == Result(V3_OK)) Forget(in);
+    return done;
 }
 v3_result V3_API ControllerClassId(void* self, v3_tuid id) {
     return Component(Of(self)).comp.get_controller_class_id(Of(self).dpf, id);
