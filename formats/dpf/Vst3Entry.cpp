@@ -12,7 +12,15 @@
 //   kLongestPiece is taken as kLongestPiece (DPF makes a buffer of it);
 // - a block longer than the maximum set up (DPF would write past its
 //   buffer): run as pieces of at most that maximum, the outputs and the
-//   project time moved on with each, the parameter changes with the first;
+//   project time moved on with each;
+// - parameter changes inside a block: DPF applies a queue's point at the
+//   block's first sample before the block and its last point after it,
+//   and drops the points between. The front splits the call at every
+//   point's sample, and hands DPF each piece with, for every parameter
+//   that changes there, its last point at that sample as the piece's
+//   first, so that each change acts from its own sample (a call without
+//   such points goes to DPF whole, as it came; more than kMaxQueues
+//   parameters changing at once are left to DPF);
 // - a null process data: refused; a null bus or channel list: DPF's own
 //   scratch buffer instead; channels beyond the plug-in's and any further
 //   bus: silence;
@@ -319,6 +327,130 @@ void SilenceAll(v3_process_data& data, int32_t first_bus) {
     for (int32_t b = first_bus; b < data.num_output_buses; ++b) Silence(data.outputs[b], 0, data.nframes);
 }
 
+// ---- parameter changes, a piece of the call at a time ---------------------
+
+constexpr int32_t kMaxQueues = 32;
+
+// One parameter's change at a piece's first sample.
+struct PieceQueue {
+    const v3_param_value_queue_cpp* table;
+    v3_param_id id;
+    double value;
+
+    static PieceQueue& Of(void* self) { return *static_cast<PieceQueue*>(self); }
+    static v3_result V3_API Query(void* self, const v3_tuid iid, void** out) {
+        const bool ours = Is(iid, v3_funknown_iid) || Is(iid, v3_param_value_queue_iid);
+        if (out) *out = ours ? self : nullptr;
+        return Result(ours ? V3_OK : V3_NO_INTERFACE);
+    }
+    static uint32_t V3_API Count(void*) { return 1; }  // on the stack: the count frees nothing
+    static v3_param_id V3_API Id(void* self) { return Of(self).id; }
+    static int32_t V3_API Points(void*) { return 1; }
+    static v3_result V3_API Point(void* self, int32_t index, int32_t* offset, double* value) {
+        if (index != 0 || !offset || !value) return Result(V3_INVALID_ARG);
+        *offset = 0;
+        *value = Of(self).value;
+        return Result(V3_OK);
+    }
+    static v3_result V3_API AddPoint(void*, int32_t, double, int32_t*) { return Result(V3_NOT_IMPLEMENTED); }
+    static const v3_param_value_queue_cpp kTable;
+};
+const v3_param_value_queue_cpp PieceQueue::kTable = {{Query, Count, Count}, {Id, Points, Point, AddPoint}};
+
+// The changes of one piece.
+struct PieceChanges {
+    const v3_param_changes_cpp* table;
+    int32_t count = 0;
+    PieceQueue queues[kMaxQueues];
+
+    static PieceChanges& Of(void* self) { return *static_cast<PieceChanges*>(self); }
+    static v3_result V3_API Query(void* self, const v3_tuid iid, void** out) {
+        const bool ours = Is(iid, v3_funknown_iid) || Is(iid, v3_param_changes_iid);
+        if (out) *out = ours ? self : nullptr;
+        return Result(ours ? V3_OK : V3_NO_INTERFACE);
+    }
+    static int32_t V3_API Size(void* self) { return Of(self).count; }
+    static v3_param_value_queue** V3_API Data(void* self, int32_t index) {
+        PieceChanges& c = Of(self);
+        return index >= 0 && index < c.count ? reinterpret_cast<v3_param_value_queue**>(&c.queues[index]) : nullptr;
+    }
+    static v3_param_value_queue** V3_API AddData(void*, v3_param_id*, int32_t*) { return nullptr; }
+    static const v3_param_changes_cpp kTable;
+    v3_param_changes** Handle() { return reinterpret_cast<v3_param_changes**>(this); }
+};
+const v3_param_changes_cpp PieceChanges::kTable = {{PieceChanges::Query, PieceQueue::Count, PieceQueue::Count},
+                                                   {PieceChanges::Size, PieceChanges::Data, PieceChanges::AddData}};
+
+// The host's queues read in step with the pieces: each one's next point.
+struct HostQueues {
+    struct Cursor {
+        v3_param_value_queue** queue;
+        v3_param_id id;
+        int32_t points, next;
+    };
+    Cursor cursors[kMaxQueues];
+    int32_t count = 0;
+    int32_t frames = 0;
+
+    // False when the call is best left to DPF whole: no host queues, more
+    // than kMaxQueues, or no point past the first sample.
+    bool Take(v3_param_changes** changes, int32_t block) {
+        frames = block;
+        if (!changes) return false;
+        const int32_t given = TableOf<v3_param_changes_cpp>(changes).changes.get_param_count(changes);
+        if (given <= 0 || given > kMaxQueues) return false;
+        bool inside = false;
+        for (int32_t i = 0; i < given; ++i) {
+            v3_param_value_queue** queue = TableOf<v3_param_changes_cpp>(changes).changes.get_param_data(changes, i);
+            if (!queue) continue;
+            const v3_param_value_queue& q = TableOf<v3_param_value_queue_cpp>(queue).queue;
+            Cursor& cursor = cursors[count++];
+            cursor = {queue, q.get_param_id(queue), q.get_point_count(queue), 0};
+            inside = inside || (cursor.points > 0 && Offset(cursor, cursor.points - 1) > 0);
+        }
+        return inside;
+    }
+    // A point's sample within the block (-1 when it cannot be read).
+    int32_t Offset(const Cursor& cursor, int32_t index) const {
+        int32_t offset = 0;
+        double value = 0.0;
+        if (TableOf<v3_param_value_queue_cpp>(cursor.queue).queue.get_point(cursor.queue, index, &offset, &value) != Result(V3_OK)) {
+            return -1;
+        }
+        return Within(offset);
+    }
+    int32_t Within(int32_t offset) const { return offset < 0 ? 0 : offset >= frames ? frames - 1 : offset; }
+    // The changes at start: every queue's last point at or before it, not
+    // given before; and the sample of the next point after it (or end).
+    int32_t Piece(int32_t start, int32_t end, PieceChanges& piece) {
+        piece.count = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            Cursor& cursor = cursors[i];
+            bool changed = false;
+            double last = 0.0;
+            while (cursor.next < cursor.points) {
+                int32_t offset = 0;
+                double value = 0.0;
+                const v3_param_value_queue& q = TableOf<v3_param_value_queue_cpp>(cursor.queue).queue;
+                if (q.get_point(cursor.queue, cursor.next, &offset, &value) != Result(V3_OK)) {
+                    cursor.next = cursor.points;  // unreadable: the rest of the queue is dropped
+                    break;
+                }
+                if (Within(offset) > start) break;
+                last = value;
+                changed = true;
+                ++cursor.next;
+            }
+            if (changed) piece.queues[piece.count++] = {&PieceQueue::kTable, cursor.id, last};
+            if (cursor.next < cursor.points) {
+                const int32_t next = Offset(cursor, cursor.next);
+                if (next > start && next < end) end = next;
+            }
+        }
+        return end;
+    }
+};
+
 v3_result V3_API Process(void* self, v3_process_data* data) {
     if (!data || data->symbolic_sample_size != V3_SAMPLE_32) return Result(V3_INVALID_ARG);
     Instance& in = Of(self);
@@ -355,15 +487,31 @@ v3_result V3_API Process(void* self, v3_process_data* data) {
         piece.num_output_buses = 0;
     }
 
+    for (int32_t c = 0; c < bus.num_channels; ++c) channels[c] = host_channels[c];
     const int32_t longest = in.longest;
+    if (data->nframes <= longest) {
+        // The usual call, with no parameter point past its first sample: DPF's whole.
+        HostQueues probe;
+        if (!probe.Take(data->input_params, data->nframes)) return run(in.dpf_processor, &piece);
+    }
+    HostQueues queues;
+    const bool split = queues.Take(data->input_params, data->nframes);
+    PieceChanges changes;
+    changes.table = &PieceChanges::kTable;
     v3_result done = Result(V3_OK);
     for (int32_t start = 0; start < data->nframes; start += piece.nframes) {
-        piece.nframes = data->nframes - start < longest ? data->nframes - start : longest;
+        int32_t end = data->nframes - start < longest ? data->nframes : start + longest;
+        if (split) {
+            end = queues.Piece(start, end, changes);
+            piece.input_params = changes.count ? changes.Handle() : nullptr;
+        } else if (start > 0) {
+            piece.input_params = nullptr;  // the host's changes went with the first piece
+        }
+        piece.nframes = end - start;
         for (int32_t c = 0; c < bus.num_channels; ++c) {
             channels[c] = host_channels[c] ? host_channels[c] + start : nullptr;
         }
         if (start > 0) {
-            piece.input_params = nullptr;
             piece.input_events = nullptr;
             if (data->ctx) {
                 if (context.state & V3_PROCESS_CTX_PLAYING) context.project_time_in_samples = data->ctx->project_time_in_samples + start;

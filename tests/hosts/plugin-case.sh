@@ -73,13 +73,17 @@ stereo)
     differ split/2.wav ref.wav
     ;;
 per_sample_events)
-    # Blocks of one frame, a parameter event on every frame: Gain and Sparse
-    # ramps, Range a step; zthost renders the same values as signals.
-    host_render "$MONO" out.wav --frames 4800 --block 1 --ramp "0:4800:$GAIN=0.05:1" \
-        --ramp "0:4800:$SPARSE=1.5:0" --event "2400:$RANGE=0.25" --controls "controls.wav:$GAIN,$RANGE,$SPARSE"
-    mkdir controls && "$SIGNALS" split controls.wav controls
+    # A parameter event on every frame, in blocks of one frame and of 512
+    # (each event acting from its own sample): Gain and Sparse ramps, Range
+    # a step; zthost renders the same values as signals.
+    for block in 1 512; do
+        host_render "$MONO" "out$block.wav" --frames 4800 --block "$block" --ramp "0:4800:$GAIN=0.05:1" \
+            --ramp "0:4800:$SPARSE=1.5:0" --event "2400:$RANGE=0.25" --controls "controls$block.wav:$GAIN,$RANGE,$SPARSE"
+    done
+    mkdir controls && "$SIGNALS" split controls1.wav controls
     zthost_render ref.wav 4800 48000 controls/1.wav controls/2.wav controls/3.wav
-    same out.wav ref.wav
+    same out1.wav ref.wav
+    same out512.wav ref.wav
     ;;
 block_events)
     # Events at the starts of blocks of 256, as automation points land.
