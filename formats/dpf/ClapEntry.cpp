@@ -12,8 +12,8 @@
 //   and its buffers, the timeline frame moved on with it.
 // And two host faults DPF would not survive: a process call while the
 // plug-in is not active gets silence in every output channel given (DPF
-// would run it before the host gave it its rate), a null one an error; a time signature
-// with a numerator of 0 is dropped (DPF divides by it).
+// would run it before the host gave it its rate), a null one an error; a
+// time signature with a numerator of 0 is dropped (DPF divides by it).
 // This entry hands the host DPF's factory and plug-ins, each plug-in behind
 // that wrapper. Everything else goes to DPF as it came: DPF's own functions,
 // extensions included, find their instance through plugin_data, which the

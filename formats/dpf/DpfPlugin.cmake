@@ -13,8 +13,8 @@
 # and <prefix>_clap: ${CMAKE_BINARY_DIR}/clap/<name>.clap, whose entry is
 # ours (ClapEntry.cpp: the song position as DPF's timeline frame, parameter
 # events from their own sample) in front of DPF's. The VST3's factory is
-# ours too (Vst3Entry.cpp: process before setup or activation, bad setups,
-# long blocks and null buffers kept from DPF's wrapper).
+# ours too (Vst3Entry.cpp: parameter points from their own sample, the
+# declared defaults exact, and what hosts do wrong kept from DPF's wrapper).
 
 find_path(KRAKLE_DPF_DIR distrho/DistrhoPluginMain.cpp PATHS /usr/share/dpf NO_CMAKE_FIND_ROOT_PATH)
 krakle_require(KRAKLE_DPF_DIR PART "the VST3 and CLAP plug-ins" NEEDS "DPF (distrho/DistrhoPluginMain.cpp)"
