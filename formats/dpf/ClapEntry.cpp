@@ -14,6 +14,10 @@
 // loaded; the wrapper's loads only a whole Krakle state, refusing anything
 // else (ClapState.h). Added to DPF's: the factory presets through CLAP 1.2's
 // preset discovery factory and preset-load extension (ClapPresets.h).
+// And two host faults DPF would not survive: a process call while the
+// plug-in is not active gets silence in every output channel given (DPF
+// would run it before the host gave it its rate), a null one an error; a
+// time signature with a numerator of 0 is dropped (DPF divides by it).
 // This entry hands the host DPF's factory and plug-ins, each plug-in behind
 // that wrapper. Everything else goes to DPF as it came: DPF's own functions,
 // extensions included, find their instance through plugin_data, which the
@@ -41,6 +45,7 @@ struct TimelinePlugin {
     const clap_plugin_state_t* dpf_state = nullptr;
     const clap_host_t* host = nullptr;
     double sample_rate = 0.0;
+    bool active = false;  // between activate and deactivate: DPF would run before it
 };
 
 TimelinePlugin* Of(const clap_plugin_t* plugin) {
@@ -57,10 +62,14 @@ void Destroy(const clap_plugin_t* plugin) {
 
 bool Activate(const clap_plugin_t* plugin, double sample_rate, uint32_t min_frames, uint32_t max_frames) {
     Of(plugin)->sample_rate = sample_rate;
-    return Of(plugin)->dpf->activate(Of(plugin)->dpf, sample_rate, min_frames, max_frames);
+    Of(plugin)->active = Of(plugin)->dpf->activate(Of(plugin)->dpf, sample_rate, min_frames, max_frames);
+    return Of(plugin)->active;
 }
 
-void Deactivate(const clap_plugin_t* plugin) { Of(plugin)->dpf->deactivate(Of(plugin)->dpf); }
+void Deactivate(const clap_plugin_t* plugin) {
+    Of(plugin)->active = false;
+    Of(plugin)->dpf->deactivate(Of(plugin)->dpf);
+}
 bool StartProcessing(const clap_plugin_t* plugin) { return Of(plugin)->dpf->start_processing(Of(plugin)->dpf); }
 void StopProcessing(const clap_plugin_t* plugin) { Of(plugin)->dpf->stop_processing(Of(plugin)->dpf); }
 void Reset(const clap_plugin_t* plugin) { Of(plugin)->dpf->reset(Of(plugin)->dpf); }
@@ -111,13 +120,33 @@ bool MoveBuffers(const clap_process_t& process, uint32_t offset, PieceBuffers& p
     return true;
 }
 
+// Processed while not active (a host's fault): silence in every output
+// channel given, and DPF is not called.
+clap_process_status Silence(const clap_process_t& process) {
+    for (uint32_t p = 0; process.audio_outputs && p < process.audio_outputs_count; ++p) {
+        const clap_audio_buffer_t& port = process.audio_outputs[p];
+        for (uint32_t c = 0; port.data32 && c < port.channel_count; ++c) {
+            if (port.data32[c]) std::memset(port.data32[c], 0, sizeof(float) * process.frames_count);
+        }
+    }
+    return CLAP_PROCESS_CONTINUE;
+}
+
 // The song position in frames: round(seconds x rate); the seconds' fixed
 // point (2^31 a second) resolves far below a frame at every rate.
 clap_process_status Process(const clap_plugin_t* plugin, const clap_process_t* process) {
     const TimelinePlugin* wrapper = Of(plugin);
-    if (!process) return wrapper->dpf->process(wrapper->dpf, process);
+    if (!process) return CLAP_PROCESS_ERROR;
+    if (!wrapper->active) return Silence(*process);
     clap_process_t placed = *process;
     const clap_event_transport_t* transport = process->transport;
+    // DPF divides by the time signature's numerator: a 0 there is dropped.
+    clap_event_transport_t unsigned_transport;
+    if (transport && (transport->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) && transport->tsig_num == 0) {
+        unsigned_transport = *transport;
+        unsigned_transport.flags &= ~static_cast<uint32_t>(CLAP_TRANSPORT_HAS_TIME_SIGNATURE);
+        placed.transport = &unsigned_transport;
+    }
     if (transport && (transport->flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) && wrapper->sample_rate > 0.0) {
         const double frame = std::nearbyint(static_cast<double>(transport->song_pos_seconds) /
                                             static_cast<double>(CLAP_SECTIME_FACTOR) * wrapper->sample_rate);

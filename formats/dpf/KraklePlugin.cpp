@@ -99,6 +99,11 @@ protected:
             // NaN stays NaN (the core's default: enabled); otherwise turned round.
             value = value == value ? 1.0f - value : value;
         }
+#if DISTRHO_PLUGIN_TARGET_VST3
+        // VST3 hands DPF normalised values, whose default DPF works out in
+        // float: a host's reset to it gives Level -1.43e-6 dB, Sparse 0.40000004.
+        value = krakle_daw::SnapNormalisedDefault(index, value);
+#endif
         m_noise.SetControl(index, value);
     }
 

@@ -138,6 +138,12 @@ public:
         m_params->flush(m_plugin, &events.list, &kOutputEvents);
         return true;
     }
+    bool SetParamToDefault(uint32_t id) override {
+        for (const ParamInfo& param : Params()) {
+            if (param.id == id) return SetParam(id, param.def);
+        }
+        return false;
+    }
     bool Activate(double rate, uint32_t max_block) override {
         if (m_active) return true;
         if (!m_plugin->activate(m_plugin, rate, 1, max_block)) return false;
@@ -152,14 +158,16 @@ public:
         for (const ParamEvent& event : events) list.events.push_back(Event(event));
         clap_event_transport time{};
         time.header = {sizeof time, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
-        time.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
-                     CLAP_TRANSPORT_HAS_TIME_SIGNATURE | (transport.playing ? CLAP_TRANSPORT_IS_PLAYING : 0);
+        time.flags = (transport.song_position ? CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+                                                    CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE
+                                              : 0) |
+                     (transport.playing ? CLAP_TRANSPORT_IS_PLAYING : 0);
         const double seconds = static_cast<double>(transport.frame) / m_rate;
         time.song_pos_seconds = static_cast<clap_sectime>(std::llround(seconds * CLAP_SECTIME_FACTOR));
         time.tempo = 120.0;
         time.song_pos_beats = static_cast<clap_beattime>(std::llround(seconds * 2.0 * CLAP_BEATTIME_FACTOR));
-        time.tsig_num = 4;
-        time.tsig_denom = 4;
+        time.tsig_num = static_cast<uint16_t>(transport.time_sig_num);
+        time.tsig_denom = static_cast<uint16_t>(transport.time_sig_denom);
         clap_audio_buffer output{};
         output.data32 = outs;
         output.channel_count = static_cast<uint32_t>(OutputChannels());
