@@ -40,8 +40,18 @@ struct LaneTraits<Double2> {
 
 inline Double2 operator/(Double2 x, Double2 y) noexcept { return {_mm_div_pd(x.v, y.v)}; }
 // x where x > y, else y (y where either is NaN), as the instruction.
+#if defined(KRAKLE_DOUBLE2_WASM)
+// pmax(a, b) is a < b ? b : a, so pmax(y, x) is the instruction's choice.
+inline Double2 Max(Double2 x, Double2 y) noexcept {
+    return {static_cast<__m128d>(wasm_f64x2_pmax(static_cast<v128_t>(y.v), static_cast<v128_t>(x.v)))};
+}
+inline Double2 Min(Double2 x, Double2 y) noexcept {
+    return {static_cast<__m128d>(wasm_f64x2_pmin(static_cast<v128_t>(y.v), static_cast<v128_t>(x.v)))};
+}
+#else
 inline Double2 Max(Double2 x, Double2 y) noexcept { return {_mm_max_pd(x.v, y.v)}; }
 inline Double2 Min(Double2 x, Double2 y) noexcept { return {_mm_min_pd(x.v, y.v)}; }
+#endif
 // The negated comparisons, true where either is NaN.
 inline Mask2 NotLess(Double2 x, Double2 y) noexcept { return {_mm_cmpnlt_pd(x.v, y.v)}; }
 inline Mask2 NotAtLeast(Double2 x, Double2 y) noexcept { return {_mm_cmpnge_pd(x.v, y.v)}; }
@@ -69,9 +79,17 @@ inline Double2 Gather(Double2, const double* table, const int32_t* index) noexce
 inline Double2 LoadFloats(Double2, const float* p) noexcept {
     return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
 }
+#if defined(KRAKLE_DOUBLE2_WASM)
+inline void StoreFloats(float* p, Double2 x) noexcept {
+    v128_t floats = wasm_f32x4_demote_f64x2_zero(static_cast<v128_t>(x.v));
+    KRAKLE_WASM_WHOLE_VECTOR(floats);
+    wasm_v128_store64_lane(p, floats, 0);
+}
+#else
 inline void StoreFloats(float* p, Double2 x) noexcept {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(x.v)));
 }
+#endif
 
 #else
 
@@ -126,6 +144,12 @@ inline Int2 MinInts(Int2 x, int32_t cap) noexcept { return Min2(x, cap); }
 // The random source's draws (bits 16 to 30) of the states
 // state * multiplier[i] + increment[i], one per lane.
 inline Int2 DrawsOf(Double2, uint32_t state, const uint32_t* multiplier, const uint32_t* increment) noexcept {
+#if defined(KRAKLE_DOUBLE2_WASM)
+    // Both lanes' states in one multiplication and one addition.
+    const v128_t m = wasm_v128_load64_zero(multiplier), a = wasm_v128_load64_zero(increment);
+    const v128_t s = wasm_i32x4_add(wasm_i32x4_mul(wasm_i32x4_splat(static_cast<int32_t>(state)), m), a);
+    return {static_cast<__m128i>(wasm_v128_and(wasm_u32x4_shr(s, 16), wasm_i32x4_splat(0x7FFF)))};
+#else
     const auto draw = [&](int32_t i) {
         return static_cast<int32_t>(((state * multiplier[i] + increment[i]) >> 16) & 0x7FFFu);
     };
@@ -134,6 +158,7 @@ inline Int2 DrawsOf(Double2, uint32_t state, const uint32_t* multiplier, const u
     return {_mm_unpacklo_epi32(_mm_cvtsi32_si128(draw(0)), _mm_cvtsi32_si128(draw(1)))};
 #else
     return {{draw(0), draw(1)}};
+#endif
 #endif
 }
 

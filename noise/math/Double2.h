@@ -31,14 +31,18 @@
 #include <cstring>
 
 #include "noise/math/NoiseBits.h"
+#include "noise/platform/IsaPlatform.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define KRAKLE_DOUBLE2_SSE2 1
 #include <emmintrin.h>
 #endif
-// WebAssembly's SIMD build takes SSE2 through emscripten's header, which
-// spells a few conversions out lane by lane with library calls; those few
-// take WebAssembly's own instructions.
+// WebAssembly's SIMD build takes SSE2 through emscripten's header. Where that
+// header spells an operation out (a conversion lane by lane with library
+// calls, a minimum as a comparison and a select, the draws' states lane by
+// lane) or the compiler would (a conversion whose upper lanes go unread,
+// KRAKLE_WASM_WHOLE_VECTOR in platform/IsaPlatform.h), the operation takes
+// WebAssembly's own instruction here and in kernels/LaneOps.h.
 #if defined(KRAKLE_DOUBLE2_SSE2) && defined(__wasm_simd128__)
 #define KRAKLE_DOUBLE2_WASM 1
 #include <wasm_simd128.h>
@@ -143,17 +147,25 @@ struct Int2 {
 // WebAssembly, and its callers replace such a lane's index).
 #if defined(KRAKLE_DOUBLE2_WASM)
 inline Int2 Truncate2(Double2 x) noexcept {
-    return {static_cast<__m128i>(wasm_i32x4_trunc_sat_f64x2_zero(static_cast<v128_t>(x.v)))};
+    v128_t lanes = wasm_i32x4_trunc_sat_f64x2_zero(static_cast<v128_t>(x.v));
+    KRAKLE_WASM_WHOLE_VECTOR(lanes);
+    return {static_cast<__m128i>(lanes)};
 }
 #else
 inline Int2 Truncate2(Double2 x) noexcept { return {_mm_cvttpd_epi32(x.v)}; }
 #endif
 inline Int2 operator+(Int2 x, Int2 y) noexcept { return {_mm_add_epi32(x.v, y.v)}; }
 // Each lane's minimum with cap.
+#if defined(KRAKLE_DOUBLE2_WASM)
+inline Int2 Min2(Int2 x, int32_t cap) noexcept {
+    return {static_cast<__m128i>(wasm_i32x4_min(static_cast<v128_t>(x.v), wasm_i32x4_splat(cap)))};
+}
+#else
 inline Int2 Min2(Int2 x, int32_t cap) noexcept {
     const __m128i c = _mm_set1_epi32(cap), over = _mm_cmpgt_epi32(x.v, c);
     return {_mm_or_si128(_mm_and_si128(over, c), _mm_andnot_si128(over, x.v))};
 }
+#endif
 
 #else
 

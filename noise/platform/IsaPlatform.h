@@ -70,6 +70,18 @@
 #define KRAKLE_TLS_INITIAL_EXEC
 #endif
 
+// WebAssembly SIMD: the vector v as it is, all of its lanes, to the
+// optimizer. Clang emits a conversion whose result has zero upper lanes
+// (i32x4.trunc_sat_f64x2_s_zero, f32x4.demote_f64x2_zero) as one
+// instruction only while those lanes are in use; where only the lower two
+// are read it spells the conversion out lane by lane, with branches. An
+// empty asm statement that takes and gives v back keeps the instruction.
+#if defined(__wasm_simd128__) && defined(__clang__)
+#define KRAKLE_WASM_WHOLE_VECTOR(v) __asm__("" : "+r"(v))
+#else
+#define KRAKLE_WASM_WHOLE_VECTOR(v) static_cast<void>(v)
+#endif
+
 namespace platform {
 
 // cpuid leaf 7's EBX, and XCR0 (the register state the OS saves), or 0 where
