@@ -37,8 +37,8 @@ void KRAKLE_REGISTER_ARGS AtanArray(const double* x, double* result, int32_t n) 
     AtanArrayLanes<Lanes>(x, result, n);
 }
 
-// Two lanes a step on every target: with four, WebAssembly's code keeps
-// fewer of the curve's constants in registers and is slower.
+// Two lanes a step on every target: over four, WebAssembly's code measured
+// no faster (V8 keeps fewer of the curve's constants in registers).
 void KRAKLE_REGISTER_ARGS CurveArray(const double* s, double* f, int32_t n) noexcept { SparseCurveArray(s, f, n); }
 
 constexpr NoiseKernels kKernels = {"baseline", HeldInputs, RenderChunk, RenderHeld, TanArray, AtanArray, CurveArray};

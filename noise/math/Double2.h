@@ -6,9 +6,9 @@
 // single double. A unit compiled for AVX2 also gets Double4, four doubles in
 // one register with the same operations, and WebAssembly's SIMD build
 // Double2x2, four in two registers. These are the kernels' lane types:
-// with the operations kernels/LaneOps.h adds (and the AVX2 held-input test
-// in kernels/NoiseStages.h), this is the only place that names vector
-// intrinsics.
+// with the operations kernels/LaneOps.h adds (and the AVX2 and WebAssembly
+// held-input tests in kernels/NoiseStages.h), this is the only place that
+// names vector intrinsics.
 //
 //   Domain: any doubles in any lane.
 //   Result: each lane's bits are those of the same scalar operation (IEEE

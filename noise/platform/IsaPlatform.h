@@ -2,8 +2,9 @@
 // the processor and the OS support AVX2 or AVX-512F (cpuid, and XGETBV for
 // the OS saving their registers), the attribute that realigns the stack on entry to the
 // AVX2 code, for 32-bit Windows callers whose stack is aligned to 4 only, the
-// conventions and inlining of the noise routine's hot functions, and the
-// thread-local model of the per-thread random state.
+// conventions and inlining of the noise routine's hot functions, the
+// thread-local model of the per-thread random state, and WebAssembly's
+// barrier that keeps a conversion one instruction.
 #ifndef KRAKLE_NOISE_ISAPLATFORM_H
 #define KRAKLE_NOISE_ISAPLATFORM_H
 
