@@ -33,7 +33,8 @@ function findChromium() {
 }
 
 // In the page: the best of five runs of about 0.3 s each, per flavour and
-// case, and of the copies alone (in the last module's memory).
+// case, and of the copies alone (into a SIMD module's memory, nothing
+// rendered).
 async function browserFigures(page) {
     return page.evaluate(async () => {
         const figures = {};
