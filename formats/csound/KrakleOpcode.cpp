@@ -104,7 +104,9 @@ int Perform(CSOUND*, Krakle* p) {
         std::memset(out + end, 0, early * sizeof(MYFLT));
     }
     const krakle_formats::SubnormalsKept subnormals;  // should a host flush them
-    alignas(32) float narrowed[3][kChunk];
+    // The stack's own alignment: a frame realigned on every call cost more than
+    // the a-rate inputs' aligned loads gained.
+    float narrowed[3][kChunk];
     for (uint32_t done = offset; done < end;) {
         const int chunk = static_cast<int>(end - done < kChunk ? end - done : kChunk);
         const float* inputs[3];
