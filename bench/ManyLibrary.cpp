@@ -2,7 +2,8 @@
 // noise library alone: each instance a noise::NoiseGenerator of krakle_dsp
 // (the library every wrapper but Module.ztp links) with a random state of its
 // own, called as a wrapper calls it, with no host and no wrapper around it.
-// What a wrapper adds in its engine is its figure there less this one.
+// Beside a wrapper's held figure in its engine (scripts/bench-csound.sh,
+// scripts/bench-sc.sh), the least that figure could come to.
 //   krakle_library_instances [krakle_instances' options but --module]
 // Prints krakle_instances' lines (no instance line). Exits 2 on a bad
 // argument.

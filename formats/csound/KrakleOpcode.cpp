@@ -103,7 +103,9 @@ int Perform(CSOUND*, Krakle* p) {
         end -= early;
         std::memset(out + end, 0, early * sizeof(MYFLT));
     }
-    const krakle_formats::SubnormalsKept subnormals;  // should a host flush them
+    // Should the host flush subnormals: kept through the widening too, which
+    // would otherwise read a subnormal float as 0.
+    const krakle_formats::SubnormalsKept subnormals;
     // The stack's own alignment: a frame realigned on every call cost more than
     // the a-rate inputs' aligned loads gained.
     float narrowed[3][kChunk];
