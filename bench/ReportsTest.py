@@ -14,7 +14,9 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SC_KINDS = ("floor", "ramps", "krakle", "krakle-varying", "white", "tan", "tan-varying", "crackle", "dust")
+SC_KINDS = ("floor", "ramps", "krakle", "krakle-varying", "white", "tan", "law-varying", "crackle", "dust")
+# krakle_library_instances' held lines: 2 ns at 1 instance, 1.5 at 256, over floor loops of 1.6 and 1.2.
+LIBRARY = "# 3 repetitions\nfloor/1/64\t1.6\nheld/1/64\t2\t1.25\nfloor/256/64\t1.2\nheld/256/64\t1.5\t1.25\n"
 
 
 def run(arguments, *contents):
@@ -55,7 +57,7 @@ class Engines(unittest.TestCase):
                     ("krakle-varying", 1): 4.0})
 
     def test_scsynth_figures_and_goals(self):
-        code, out, err = run("EngineReport.py sc", sc_times(self.figures))
+        code, out, err = run("EngineReport.py sc", sc_times(self.figures), LIBRARY)
         self.assertEqual(code, 0, err)
         self.assertEqual(line_of(out, "krakle-varying"), f"{'krakle-varying':<16} {4:8.2f} {2:8.2f}")
         # krakle 3 over white 2: 1.5, met on the limit; tan over krakle 4 then 5: missed at 1 voice
@@ -63,6 +65,11 @@ class Engines(unittest.TestCase):
                          f"{'krakle held / WhiteNoise':<34} {1.5:8.2f} {1.5:8.2f}  <= 1.5 met")
         self.assertEqual(line_of(out, "tan chain / krakle held"),
                          f"{'tan chain / krakle held':<34} {4:8.2f} {5:8.2f}  >= 5 MISSED")
+        # the library alone: 2 and 1.5 ns, over its floor loops; krakle held (3) over it; in krakle's place
+        self.assertEqual(line_of(out, "ns/sample").split()[1:], ["2.00", "1.50"])
+        self.assertEqual(line_of(out, "/ its floor loop").split()[4:], ["1.25", "1.25"])
+        self.assertEqual(line_of(out, "krakle held / the library").split()[-2:], ["1.50", "2.00"])
+        self.assertEqual(line_of(out, "the library / WhiteNoise").split()[-2:], ["1.00", "0.75"])
 
     def test_csound_sections_between_marks(self):
         kinds = ("floor", "ramps", "krakle", "krakle-varying", "rand", "random", "cauchy", "tan", "tan-varying")
@@ -76,7 +83,7 @@ class Engines(unittest.TestCase):
                     at += ns * 2 * 48000 * voices / 1e9  # the section's 2 seconds of voices
                     sections.append(f"{mark} {kind} {voices} 2")
                     marks.append(f"{mark + 1} {at:.9f}")
-        code, out, err = run("EngineReport.py csound", "\n".join(sections) + "\n", "\n".join(marks) + "\n")
+        code, out, err = run("EngineReport.py csound", "\n".join(sections) + "\n", "\n".join(marks) + "\n", LIBRARY)
         self.assertEqual(code, 0, err)
         self.assertEqual(line_of(out, "ramps").split()[1:], ["2.25", "2.25"])  # its own, not over the floor
         self.assertEqual(line_of(out, "krakle").split()[1:], ["0.50", "0.50"])  # over the floor
@@ -85,12 +92,14 @@ class Engines(unittest.TestCase):
     def test_bad_input_fails_naming_it(self):
         times = sc_times(self.figures)
         cases = [
-            ("a kind missing", "sc", [times.replace("dust 256", "dusty 256")], "has no figure for dust/256"),
-            ("not a number", "sc", [times.replace("white 1 1", "white 1 x")], "in0.txt:5: 'x' is not a number"),
-            ("a word short", "sc", ["floor 1 1\n" + times], "in0.txt:1: 3 words, not 4"),
-            ("a floor of 0", "sc", [sc_times({**self.figures, ("white", 1): 0.0})],
+            ("a kind missing", "sc", [times.replace("dust 256", "dusty 256"), LIBRARY], "has no figure for dust/256"),
+            ("not a number", "sc", [times.replace("white 1 1", "white 1 x"), LIBRARY], "in0.txt:5: 'x' is not a number"),
+            ("a word short", "sc", ["floor 1 1\n" + times, LIBRARY], "in0.txt:1: 3 words, not 4"),
+            ("a floor of 0", "sc", [sc_times({**self.figures, ("white", 1): 0.0}), LIBRARY],
              "krakle held / WhiteNoise at 1 voices: a division by 0"),
-            ("csound stopped early", "csound", ["0 floor 1 2\n1 ramps 1 2\n", "0 1\n1 2\n"],
+            ("the library at 256 missing", "sc", [times, LIBRARY.replace("held/256", "held/255")],
+             "in1.txt has no figure for held/256/64"),
+            ("csound stopped early", "csound", ["0 floor 1 2\n1 ramps 1 2\n", "0 1\n1 2\n", LIBRARY],
              "in1.txt has no mark 2, which section 1 of"),
         ]
         for label, engine, contents, message in cases:
