@@ -10,6 +10,11 @@
 //   parameter event falls, so that each event acts from its own sample:
 //   DPF runs each piece as a block of its own, with that piece's events
 //   and its buffers, the timeline frame moved on with it.
+// A call with no events at all (the usual call while nothing changes) goes
+// past DPF straight to the DAW core, with the transport DPF would have
+// given it (DawBlock.h): DPF's wrapper walks every parameter and rebuilds
+// its time position on every call, work with nothing to do for Krakle (no
+// output parameters, no UI, a latency that never changes).
 // This entry hands the host DPF's factory and plug-ins, each plug-in behind
 // that wrapper. Everything else goes to DPF as it came: DPF's own functions,
 // extensions included, find their instance through plugin_data, which the
@@ -23,6 +28,8 @@
 #include <cstring>
 #include <new>
 
+#include "DawBlock.h"
+
 extern "C" const clap_plugin_entry_t krakle_dpf_clap_entry;
 
 namespace {
@@ -30,7 +37,9 @@ namespace {
 struct TimelinePlugin {
     clap_plugin_t plugin;  // first: the host's pointer is the wrapper's
     const clap_plugin_t* dpf;
+    krakle_daw::DawNoise* noise = nullptr;  // the plug-in's DAW core, for the direct path
     double sample_rate = 0.0;
+    bool active = false;
 };
 
 TimelinePlugin* Of(const clap_plugin_t* plugin) {
@@ -47,10 +56,14 @@ void Destroy(const clap_plugin_t* plugin) {
 
 bool Activate(const clap_plugin_t* plugin, double sample_rate, uint32_t min_frames, uint32_t max_frames) {
     Of(plugin)->sample_rate = sample_rate;
-    return Of(plugin)->dpf->activate(Of(plugin)->dpf, sample_rate, min_frames, max_frames);
+    Of(plugin)->active = Of(plugin)->dpf->activate(Of(plugin)->dpf, sample_rate, min_frames, max_frames);
+    return Of(plugin)->active;
 }
 
-void Deactivate(const clap_plugin_t* plugin) { Of(plugin)->dpf->deactivate(Of(plugin)->dpf); }
+void Deactivate(const clap_plugin_t* plugin) {
+    Of(plugin)->active = false;
+    Of(plugin)->dpf->deactivate(Of(plugin)->dpf);
+}
 bool StartProcessing(const clap_plugin_t* plugin) { return Of(plugin)->dpf->start_processing(Of(plugin)->dpf); }
 void StopProcessing(const clap_plugin_t* plugin) { Of(plugin)->dpf->stop_processing(Of(plugin)->dpf); }
 void Reset(const clap_plugin_t* plugin) { Of(plugin)->dpf->reset(Of(plugin)->dpf); }
@@ -101,19 +114,45 @@ bool MoveBuffers(const clap_process_t& process, uint32_t offset, PieceBuffers& p
     return true;
 }
 
+// A call with no events, active, into the plug-in's one output port of its
+// channels: the block DPF would run, without DPF. False: DPF's turn.
+bool ProcessDirect(const TimelinePlugin& wrapper, const clap_process_t& process, int64_t steady_time) {
+    if (!wrapper.noise || !wrapper.active || process.frames_count == 0 || process.audio_inputs_count != 0 ||
+        process.audio_outputs_count != 1 || (process.in_events && process.in_events->size(process.in_events) != 0))
+        return false;
+    const clap_audio_buffer_t& port = process.audio_outputs[0];
+    const bool stereo = wrapper.noise->GetLayout() == krakle_daw::Layout::STEREO;
+    if (!port.data32 || port.channel_count != (stereo ? 2u : 1u)) return false;
+    // DPF's time position: playing outside the pre-roll, at steady_time (the
+    // song position where the transport has it, see Process), frame 0
+    // without a transport.
+    const clap_event_transport_t* transport = process.transport;
+    const bool playing = transport && (transport->flags & CLAP_TRANSPORT_IS_PLAYING) != 0 &&
+                         (transport->flags & CLAP_TRANSPORT_IS_WITHIN_PRE_ROLL) == 0;
+    const uint64_t frame = transport && steady_time >= 0 ? static_cast<uint64_t>(steady_time) : 0;
+    krakle_dpf::RunDawBlock(*wrapper.noise, playing, frame, port.data32[0], stereo ? port.data32[1] : nullptr,
+                            process.frames_count);
+    return true;
+}
+
 // The song position in frames: round(seconds x rate); the seconds' fixed
 // point (2^31 a second) resolves far below a frame at every rate.
 clap_process_status Process(const clap_plugin_t* plugin, const clap_process_t* process) {
     const TimelinePlugin* wrapper = Of(plugin);
     if (!process) return wrapper->dpf->process(wrapper->dpf, process);
-    clap_process_t placed = *process;
+    int64_t steady_time = process->steady_time;
     const clap_event_transport_t* transport = process->transport;
     if (transport && (transport->flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) && wrapper->sample_rate > 0.0) {
         const double frame = std::nearbyint(static_cast<double>(transport->song_pos_seconds) /
                                             static_cast<double>(CLAP_SECTIME_FACTOR) * wrapper->sample_rate);
         // Before the timeline's start (or beyond any frame): DPF's frame 0.
-        placed.steady_time = frame >= 0.0 && frame < 9.0e18 ? static_cast<int64_t>(frame) : -1;
+        steady_time = frame >= 0.0 && frame < 9.0e18 ? static_cast<int64_t>(frame) : -1;
     }
+    // The direct path reads the host's call where it is: a copy of it would
+    // read the host's fresh stores back in wider loads, which stalls.
+    if (ProcessDirect(*wrapper, *process, steady_time)) return CLAP_PROCESS_CONTINUE;
+    clap_process_t placed = *process;
+    placed.steady_time = steady_time;
     const clap_input_events_t* in = process->in_events;
     const uint32_t count = in ? in->size(in) : 0;
     // The first parameter event past the call's first sample, if any: no
@@ -175,6 +214,7 @@ const clap_plugin_descriptor_t* PluginDescriptor(const clap_plugin_factory_t*, u
 }
 
 const clap_plugin_t* CreatePlugin(const clap_plugin_factory_t*, const clap_host_t* host, const char* id) {
+    krakle_dpf::ForgetLastMadeNoise();
     const clap_plugin_t* dpf = g_dpf_factory->create_plugin(g_dpf_factory, host, id);
     if (!dpf) return nullptr;
     auto* wrapper = new (std::nothrow) TimelinePlugin;
@@ -183,6 +223,7 @@ const clap_plugin_t* CreatePlugin(const clap_plugin_factory_t*, const clap_host_
         return nullptr;
     }
     wrapper->dpf = dpf;
+    wrapper->noise = krakle_dpf::LastMadeNoise();
     wrapper->plugin = {dpf->desc,        dpf->plugin_data, Init,   Destroy,     Activate,     Deactivate,
                        StartProcessing, StopProcessing,   Reset,  Process,     GetExtension, OnMainThread};
     return &wrapper->plugin;
