@@ -8,9 +8,18 @@
 #define KRAKLE_DAW_SSE2 1
 #endif
 
+#if defined(KRAKLE_DAW_AVX2)
+#include "formats/daw/LimitAvx2.h"
+#endif
+
 namespace krakle_daw {
 
 namespace {
+
+#if defined(KRAKLE_DAW_AVX2)
+// Chosen once, when the library loads.
+const bool g_limit_avx2 = LimitAvx2Supported();
+#endif
 
 // Within +-1, NaN as 0: selects, no branches.
 inline float Limited(float y) noexcept {
@@ -27,6 +36,9 @@ inline float Scaled(float y, double factor) noexcept {
 
 void LimitSamples(float* out, int32_t count) noexcept {
     int32_t i = 0;
+#if defined(KRAKLE_DAW_AVX2)
+    if (g_limit_avx2 && count >= 16) i = LimitSamplesAvx2(out, count);
+#endif
 #if defined(KRAKLE_DAW_SSE2)
     // NaN to +0 first (a NaN fails y == y: its mask clears every bit), then
     // maxps and minps, which give their second operand when the first is NaN

@@ -26,10 +26,14 @@ KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID
     const Port* ports = PortsOf(layout, m_port_count);
     for (uint32_t port = 0; port < m_port_count; ++port) {
         switch (ports[port].role) {
-        case PortRole::CONTROL:
-            m_controls[m_control_count] = {nullptr, ports[port].control, 0x7FC0DEADu};
+        case PortRole::CONTROL: {
+            // Read-only: Run only reads a control input's buffer.
+            void* fallback = const_cast<float*>(&krakle_daw::kControlRanges[ports[port].control].fallback);
+            m_controls[m_control_count] = {fallback, ports[port].control, 0x7FC0DEADu};
+            m_unconnected[port] = fallback;
             m_slots[port] = &m_controls[m_control_count++].data;
             break;
+        }
         case PortRole::CV: m_slots[port] = &m_cv[ports[port].control]; break;
         case PortRole::OUT_LEFT: m_slots[port] = &m_out; break;
         case PortRole::OUT_RIGHT: m_slots[port] = &m_right; break;
@@ -53,7 +57,7 @@ KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID
 }
 
 void KrakleInstance::ConnectPort(uint32_t port, void* data) noexcept {
-    if (port < m_port_count) *m_slots[port] = data;
+    if (port < m_port_count) *m_slots[port] = data ? data : m_unconnected[port];
 }
 
 void KrakleInstance::Activate() noexcept { m_noise.Activate(); }
@@ -98,8 +102,7 @@ void KrakleInstance::Run(uint32_t sample_count) noexcept {
     if ((!m_out && !m_right) || sample_count == 0) return;
     for (uint32_t i = 0; i < m_control_count; ++i) {
         ControlPort& port = m_controls[i];
-        const float value = port.data ? *static_cast<const float*>(port.data)
-                                      : krakle_daw::kControlRanges[port.control].fallback;
+        const float value = *static_cast<const float*>(port.data);
         // Most runs bring no new value: the core is told only of a change.
         const uint32_t bits = noise::BitsOf(value);
         if (bits == port.bits) continue;

@@ -57,12 +57,15 @@ private:
     krakle_daw::DawNoise m_noise;
     uint32_t m_port_count;
     Urids m_urids;
-    // Where ConnectPort stores each port's buffer: one of the members below.
+    // Where ConnectPort stores each port's buffer: one of the members below;
+    // and what it stores for null (a control input: its default's address,
+    // so that Run reads every control input alike).
     void** m_slots[kMaxPortCount] = {};
+    void* m_unconnected[kMaxPortCount] = {};
     void* m_unused = nullptr;  // the slot of a port the instance never reads
-    // The control inputs: their buffers, their controls, and the values as
-    // last handed to the core (a NaN pattern no port holds at first, so the
-    // first run hands every one on).
+    // The control inputs: their buffers (never null), their controls, and
+    // the values as last handed to the core (a NaN pattern no port holds at
+    // first, so the first run hands every one on).
     struct ControlPort {
         void* data;
         uint32_t control;
