@@ -172,5 +172,46 @@ class Daw(unittest.TestCase):
                 self.assertIn(message, err)
 
 
+def instances_lines(ratios):
+    """krakle_instances' lines at blocks 64 and 1024, 1 instance: each case
+    at 2 ns and the ratio to its floor that ratios gives (default 2.0)."""
+    lines = ["instance\t320\t112\t200", "# 1 repetitions"]
+    for block in (64, 1024):
+        lines.append(f"floor/1/{block}\t1.0")
+        for kind in ("held", "all_varying"):
+            lines.append(f"{kind}/1/{block}\t2.0\t{ratios.get((kind, block), 2.0)}")
+    return "\n".join(lines) + "\n"
+
+
+class PerSample(unittest.TestCase):
+    def test_table_and_goal(self):
+        # all_varying at 64: 2.3 over the DLL's 2.0 is 1.15x, missed; at 1024 1.1x, met
+        lv2 = instances_lines({("all_varying", 64): 2.3, ("all_varying", 1024): 2.2, ("held", 64): 3.0})
+        code, out, err = run("PerSampleReport.py", instances_lines({}), lv2)
+        self.assertEqual(code, 0, err)
+        lines = out.splitlines()
+        self.assertIn("| all_varying | 64 | 1 | 2.00 | 2.00 | 2.00x | 2.30x | 1.15x | MISSED |", lines)
+        self.assertIn("| all_varying | 1024 | 1 | 2.00 | 2.00 | 2.00x | 2.20x | 1.10x | met |", lines)
+        self.assertIn("| held | 64 | 1 | 2.00 | 2.00 | 2.00x | 3.00x | 1.50x |  |", lines)  # no goal held
+        self.assertIn("1 of 2 met", out)
+
+    def test_bad_input_fails_naming_it(self):
+        good = instances_lines({})
+        cases = [
+            ("a run missing from the plug-in's", good, good.replace("all_varying/1/1024\t2.0\t2.0\n", ""),
+             "has no figure for all_varying/1/1024"),
+            ("no ratio to the floor", good, good.replace("held/1/64\t2.0\t2.0", "held/1/64\t2.0"),
+             "held/1/64 has no ratio to its floor"),
+            ("a DLL ratio of 0", good.replace("held/1/64\t2.0\t2.0", "held/1/64\t2.0\t0"), good,
+             "held, 1 instances, block 64: the DLL's ratio to its floor: a division by 0"),
+            ("not a run", good + "held/x\t1.0\t1.0\n", good, "held/x is not a run"),
+        ]
+        for label, dll, lv2, message in cases:
+            with self.subTest(label):
+                code, out, err = run("PerSampleReport.py", dll, lv2)
+                self.assertEqual(code, 1, out)
+                self.assertIn(message, err)
+
+
 if __name__ == "__main__":
     unittest.main()
