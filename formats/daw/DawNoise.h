@@ -59,7 +59,12 @@ public:
     // starts the ramp). With a seed of 1 or more and follow on, while the
     // transport rolls, a new seed or follow switched on places the sequence
     // on the timeline here.
-    void BeginBlock() noexcept;
+    void BeginBlock() noexcept {
+        if (m_changed || m_seed_pending || m_ramp_pending) TakeControls();
+        // A new seed, or follow switched on, while the transport rolls: the
+        // sequence takes its place on the timeline at once, not at the next locate.
+        if (m_following && m_timeline_frame >= 0 && !m_on_timeline) Locate(m_timeline_frame);
+    }
 
     // The host's transport from the next sample on: rolling at timeline frame
     // frame (0 or more), or stopped. Rolling with a seed of 1 or more and

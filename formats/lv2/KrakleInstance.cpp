@@ -24,14 +24,17 @@ const Port* PortsOf(Layout layout, uint32_t& count) noexcept {
 KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID_Map* map) noexcept
     : m_noise(layout) {
     const Port* ports = PortsOf(layout, m_port_count);
+    for (void*& data : m_control_data) data = &m_zero;
     for (uint32_t port = 0; port < m_port_count; ++port) {
         switch (ports[port].role) {
         case PortRole::CONTROL: {
             // Read-only: Run only reads a control input's buffer.
             void* fallback = const_cast<float*>(&krakle_daw::kControlRanges[ports[port].control].fallback);
-            m_controls[m_control_count] = {fallback, ports[port].control, 0x7FC0DEADu};
+            m_control_data[m_control_count] = fallback;
+            m_control_ids[m_control_count] = ports[port].control;
+            m_control_bits[m_control_count] = 0x7FC0DEADu;
             m_unconnected[port] = fallback;
-            m_slots[port] = &m_controls[m_control_count++].data;
+            m_slots[port] = &m_control_data[m_control_count++];
             break;
         }
         case PortRole::CV: m_slots[port] = &m_cv[ports[port].control]; break;
@@ -100,14 +103,20 @@ void KrakleInstance::RenderSpan(uint32_t from, uint32_t to) noexcept {
 void KrakleInstance::Run(uint32_t sample_count) noexcept {
     if (m_latency) *static_cast<float*>(m_latency) = 0.0f;
     if ((!m_out && !m_right) || sample_count == 0) return;
-    for (uint32_t i = 0; i < m_control_count; ++i) {
-        ControlPort& port = m_controls[i];
-        const float value = *static_cast<const float*>(port.data);
-        // Most runs bring no new value: the core is told only of a change.
-        const uint32_t bits = noise::BitsOf(value);
-        if (bits == port.bits) continue;
-        port.bits = bits;
-        m_noise.SetControl(port.control, value);
+    // Most runs bring no new value: every control input read and compared
+    // in one pass without a branch, the core told only of a change.
+    uint32_t bits[kMaxControls];
+    uint32_t changed = 0;
+    for (uint32_t i = 0; i < kMaxControls; ++i) {
+        bits[i] = noise::BitsOf(*static_cast<const float*>(m_control_data[i]));
+        changed |= bits[i] ^ m_control_bits[i];
+    }
+    if (changed != 0) {
+        for (uint32_t i = 0; i < m_control_count; ++i) {
+            if (bits[i] == m_control_bits[i]) continue;
+            m_control_bits[i] = bits[i];
+            m_noise.SetControl(m_control_ids[i], *static_cast<const float*>(m_control_data[i]));
+        }
     }
     m_noise.BeginBlock();
     uint32_t done = 0;

@@ -54,30 +54,34 @@ private:
                  atom_double = 0, time_position = 0, time_frame = 0, time_speed = 0;
     };
 
-    krakle_daw::DawNoise m_noise;
     uint32_t m_port_count;
-    Urids m_urids;
     // Where ConnectPort stores each port's buffer: one of the members below;
     // and what it stores for null (a control input: its default's address,
     // so that Run reads every control input alike).
     void** m_slots[kMaxPortCount] = {};
     void* m_unconnected[kMaxPortCount] = {};
     void* m_unused = nullptr;  // the slot of a port the instance never reads
-    // The control inputs: their buffers (never null), their controls, and
-    // the values as last handed to the core (a NaN pattern no port holds at
-    // first, so the first run hands every one on).
-    struct ControlPort {
-        void* data;
-        uint32_t control;
-        uint32_t bits;
-    };
-    ControlPort m_controls[krakle_daw::CONTROL_COUNT] = {};
+    // The control inputs, side by side so that Run compares them all at
+    // once: their buffers (never null), their controls, and the values as
+    // last handed to the core (a NaN pattern no port holds at first, so the
+    // first run hands every one on). Slots past m_control_count read a 0
+    // and hold its bits, so they never differ.
+    static constexpr uint32_t kMaxControls = krakle_daw::CONTROL_COUNT;
+    void* m_control_data[kMaxControls] = {};
+    uint32_t m_control_ids[kMaxControls] = {};
+    uint32_t m_control_bits[kMaxControls] = {};
     uint32_t m_control_count = 0;
+    float m_zero = 0.0f;
     void* m_out = nullptr;
     void* m_right = nullptr;
     void* m_cv[3] = {};
     void* m_latency = nullptr;
     void* m_position = nullptr;
+    Urids m_urids;
+    // Last: what a run reads of the instance above and the core's own hot
+    // fields at its start are one stretch of memory, the core's buffers for
+    // constant inputs (rarely used) after it.
+    krakle_daw::DawNoise m_noise;
 };
 
 }  // namespace krakle_lv2
