@@ -85,7 +85,7 @@ void DawNoise::TakeControls() noexcept {
     if (!m_following) m_on_timeline = false;
 }
 
-void DawNoise::Transport(bool rolling, int64_t frame) noexcept {
+void DawNoise::MoveTransport(bool rolling, int64_t frame) noexcept {
     if (!rolling || frame < 0) {
         m_timeline_frame = -1;
         m_on_timeline = false;

@@ -73,7 +73,11 @@ public:
     // sample for timeline frame F is the same in playback, a bounce, a loop
     // and after a locate. Between calls the frame counts on by the samples
     // rendered; a stopped transport leaves the sequence running on.
-    void Transport(bool rolling, int64_t frame) noexcept;
+    void Transport(bool rolling, int64_t frame) noexcept {
+        // Stopped and still stopped (a host without a timeline): nothing to do.
+        if (!rolling && m_timeline_frame < 0 && !m_on_timeline) return;
+        MoveTransport(rolling, frame);
+    }
 
     // MONO and STEREO: the next count samples into left and right (either
     // may be null: that channel draws nothing; right is ignored for MONO).
@@ -93,6 +97,7 @@ private:
     // The controls set since the last block, into the seed, level, limit and follow in use.
     void TakeControls() noexcept;
     void Locate(int64_t frame) noexcept;
+    void MoveTransport(bool rolling, int64_t frame) noexcept;
     double TargetFactor() const noexcept;
     void RenderChannel(float* out, uint32_t count, uint32_t& state) noexcept;
 
