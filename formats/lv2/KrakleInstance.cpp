@@ -25,18 +25,16 @@ KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID
     : m_noise(layout) {
     const Port* ports = PortsOf(layout, m_port_count);
     for (void*& data : m_control_data) data = &m_zero;
+    for (uint8_t& control : m_control_of_port) control = kNoControl;
     for (uint32_t port = 0; port < m_port_count; ++port) {
         switch (ports[port].role) {
-        case PortRole::CONTROL: {
-            // Read-only: Run only reads a control input's buffer.
-            void* fallback = const_cast<float*>(&krakle_daw::kControlRanges[ports[port].control].fallback);
-            m_control_data[m_control_count] = fallback;
-            m_control_ids[m_control_count] = ports[port].control;
+        case PortRole::CONTROL:
+            m_control_ids[m_control_count] = static_cast<uint8_t>(ports[port].control);
             m_control_bits[m_control_count] = 0x7FC0DEADu;
-            m_unconnected[port] = fallback;
+            m_control_of_port[port] = static_cast<uint8_t>(m_control_count);
             m_slots[port] = &m_control_data[m_control_count++];
+            ConnectPort(port, nullptr);
             break;
-        }
         case PortRole::CV: m_slots[port] = &m_cv[ports[port].control]; break;
         case PortRole::OUT_LEFT: m_slots[port] = &m_out; break;
         case PortRole::OUT_RIGHT: m_slots[port] = &m_right; break;
@@ -60,7 +58,12 @@ KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID
 }
 
 void KrakleInstance::ConnectPort(uint32_t port, void* data) noexcept {
-    if (port < m_port_count) *m_slots[port] = data ? data : m_unconnected[port];
+    if (port >= m_port_count) return;
+    if (!data && m_control_of_port[port] != kNoControl) {
+        // Read-only: Run only reads a control input's buffer.
+        data = const_cast<float*>(&krakle_daw::kControlRanges[m_control_ids[m_control_of_port[port]]].fallback);
+    }
+    *m_slots[port] = data;
 }
 
 void KrakleInstance::Activate() noexcept { m_noise.Activate(); }

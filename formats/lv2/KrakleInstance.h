@@ -54,13 +54,17 @@ private:
                  atom_double = 0, time_position = 0, time_frame = 0, time_speed = 0;
     };
 
+    // Cold first: what a run reads is the stretch from m_slots on.
+    Urids m_urids;
     uint32_t m_port_count;
-    // Where ConnectPort stores each port's buffer: one of the members below;
-    // and what it stores for null (a control input: its default's address,
-    // so that Run reads every control input alike).
-    void** m_slots[kMaxPortCount] = {};
-    void* m_unconnected[kMaxPortCount] = {};
     void* m_unused = nullptr;  // the slot of a port the instance never reads
+    // Where ConnectPort stores each port's buffer (one of the members
+    // below), and which control input a port is (kNoControl: none), whose
+    // default's address it stores for null, so that Run reads every control
+    // input alike.
+    static constexpr uint8_t kNoControl = 0xFF;
+    void** m_slots[kMaxPortCount] = {};
+    uint8_t m_control_of_port[kMaxPortCount] = {};
     // The control inputs, side by side so that Run compares them all at
     // once: their buffers (never null), their controls, and the values as
     // last handed to the core (a NaN pattern no port holds at first, so the
@@ -68,8 +72,8 @@ private:
     // and hold its bits, so they never differ.
     static constexpr uint32_t kMaxControls = krakle_daw::CONTROL_COUNT;
     void* m_control_data[kMaxControls] = {};
-    uint32_t m_control_ids[kMaxControls] = {};
     uint32_t m_control_bits[kMaxControls] = {};
+    uint8_t m_control_ids[kMaxControls] = {};
     uint32_t m_control_count = 0;
     float m_zero = 0.0f;
     void* m_out = nullptr;
@@ -77,7 +81,6 @@ private:
     void* m_cv[3] = {};
     void* m_latency = nullptr;
     void* m_position = nullptr;
-    Urids m_urids;
     // Last: what a run reads of the instance above and the core's own hot
     // fields at its start are one stretch of memory, the core's buffers for
     // constant inputs (rarely used) after it.
