@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints the table of krakle_daw_instances' lines: for every block size and
 instance count, the median ns per sample of Module.ztp, the LV2 and the CLAP
-Krakle and Krakle Stereo (the stereo ones per sample of their output), and
+Krakle and Krakle Stereo (the stereo ones per sample of their output) and
+the VST3 Krakle, and
 each plug-in's ratio to the DLL (the median over the
 repetitions of the plug-in's time over the DLL's timed beside it), with the
 goal marked met or MISSED on the rows it covers. Exits 0 when the goal is
@@ -22,12 +23,12 @@ import Figures
 GOAL = 1.2
 GOAL_BLOCKS = (64, 1024)
 GOAL_INSTANCES = (1, 256)
-PLUGINS = ("LV2", "CLAP", "LV2 Stereo", "CLAP Stereo")
+PLUGINS = ("LV2", "CLAP", "LV2 Stereo", "CLAP Stereo", "VST3")
 
 
 def read(path):
-    """(block, instances) to one (DLL, LV2, CLAP, LV2 Stereo, CLAP Stereo) ns
-    per sample a repetition."""
+    """(block, instances) to one (DLL, LV2, CLAP, LV2 Stereo, CLAP Stereo,
+    VST3) ns per sample a repetition."""
     runs = {}
     for block, instances, *ns in Figures.read_rows(path, (int, int) + (float,) * (1 + len(PLUGINS))):
         runs.setdefault((block, instances), []).append(tuple(ns))

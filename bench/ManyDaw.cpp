@@ -3,20 +3,22 @@
 // Krakle and Krakle Stereo (the bundle's shared object through
 // lv2_descriptor) and of the CLAP Krakle and Krakle Stereo (the .clap files
 // through clap_entry, as a CLAP host drives them: one process call a block,
-// with no events while the setting holds). A stereo plug-in's time is given
+// with no events while the setting holds) and of the VST3 Krakle (the
+// bundle's binary through its factory, DawVst3.h: one process call a block,
+// no parameter changes while the setting holds). A stereo plug-in's time is given
 // per sample of its output, two a frame, so that it compares with the DLL's
 // one channel (two DLL instances give as many samples). Every
 // instance holds its own setting (Gain 0.5 to 1 across the instances, Range
 // 1, Sparse 0.4); the DAW plug-ins run at their defaults otherwise: 0 dB,
 // limited (the limit's pass is part of what they cost). For every block size
-// and instance count the five are timed one after the other, in a new
+// and instance count the six are timed one after the other, in a new
 // random order each repetition, each after a warm-up round.
 //   krakle_daw_instances --dll=Module.ztp --lv2=krakle.so --clap=krakle.clap
-//                        --clap-stereo=krakle-stereo.clap
+//                        --clap-stereo=krakle-stereo.clap --vst3=krakle.vst3
 //                        [--repetitions=N] [--min-time=SECONDS] [--instances=1,256] [--blocks=64,1024]
 // Prints, after lines starting with #, a line "BLOCK INSTANCES DLL LV2 CLAP
-// LV2-STEREO CLAP-STEREO" for every block size, instance count and
-// repetition: the five's ns per sample timed one after the other
+// LV2-STEREO CLAP-STEREO VST3" for every block size, instance count and
+// repetition: the six's ns per sample timed one after the other
 // (bench/DawReport.py prints the table and the goals). Exits 1 when a plug-in cannot be loaded or made, 2 on a bad argument.
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "BenchSetup.h"
+#include "DawVst3.h"
 #include "HostedNoise.h"
 #include "ManyInstances.h"
 
@@ -163,7 +166,7 @@ const clap_plugin_factory_t* OpenClap(const std::string& path, const char*& id) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dll_path, lv2_path, clap_path, clap_stereo_path;
+    std::string dll_path, lv2_path, clap_path, clap_stereo_path, vst3_path;
     bench::many::Options options;
     options.repetitions = 9;
     options.instances = g_instances;
@@ -174,12 +177,13 @@ int main(int argc, char** argv) {
         else if (std::strncmp(argv[i], "--lv2=", 6) == 0) lv2_path = argv[i] + 6;
         else if (std::strncmp(argv[i], "--clap=", 7) == 0) clap_path = argv[i] + 7;
         else if (std::strncmp(argv[i], "--clap-stereo=", 14) == 0) clap_stereo_path = argv[i] + 14;
+        else if (std::strncmp(argv[i], "--vst3=", 7) == 0) vst3_path = argv[i] + 7;
         else rest.push_back(argv[i]);
     }
-    if (dll_path.empty() || lv2_path.empty() || clap_path.empty() || clap_stereo_path.empty() ||
+    if (dll_path.empty() || lv2_path.empty() || clap_path.empty() || clap_stereo_path.empty() || vst3_path.empty() ||
         !bench::many::Parse(static_cast<int>(rest.size()), rest.data(), "--unused=", options)) {
         std::fprintf(stderr, "usage: krakle_daw_instances --dll=Module.ztp --lv2=krakle.so --clap=krakle.clap "
-                             "--clap-stereo=krakle-stereo.clap "
+                             "--clap-stereo=krakle-stereo.clap --vst3=krakle.vst3 "
                              "[--repetitions=N] [--min-time=SECONDS] [--instances=1,256] [--blocks=64,1024]\n");
         return 2;
     }
@@ -207,6 +211,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "krakle_daw_instances: an LV2 or a CLAP plug-in cannot be loaded\n");
         return 1;
     }
+    bench::Vst3Module vst3;
+    if (!vst3.Open(vst3_path, error)) {
+        std::fprintf(stderr, "krakle_daw_instances: %s\n", error.c_str());
+        return 1;
+    }
 
     const auto lv2_factory = [](const LV2_Descriptor* descriptor, bool stereo) {
         return [descriptor, stereo](int32_t block, std::string& why) -> std::unique_ptr<Instance> {
@@ -229,9 +238,9 @@ int main(int argc, char** argv) {
             return std::unique_ptr<Instance>(new ClapInstance(plugin, stereo, block));
         };
     };
-    const char* names[] = {"Module.ztp", "LV2", "CLAP", "LV2 Stereo", "CLAP Stereo"};
+    const char* names[] = {"Module.ztp", "LV2", "CLAP", "LV2 Stereo", "CLAP Stereo", "VST3"};
     // Output samples a frame: the stereo plug-ins' times are per sample of their output.
-    const int channels[] = {1, 1, 1, 2, 2};
+    const int channels[] = {1, 1, 1, 2, 2, 1};
     const Factory factories[] = {
         [&dll](int32_t block, std::string& why) -> std::unique_ptr<Instance> {
             std::unique_ptr<bench::HostedNoise> noise = bench::HostedNoise::Open(dll, block, why);
@@ -242,8 +251,9 @@ int main(int argc, char** argv) {
         clap_instance_factory(clap_factory, clap_id, false),
         lv2_factory(lv2_stereo, true),
         clap_instance_factory(clap_stereo_factory, clap_stereo_id, true),
+        [&vst3](int32_t block, std::string& why) { return bench::Vst3Instance::Make(vst3, block, why); },
     };
-    constexpr int kSubjects = 5;
+    constexpr int kSubjects = 6;
 
     const int32_t most = *std::max_element(options.instances.begin(), options.instances.end());
     struct Row {
@@ -289,7 +299,7 @@ int main(int argc, char** argv) {
         std::shuffle(order.begin(), order.end(), random);
         for (const size_t i : order) {
             Row& row = rows[i];
-            int subjects[kSubjects] = {0, 1, 2, 3, 4};
+            int subjects[kSubjects] = {0, 1, 2, 3, 4, 5};
             std::shuffle(subjects, subjects + kSubjects, random);
             double ns[kSubjects] = {};
             for (const int s : subjects) {
@@ -303,12 +313,12 @@ int main(int argc, char** argv) {
     }
     std::printf("# krakle_daw_instances: %d repetitions; held settings; the DAW plug-ins at 0 dB, limited\n",
                 options.repetitions);
-    std::printf("# block instances Module.ztp-ns LV2-ns CLAP-ns LV2-Stereo-ns CLAP-Stereo-ns (the stereo plug-ins' "
+    std::printf("# block instances Module.ztp-ns LV2-ns CLAP-ns LV2-Stereo-ns CLAP-Stereo-ns VST3-ns (the stereo plug-ins' "
                 "per sample of their output), a line a repetition\n");
     for (const Row& row : rows) {
         for (size_t r = 0; r < row.ns[0].size(); ++r)
-            std::printf("%d %d %.4f %.4f %.4f %.4f %.4f\n", row.block, row.instances, row.ns[0][r], row.ns[1][r],
-                        row.ns[2][r], row.ns[3][r], row.ns[4][r]);
+            std::printf("%d %d %.4f %.4f %.4f %.4f %.4f %.4f\n", row.block, row.instances, row.ns[0][r], row.ns[1][r],
+                        row.ns[2][r], row.ns[3][r], row.ns[4][r], row.ns[5][r]);
     }
     return 0;
 }

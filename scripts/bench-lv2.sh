@@ -9,7 +9,8 @@
 #   then krakle_instances itself (Module.ztp, the same inputs) and the
 #   per-sample plug-in over the DLL, each through its ratio to its floor,
 #   with the goal of 1.1x with every input changing (bench/PerSampleReport.py);
-# - the DAW plug-ins (LV2 and CLAP Krakle and Krakle Stereo, limited, at 0 dB) beside
+# - the DAW plug-ins (LV2 and CLAP Krakle and Krakle Stereo, and the VST3
+#   Krakle, limited, at 0 dB) beside
 #   Module.ztp, 1 and 256 instances at blocks of 64 and 1024
 #   (krakle_daw_instances, its table by bench/DawReport.py): each one's cost
 #   over the DLL's, and the goal of 1.2x.
@@ -72,7 +73,7 @@ python3 bench/PerSampleReport.py --title "the per-sample LV2 plug-in beside Modu
 echo
 echo "DAW plug-ins beside the DLL (Module.ztp), median ns per sample and the ratio to the DLL"
 "$build/bench/krakle_daw_instances" --dll="$build/Module.ztp" --lv2="$so" --clap="$build/clap/krakle.clap" \
-    --clap-stereo="$build/clap/krakle-stereo.clap" \
+    --clap-stereo="$build/clap/krakle-stereo.clap" --vst3="$build/vst3/krakle.vst3" \
     "${daw[@]}" >"$work/daw.txt"
 python3 bench/DawReport.py "$work/daw.txt"
 
