@@ -130,43 +130,43 @@ def daw_rows(special=()):
     """krakle_daw_instances' lines, three repetitions at blocks 64 and 1024 and
     1, 4 and 256 instances: every plug-in at 1.2x the DLL (on the goal) but
     for the rows of special, (block, instances) to three (DLL, LV2, CLAP,
-    LV2 Stereo, CLAP Stereo)."""
+    LV2 Stereo, CLAP Stereo, VST3)."""
     special = dict(special)
     lines = ["# krakle_daw_instances: 3 repetitions"]
     for block in (64, 1024):
         for count in (1, 4, 256):
-            for figures in special.get((block, count), [(1.0, 1.2, 1.2, 1.2, 1.2)] * 3):
+            for figures in special.get((block, count), [(1.0, 1.2, 1.2, 1.2, 1.2, 1.2)] * 3):
                 lines.append(f"{block} {count} " + " ".join(str(f) for f in figures))
     return "\n".join(lines) + "\n"
 
 
 class Daw(unittest.TestCase):
     # LV2's median ratio 1.5 (missed) where its median over the DLL's median
-    # is 1.1; CLAP 1.1 in every repetition; CLAP Stereo 1.3 (missed)
-    odd = {(64, 1): [(1.0, 1.5, 1.1, 1.0, 1.3), (2.0, 2.2, 2.2, 2.0, 2.6), (4.0, 8.0, 4.4, 4.0, 5.2)]}
+    # is 1.1; CLAP 1.1 in every repetition; CLAP Stereo 1.3 (missed); VST3 1.2
+    odd = {(64, 1): [(1.0, 1.5, 1.1, 1.0, 1.3, 1.2), (2.0, 2.2, 2.2, 2.0, 2.6, 2.4), (4.0, 8.0, 4.4, 4.0, 5.2, 4.8)]}
 
     def test_table_and_goal(self):
         code, out, err = run("DawReport.py", daw_rows(self.odd))
         self.assertEqual(code, 0, err)
         lines = out.splitlines()
-        self.assertIn("| 64 | 1 | 2.000 | 2.200 | 2.200 | 2.000 | 2.600 | 1.50x | 1.10x | 1.00x | 1.30x "
+        self.assertIn("| 64 | 1 | 2.000 | 2.200 | 2.200 | 2.000 | 2.600 | 2.400 | 1.50x | 1.10x | 1.00x | 1.30x | 1.20x "
                       "| MISSED (LV2, CLAP Stereo) |", lines)
-        self.assertIn("| 1024 | 256 | 1.000 | 1.200 | 1.200 | 1.200 | 1.200 | 1.20x | 1.20x | 1.20x | 1.20x | met |",
-                      lines)
-        self.assertIn("| 1024 | 4 | 1.000 | 1.200 | 1.200 | 1.200 | 1.200 | 1.20x | 1.20x | 1.20x | 1.20x |  |",
-                      lines)  # no goal at 4 instances
-        self.assertIn("14 of 16 met", out)
+        self.assertIn("| 1024 | 256 | 1.000 | 1.200 | 1.200 | 1.200 | 1.200 | 1.200 | 1.20x | 1.20x | 1.20x | 1.20x | 1.20x "
+                      "| met |", lines)
+        self.assertIn("| 1024 | 4 | 1.000 | 1.200 | 1.200 | 1.200 | 1.200 | 1.200 | 1.20x | 1.20x | 1.20x | 1.20x | 1.20x "
+                      "|  |", lines)  # no goal at 4 instances
+        self.assertIn("18 of 20 met", out)
 
     def test_bad_input_fails_naming_it(self):
         rows = daw_rows()
         cases = [
-            ("a row missing", rows.replace("1024 4 1.0 1.2 1.2 1.2 1.2\n", ""), "has no figure for 1024/4"),
-            ("a repetition short", rows.replace("64 256 1.0 1.2 1.2 1.2 1.2\n", "", 1),
+            ("a row missing", rows.replace("1024 4 1.0 1.2 1.2 1.2 1.2 1.2\n", ""), "has no figure for 1024/4"),
+            ("a repetition short", rows.replace("64 256 1.0 1.2 1.2 1.2 1.2 1.2\n", "", 1),
              "2 repetitions at block 64, 256 instances, not 3"),
-            ("not a number", rows.replace("1024 1 1.0 1.2 1.2 1.2 1.2", "1024 1 1.0 nan 1.2 1.2 1.2", 1),
+            ("not a number", rows.replace("1024 1 1.0 1.2 1.2 1.2 1.2 1.2", "1024 1 1.0 nan 1.2 1.2 1.2 1.2", 1),
              "in0.txt:11: 'nan' is not"),
-            ("a word short", rows + "64 1 1.0 1.2 1.2 1.2\n", "6 words, not 7"),
-            ("a DLL time of 0", daw_rows({(64, 4): [(0.0, 1.2, 1.2, 1.2, 1.2)] * 3}),
+            ("a word short", rows + "64 1 1.0 1.2 1.2 1.2 1.2\n", "7 words, not 8"),
+            ("a DLL time of 0", daw_rows({(64, 4): [(0.0, 1.2, 1.2, 1.2, 1.2, 1.2)] * 3}),
              "block 64, 4 instances: the DLL's time: a division by 0"),
             ("no timings", "# nothing timed\n", "holds no timings"),
         ]
