@@ -218,5 +218,24 @@ class PerSample(unittest.TestCase):
                 self.assertIn(message, err)
 
 
+class PdBesideDll(unittest.TestCase):
+    # One object, a stretch of 1000 ms at 1 MHz: 1 ms over the empty patch is 1 ns a sample.
+    pd = "stretch/1\t1000\n" + "".join(f"{kind}/1\t{ms}\n" for kind, ms in
+                                       (("empty", 10), ("held", 11.5), ("varying", 17.7), ("noise", 11)) * 2)
+
+    def test_table_and_goal(self):
+        dll = "held/1/64\t1.0\t1.0\nall_varying/1/64\t7.0\t5.0\n"
+        code, out, err = run("PdReport.py --rate 1000000 --title t --dll", dll, self.pd)
+        self.assertEqual(code, 0, err)
+        self.assertIn("| 1 | 1.50 | 1.00 | 1.50x | 7.70 | 7.00 | 1.10x | met |", out.splitlines())
+        code, out, err = run("PdReport.py --rate 1000000 --title t --dll", dll.replace("7.0", "6.0"), self.pd)
+        self.assertIn("| 1.28x | MISSED |", out)
+
+    def test_a_count_the_dll_lacks_fails(self):
+        code, out, err = run("PdReport.py --rate 1000000 --title t --dll", "held/1/64\t1.0\t1.0\n", self.pd)
+        self.assertEqual(code, 1, out)
+        self.assertIn("has no figure for all_varying/1/64", err)
+
+
 if __name__ == "__main__":
     unittest.main()
