@@ -57,15 +57,6 @@ KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID
     m_noise.SetSampleRate(sample_rate);
 }
 
-void KrakleInstance::ConnectPort(uint32_t port, void* data) noexcept {
-    if (port >= m_port_count) return;
-    if (!data && m_control_of_port[port] != kNoControl) {
-        // Read-only: Run only reads a control input's buffer.
-        data = const_cast<float*>(&krakle_daw::kControlRanges[m_control_ids[m_control_of_port[port]]].fallback);
-    }
-    *m_slots[port] = data;
-}
-
 void KrakleInstance::Activate() noexcept { m_noise.Activate(); }
 
 KrakleInstance::Transport KrakleInstance::TransportOf(const LV2_Atom* message, int64_t& frame) const noexcept {

@@ -28,7 +28,14 @@ public:
     KrakleInstance& operator=(const KrakleInstance&) = delete;
 
     // An index past the plug-in's last port is ignored; null disconnects the port.
-    void ConnectPort(uint32_t port, void* data) noexcept;
+    void ConnectPort(uint32_t port, void* data) noexcept {
+        if (port >= m_port_count) return;
+        if (!data && m_control_of_port[port] != kNoControl) {
+            // Read-only: Run only reads a control input's buffer.
+            data = const_cast<float*>(&krakle_daw::kControlRanges[m_control_ids[m_control_of_port[port]]].fallback);
+        }
+        *m_slots[port] = data;
+    }
 
     // Restarts the sequence (DawNoise::Activate).
     void Activate() noexcept;
