@@ -24,7 +24,6 @@ const Port* PortsOf(Layout layout, uint32_t& count) noexcept {
 KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID_Map* map) noexcept
     : m_noise(layout) {
     const Port* ports = PortsOf(layout, m_port_count);
-    for (void*& data : m_control_data) data = &m_zero;
     for (uint8_t& control : m_control_of_port) control = kNoControl;
     for (uint32_t port = 0; port < m_port_count; ++port) {
         switch (ports[port].role) {
@@ -101,7 +100,7 @@ void KrakleInstance::Run(uint32_t sample_count) noexcept {
     // in one pass without a branch, the core told only of a change.
     uint32_t bits[kMaxControls];
     uint32_t changed = 0;
-    for (uint32_t i = 0; i < kMaxControls; ++i) {
+    for (uint32_t i = 0; i < m_control_count; ++i) {
         bits[i] = noise::BitsOf(*static_cast<const float*>(m_control_data[i]));
         changed |= bits[i] ^ m_control_bits[i];
     }

@@ -75,14 +75,12 @@ private:
     // The control inputs, side by side so that Run compares them all at
     // once: their buffers (never null), their controls, and the values as
     // last handed to the core (a NaN pattern no port holds at first, so the
-    // first run hands every one on). Slots past m_control_count read a 0
-    // and hold its bits, so they never differ.
+    // first run hands every one on).
     static constexpr uint32_t kMaxControls = krakle_daw::CONTROL_COUNT;
     void* m_control_data[kMaxControls] = {};
     uint32_t m_control_bits[kMaxControls] = {};
     uint8_t m_control_ids[kMaxControls] = {};
     uint32_t m_control_count = 0;
-    float m_zero = 0.0f;
     void* m_out = nullptr;
     void* m_right = nullptr;
     void* m_cv[3] = {};
