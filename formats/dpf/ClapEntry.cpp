@@ -117,8 +117,11 @@ bool MoveBuffers(const clap_process_t& process, uint32_t offset, PieceBuffers& p
 // A call with no events, active, into the plug-in's one output port of its
 // channels: the block DPF would run, without DPF. False: DPF's turn.
 bool ProcessDirect(const TimelinePlugin& wrapper, const clap_process_t& process, int64_t steady_time) {
-    if (!wrapper.noise || !wrapper.active || process.frames_count == 0 || process.audio_inputs_count != 0 ||
-        process.audio_outputs_count != 1 || (process.in_events && process.in_events->size(process.in_events) != 0))
+    // The two port counts are tested apart, the host's call between them: a
+    // compiler would read both in one wider load, which waits on the host's
+    // two fresh stores.
+    if (!wrapper.noise || !wrapper.active || process.frames_count == 0 || process.audio_outputs_count != 1 ||
+        (process.in_events && process.in_events->size(process.in_events) != 0) || process.audio_inputs_count != 0)
         return false;
     const clap_audio_buffer_t& port = process.audio_outputs[0];
     const bool stereo = wrapper.noise->GetLayout() == krakle_daw::Layout::STEREO;
