@@ -1,5 +1,6 @@
-// The limit (ShapeLoops.h) eight samples at a time, for processors with
-// AVX2: the same maximum and minimum as the SSE2 loop, so the same bits.
+// The limit (ShapeLoops.h) sixteen samples a turn, in 256-bit vectors, for
+// processors with AVX2: the same maximum and minimum as the SSE2 loop, so
+// the same bits. Its own unit, compiled for AVX2 (formats/daw/CMakeLists.txt).
 #ifndef KRAKLE_FORMATS_DAW_LIMITAVX2_H
 #define KRAKLE_FORMATS_DAW_LIMITAVX2_H
 
@@ -9,7 +10,7 @@
 
 namespace krakle_daw {
 
-// Whether this build has the AVX2 loop and this processor and its OS run it.
+// Whether this processor and its OS run the AVX2 loop (cpuid and XGETBV).
 bool LimitAvx2Supported() noexcept;
 
 // out[i] limited for i in [0, count - count % 16); returns that count. Only
