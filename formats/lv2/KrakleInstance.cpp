@@ -98,17 +98,18 @@ void KrakleInstance::Run(uint32_t sample_count) noexcept {
     if ((!m_out && !m_right) || sample_count == 0) return;
     // Most runs bring no new value: every control input read and compared
     // in one pass without a branch, the core told only of a change.
-    uint32_t bits[kMaxControls];
+    float values[kMaxControls];
     uint32_t changed = 0;
     for (uint32_t i = 0; i < m_control_count; ++i) {
-        bits[i] = noise::BitsOf(*static_cast<const float*>(m_control_data[i]));
-        changed |= bits[i] ^ m_control_bits[i];
+        values[i] = *static_cast<const float*>(m_control_data[i]);
+        changed |= noise::BitsOf(values[i]) ^ m_control_bits[i];
     }
     if (changed != 0) {
         for (uint32_t i = 0; i < m_control_count; ++i) {
-            if (bits[i] == m_control_bits[i]) continue;
-            m_control_bits[i] = bits[i];
-            m_noise.SetControl(m_control_ids[i], *static_cast<const float*>(m_control_data[i]));
+            const uint32_t bits = noise::BitsOf(values[i]);
+            if (bits == m_control_bits[i]) continue;
+            m_control_bits[i] = bits;
+            m_noise.SetControl(m_control_ids[i], values[i]);
         }
     }
     m_noise.BeginBlock();
