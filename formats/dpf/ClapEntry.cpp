@@ -18,6 +18,11 @@
 // plug-in is not active gets silence in every output channel given (DPF
 // would run it before the host gave it its rate), a null one an error; a
 // time signature with a numerator of 0 is dropped (DPF divides by it).
+// A call with no events at all (the usual call while nothing changes) goes
+// past DPF straight to the DAW core, with the transport DPF would have
+// given it (DawBlock.h): DPF's wrapper walks every parameter and rebuilds
+// its time position on every call, work with nothing to do for Krakle (no
+// output parameters, no UI, a latency that never changes).
 // This entry hands the host DPF's factory and plug-ins, each plug-in behind
 // that wrapper. Everything else goes to DPF as it came: DPF's own functions,
 // extensions included, find their instance through plugin_data, which the
@@ -32,6 +37,7 @@
 #include <cstring>
 #include <new>
 
+#include "DawBlock.h"
 #include "formats/dpf/ClapPresets.h"
 #include "formats/dpf/ClapState.h"
 
@@ -44,6 +50,7 @@ struct TimelinePlugin {
     const clap_plugin_t* dpf;
     const clap_plugin_state_t* dpf_state = nullptr;
     const clap_host_t* host = nullptr;
+    krakle_daw::DawNoise* noise = nullptr;  // the plug-in's DAW core, for the direct path
     double sample_rate = 0.0;
     bool active = false;  // between activate and deactivate: DPF would run before it
 };
@@ -132,26 +139,55 @@ clap_process_status Silence(const clap_process_t& process) {
     return CLAP_PROCESS_CONTINUE;
 }
 
+// A call with no events, active, into the plug-in's one output port of its
+// channels: the block DPF would run, without DPF. False: DPF's turn.
+bool ProcessDirect(const TimelinePlugin& wrapper, const clap_process_t& process, int64_t steady_time) {
+    // The two port counts are tested apart, the host's call between them: a
+    // compiler would read both in one wider load, which waits on the host's
+    // two fresh stores.
+    if (!wrapper.noise || !wrapper.active || process.frames_count == 0 || process.audio_outputs_count != 1 ||
+        (process.in_events && process.in_events->size(process.in_events) != 0) || process.audio_inputs_count != 0)
+        return false;
+    const clap_audio_buffer_t& port = process.audio_outputs[0];
+    const bool stereo = wrapper.noise->GetLayout() == krakle_daw::Layout::STEREO;
+    if (!port.data32 || port.channel_count != (stereo ? 2u : 1u)) return false;
+    // DPF's time position: playing outside the pre-roll, at steady_time (the
+    // song position where the transport has it, see Process), frame 0
+    // without a transport.
+    const clap_event_transport_t* transport = process.transport;
+    const bool playing = transport && (transport->flags & CLAP_TRANSPORT_IS_PLAYING) != 0 &&
+                         (transport->flags & CLAP_TRANSPORT_IS_WITHIN_PRE_ROLL) == 0;
+    const uint64_t frame = transport && steady_time >= 0 ? static_cast<uint64_t>(steady_time) : 0;
+    krakle_dpf::RunDawBlock(*wrapper.noise, playing, frame, port.data32[0], stereo ? port.data32[1] : nullptr,
+                            process.frames_count);
+    return true;
+}
+
 // The song position in frames: round(seconds x rate); the seconds' fixed
 // point (2^31 a second) resolves far below a frame at every rate.
 clap_process_status Process(const clap_plugin_t* plugin, const clap_process_t* process) {
     const TimelinePlugin* wrapper = Of(plugin);
     if (!process) return CLAP_PROCESS_ERROR;
     if (!wrapper->active) return Silence(*process);
-    clap_process_t placed = *process;
+    int64_t steady_time = process->steady_time;
     const clap_event_transport_t* transport = process->transport;
+    if (transport && (transport->flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) && wrapper->sample_rate > 0.0) {
+        const double frame = std::nearbyint(static_cast<double>(transport->song_pos_seconds) /
+                                            static_cast<double>(CLAP_SECTIME_FACTOR) * wrapper->sample_rate);
+        // Before the timeline's start (or beyond any frame): DPF's frame 0.
+        steady_time = frame >= 0.0 && frame < 9.0e18 ? static_cast<int64_t>(frame) : -1;
+    }
+    // The direct path reads the host's call where it is: a copy of it would
+    // read the host's fresh stores back in wider loads, which stalls.
+    if (ProcessDirect(*wrapper, *process, steady_time)) return CLAP_PROCESS_CONTINUE;
+    clap_process_t placed = *process;
+    placed.steady_time = steady_time;
     // DPF divides by the time signature's numerator: a 0 there is dropped.
     clap_event_transport_t unsigned_transport;
     if (transport && (transport->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) && transport->tsig_num == 0) {
         unsigned_transport = *transport;
         unsigned_transport.flags &= ~static_cast<uint32_t>(CLAP_TRANSPORT_HAS_TIME_SIGNATURE);
         placed.transport = &unsigned_transport;
-    }
-    if (transport && (transport->flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) && wrapper->sample_rate > 0.0) {
-        const double frame = std::nearbyint(static_cast<double>(transport->song_pos_seconds) /
-                                            static_cast<double>(CLAP_SECTIME_FACTOR) * wrapper->sample_rate);
-        // Before the timeline's start (or beyond any frame): DPF's frame 0.
-        placed.steady_time = frame >= 0.0 && frame < 9.0e18 ? static_cast<int64_t>(frame) : -1;
     }
     const clap_input_events_t* in = process->in_events;
     const uint32_t count = in ? in->size(in) : 0;
@@ -239,6 +275,7 @@ const clap_plugin_descriptor_t* PluginDescriptor(const clap_plugin_factory_t*, u
 }
 
 const clap_plugin_t* CreatePlugin(const clap_plugin_factory_t*, const clap_host_t* host, const char* id) {
+    krakle_dpf::ForgetLastMadeNoise();
     const clap_plugin_t* dpf = g_dpf_factory->create_plugin(g_dpf_factory, host, id);
     if (!dpf) return nullptr;
     auto* wrapper = new (std::nothrow) TimelinePlugin;
@@ -250,6 +287,7 @@ const clap_plugin_t* CreatePlugin(const clap_plugin_factory_t*, const clap_host_
     wrapper->host = host;
     // DPF's get_extension is a table look-up, the same before init as after.
     wrapper->dpf_state = static_cast<const clap_plugin_state_t*>(dpf->get_extension(dpf, CLAP_EXT_STATE));
+    wrapper->noise = krakle_dpf::LastMadeNoise();
     wrapper->plugin = {dpf->desc,        dpf->plugin_data, Init,   Destroy,     Activate,     Deactivate,
                        StartProcessing, StopProcessing,   Reset,  Process,     GetExtension, OnMainThread};
     return &wrapper->plugin;

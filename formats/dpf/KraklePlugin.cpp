@@ -9,6 +9,7 @@
 //   6 Allow overs, 7 Bypass (the format's bypass: 1 fades to silence).
 #include "DistrhoPlugin.hpp"
 
+#include "DawBlock.h"
 #include "FactoryPresets.h"
 #include "formats/daw/DawNoise.h"
 #include "formats/dpf/ParameterTexts.h"
@@ -16,6 +17,8 @@
 START_NAMESPACE_DISTRHO
 
 namespace {
+
+krakle_daw::DawNoise* g_last_made_noise = nullptr;
 
 using krakle_daw::Control;
 using krakle_daw::kControlRanges;
@@ -34,6 +37,7 @@ public:
           m_noise(DISTRHO_PLUGIN_NUM_OUTPUTS == 2 ? krakle_daw::Layout::STEREO : krakle_daw::Layout::MONO) {
         m_noise.SetSampleRate(getSampleRate());
         setLatency(0);
+        g_last_made_noise = &m_noise;
     }
 
 protected:
@@ -113,11 +117,10 @@ protected:
 
     void run(const float**, float** outputs, uint32_t frames) override {
         if (!outputs || frames == 0) return;
-        m_noise.BeginBlock();
         const TimePosition& position = getTimePosition();
-        m_noise.Transport(position.playing, static_cast<int64_t>(position.frame));
-        m_noise.Render(outputs[0], DISTRHO_PLUGIN_NUM_OUTPUTS == 2 ? outputs[DISTRHO_PLUGIN_NUM_OUTPUTS - 1] : nullptr,
-                       frames);
+        krakle_dpf::RunDawBlock(m_noise, position.playing, position.frame, outputs[0],
+                                DISTRHO_PLUGIN_NUM_OUTPUTS == 2 ? outputs[DISTRHO_PLUGIN_NUM_OUTPUTS - 1] : nullptr,
+                                frames);
     }
 
 private:
@@ -129,3 +132,6 @@ private:
 Plugin* createPlugin() { return new KraklePlugin(); }
 
 END_NAMESPACE_DISTRHO
+
+krakle_daw::DawNoise* krakle_dpf::LastMadeNoise() noexcept { return DISTRHO_NAMESPACE::g_last_made_noise; }
+void krakle_dpf::ForgetLastMadeNoise() noexcept { DISTRHO_NAMESPACE::g_last_made_noise = nullptr; }

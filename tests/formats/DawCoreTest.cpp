@@ -169,6 +169,36 @@ TEST(DawCore, LevelRampsOver20Milliseconds) {
     EXPECT_EQ(BitsOf(up[length - 1]), BitsOf(raw[1099 + length]));
 }
 
+// Limited, the ramp and the level after it scale then limit each sample:
+// from -60 dB up to +12 (samples that reach far beyond +-1), in blocks of 64
+// and of 7 (the vector loops' ends at every offset), and stereo alike.
+TEST(DawCore, LimitsTheRampAndTheLevelAfterIt) {
+    const int length = krakle_daw::LevelRamp::LengthFor(48000.0);
+    const int n = 40000;  // the ramp and, after it, samples beyond +-1 at +12 dB
+    const auto raw = Raw(1.0f, 1.0f, 1.3f, 64 + n, 3);
+    const double start = krakle_daw::DecibelFactor(-60.0), target = krakle_daw::DecibelFactor(12.0);
+    const double step = (target - start) / length;
+    std::vector<float> expected(n);
+    bool beyond = false;
+    for (int k = 1; k <= n; ++k) {
+        const float y = static_cast<float>(static_cast<double>(raw[63 + k]) * (k < length ? start + k * step : target));
+        beyond = beyond || std::fabs(y) > 1.0f;
+        expected[k - 1] = y > 1.0f ? 1.0f : y < -1.0f ? -1.0f : y;
+    }
+    EXPECT_TRUE(beyond);
+    for (int block : {64, 7}) {
+        SCOPED_TRACE(block);
+        auto core = Core(48000.0, -60.0f);
+        core->SetControl(krakle_daw::CONTROL_GAIN, 1.0f);
+        core->SetControl(krakle_daw::CONTROL_RANGE, 1.0f);
+        core->SetControl(krakle_daw::CONTROL_SPARSE, 1.3f);
+        core->SetControl(krakle_daw::CONTROL_OVERS, 0.0f);
+        Blocks(*core, 64, 64);
+        core->SetControl(krakle_daw::CONTROL_LEVEL, 12.0f);
+        EXPECT_EQ(Blocks(*core, n, block), expected);
+    }
+}
+
 // What a host may get wrong: rendering before any activation or block start
 // (the defaults, a fresh sequence), a sample rate of 0, negative or NaN (a
 // ramp of one sample: the level jumps), null buffers and empty blocks
