@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Prints the table of krakle_daw_instances' lines: for every block size and
 instance count, the median ns per sample of Module.ztp, the LV2 and the CLAP
-Krakle, and each plug-in's ratio to the DLL (the median over the
+Krakle and Krakle Stereo (the stereo ones per sample of their output) and
+the VST3 Krakle, and
+each plug-in's ratio to the DLL (the median over the
 repetitions of the plug-in's time over the DLL's timed beside it), with the
 goal marked met or MISSED on the rows it covers. Exits 0 when the goal is
 missed (it reports, it does not judge the build), 1 on an input it cannot
@@ -21,13 +23,14 @@ import Figures
 GOAL = 1.2
 GOAL_BLOCKS = (64, 1024)
 GOAL_INSTANCES = (1, 256)
-PLUGINS = ("LV2", "CLAP")
+PLUGINS = ("LV2", "CLAP", "LV2 Stereo", "CLAP Stereo", "VST3")
 
 
 def read(path):
-    """(block, instances) to one (DLL, LV2, CLAP) ns per sample a repetition."""
+    """(block, instances) to one (DLL, LV2, CLAP, LV2 Stereo, CLAP Stereo,
+    VST3) ns per sample a repetition."""
     runs = {}
-    for block, instances, *ns in Figures.read_rows(path, (int, int, float, float, float)):
+    for block, instances, *ns in Figures.read_rows(path, (int, int) + (float,) * (1 + len(PLUGINS))):
         runs.setdefault((block, instances), []).append(tuple(ns))
     if not runs:
         Figures.fail(f"{path} holds no timings")
@@ -54,9 +57,10 @@ def main():
             lines = runs[block, count]
             where = f"block {block}, {count} instances"
             row = [str(block), str(count)]
-            row += [cell(Figures.median([line[s] for line in lines]), ".3f", f"{where}: ns") for s in range(3)]
+            row += [cell(Figures.median([line[s] for line in lines]), ".3f", f"{where}: ns")
+                    for s in range(1 + len(PLUGINS))]
             ratios = [Figures.median([Figures.quotient(line[s], line[0], f"{where}: the DLL's time") for line in lines])
-                      for s in (1, 2)]
+                      for s in range(1, 1 + len(PLUGINS))]
             row += [ratio(r, ".2f", f"{where}: a ratio") for r in ratios]
             mark = ""
             if block in GOAL_BLOCKS and count in GOAL_INSTANCES:
@@ -65,8 +69,8 @@ def main():
                 met += len(PLUGINS) - len(missed)
                 mark = "MISSED (" + ", ".join(missed) + ")" if missed else "met"
             rows.append(row + [mark])
-    header = ["block", "instances", "Module.ztp ns", "LV2 ns", "CLAP ns", "LV2 / DLL", "CLAP / DLL",
-              f"within {GOAL}x"]
+    header = ["block", "instances", "Module.ztp ns"] + [f"{name} ns" for name in PLUGINS] + \
+        [f"{name} / DLL" for name in PLUGINS] + [f"within {GOAL}x"]
     print("\n".join(Figures.markdown(header, rows)))
     print(f"({repetitions} repetition{'' if repetitions == 1 else 's'}; held settings; the DAW plug-ins at 0 dB, limited; ratios: medians of each "
           "repetition's plug-in over the DLL timed beside it)")

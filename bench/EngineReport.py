@@ -4,12 +4,16 @@ Krakle's UGen or opcode beside the engine's own generators, for 1 and 256
 voices, the median ns per voice-sample of every kind over its floor (the
 ramps' for the kinds whose inputs vary, DC or zeros for the others; the
 floors over nothing, the ramps over the floor in scsynth), then Krakle's
-ratios to the others with their goals, each marked met or MISSED. Exits 0
-when goals are missed (it reports), 1 when a figure is not a number or a kind
-has no timing at a voice count (Figures.py).
+ratios to the others with their goals, each marked met or MISSED; what
+stands for the engine's Cauchy generator where it has none; and the noise
+library alone in the same run (krakle_library_instances, held, blocks of
+64): its ns per sample, its ratio to its floor loop, Krakle held over it,
+and the ratio each held goal would come to with the library's figure in
+Krakle's place. Exits 0 when goals are missed (it reports), 1 when a figure
+is not a number or a kind has no timing at a voice count (Figures.py).
 
-  EngineReport.py sc TIMES
-  EngineReport.py csound SECTIONS MARKS
+  EngineReport.py sc TIMES LIBRARY
+  EngineReport.py csound SECTIONS MARKS LIBRARY
 
 TIMES: a line "KIND VOICES SECONDS NS" per scsynth process (a score of
 SECONDS audio seconds and VOICES voices, NS its wall time in ns), round
@@ -18,7 +22,8 @@ voice-sample. SECTIONS: a line "MARK KIND VOICES SECONDS" per section of the
 csound run, which the marker MARK opens and the next one closes; MARKS: a
 line "MARK TIME" per marker (rtclock, in seconds); a figure there is the
 median over the rounds of each section's ns per voice-sample, less the
-floor's median.
+floor's median. LIBRARY: krakle_library_instances' lines for the held case
+at 1 and 256 instances and blocks of 64.
 """
 import sys
 
@@ -31,15 +36,19 @@ VOICES = (1, 256)
 # table's header, and the ratios (label, top kind, bottom kind, goal).
 ENGINES = {
     "sc": {
-        "kinds": ("floor", "ramps", "krakle", "krakle-varying", "white", "tan", "tan-varying", "crackle", "dust"),
+        "kinds": ("floor", "ramps", "krakle", "krakle-varying", "white", "tan", "law-varying", "crackle", "dust"),
         "note": "(over the floor: DC, or the ramps for the varying kinds)",
         "ratios": (
             ("krakle held / WhiteNoise", "krakle", "white", "<= 1.5"),
             ("tan chain / krakle held", "tan", "krakle", ">= 5"),
-            ("tan varying / krakle varying", "tan-varying", "krakle-varying", ""),
+            ("12-UGen law / krakle varying", "law-varying", "krakle-varying", ">= 5"),
             ("Crackle / krakle held", "crackle", "krakle", ""),
             ("Dust / krakle held", "dust", "krakle", ""),
         ),
+        "cauchy": ("SuperCollider has no Cauchy generator of its own. Standing for it: the tan chain",
+                   "(WhiteNoise -> * -> tan -> *, fixed parameters) against Krakle held, and the 12-UGen",
+                   "law (Krakle's f, h and truncated tangent from Gain, Range and Sparse changing every",
+                   "sample) against Krakle varying."),
     },
     "csound": {
         "kinds": ("floor", "ramps", "krakle", "krakle-varying", "rand", "random", "cauchy", "tan", "tan-varying"),
@@ -52,6 +61,7 @@ ENGINES = {
             ("unirand-tan varying / krakle varying", "tan-varying", "krakle-varying", ""),
             ("cauchy / krakle varying", "cauchy", "krakle-varying", ""),
         ),
+        "cauchy": (),
     },
 }
 
@@ -105,6 +115,33 @@ def csound_figures(kinds, sections_path, marks_path):
     return figures
 
 
+def library_figures(path):
+    """krakle_library_instances' held lines at blocks of 64: voices to (ns
+    per sample, ns of its floor loop)."""
+    named = Figures.read_named(path)
+    names = [f"{case}/{voices}/64" for voices in VOICES for case in ("floor", "held")]
+    Figures.require(named, names, path)
+    return {voices: (named[f"held/{voices}/64"][0], named[f"floor/{voices}/64"][0]) for voices in VOICES}
+
+
+def print_library(engine, figures, library):
+    """The library alone: its figures, Krakle held over it, and each held
+    goal's ratio with the library's figure in Krakle's place."""
+    cell = Figures.cell
+    rows = [("ns/sample", lambda v: library[v][0]),
+            ("/ its floor loop", lambda v: Figures.quotient(library[v][0], library[v][1], f"the floor loop at {v}")),
+            ("krakle held / the library", lambda v: Figures.quotient(figures["krakle", v], library[v][0],
+                                                                      f"the library at {v}"))]
+    for label, top, bottom, goal in engine["ratios"]:
+        if top == "krakle" and goal:
+            rows.append((f"the library / {label.split(' / ')[1]}",
+                         lambda v, b=bottom: Figures.quotient(library[v][0], figures[b, v], f"{b} at {v} voices")))
+    print()
+    print(f"{'the noise library alone':<34} {'1':>8} {'256':>8}   (held, blocks of 64, instances)")
+    for label, figure in rows:
+        print(f"{label:<34}" + "".join(" " + cell(figure(v), "8.2f", f"{label} at {v}") for v in VOICES))
+
+
 def print_tables(engine, figures):
     cell = Figures.cell
     print(f"{'ns/voice-sample':<16} {'1 voice':>8} {'256':>8}   {engine['note']}")
@@ -122,16 +159,22 @@ def print_tables(engine, figures):
                 if (r > float(bound)) if relation == "<=" else (r < float(bound)):
                     met = "MISSED"
         print(line + (f"  {goal} {met}" if goal else ""))
+    if engine["cauchy"]:
+        print()
+        print("\n".join(engine["cauchy"]))
 
 
 def main():
-    files = {"sc": 1, "csound": 2}
+    files = {"sc": 2, "csound": 3}
     if len(sys.argv) < 2 or files.get(sys.argv[1]) != len(sys.argv) - 2:
         print(__doc__, file=sys.stderr)
         return 2
     engine = ENGINES[sys.argv[1]]
     read = sc_figures if sys.argv[1] == "sc" else csound_figures
-    print_tables(engine, read(engine["kinds"], *sys.argv[2:]))
+    figures = read(engine["kinds"], *sys.argv[2:-1])
+    library = library_figures(sys.argv[-1])
+    print_tables(engine, figures)
+    print_library(engine, figures, library)
     return 0
 
 

@@ -1,19 +1,25 @@
 // The DAW plug-ins beside the DLL, in one run: many instances round-robin,
 // one block each, of Module.ztp (loaded as its host loads it), of the LV2
-// Krakle (the bundle's shared object through lv2_descriptor) and of the
-// CLAP Krakle (the .clap through clap_entry, as a CLAP host drives it: one
-// process call a block, with no events while the setting holds). Every
+// Krakle and Krakle Stereo (the bundle's shared object through
+// lv2_descriptor) and of the CLAP Krakle and Krakle Stereo (the .clap files
+// through clap_entry, as a CLAP host drives them: one process call a block,
+// with no events while the setting holds) and of the VST3 Krakle (the
+// bundle's binary through its factory, DawVst3.h: one process call a block,
+// no parameter changes while the setting holds). A stereo plug-in's time is given
+// per sample of its output, two a frame, so that it compares with the DLL's
+// one channel (two DLL instances give as many samples). Every
 // instance holds its own setting (Gain 0.5 to 1 across the instances, Range
 // 1, Sparse 0.4); the DAW plug-ins run at their defaults otherwise: 0 dB,
 // limited (the limit's pass is part of what they cost). For every block size
-// and instance count the three are timed one after the other, in a new
+// and instance count the six are timed one after the other, in a new
 // random order each repetition, each after a warm-up round.
 //   krakle_daw_instances --dll=Module.ztp --lv2=krakle.so --clap=krakle.clap
+//                        --clap-stereo=krakle-stereo.clap --vst3=krakle.vst3
 //                        [--repetitions=N] [--min-time=SECONDS] [--instances=1,256] [--blocks=64,1024]
-// Prints, after lines starting with #, a line "BLOCK INSTANCES DLL LV2 CLAP"
-// for every block size, instance count and repetition: the three's ns per
-// sample timed one after the other (bench/DawReport.py prints the table and
-// the goals). Exits 1 when a plug-in cannot be loaded or made, 2 on a bad argument.
+// Prints, after lines starting with #, a line "BLOCK INSTANCES DLL LV2 CLAP
+// LV2-STEREO CLAP-STEREO VST3" for every block size, instance count and
+// repetition: the six's ns per sample timed one after the other
+// (bench/DawReport.py prints the table and the goals). Exits 1 when a plug-in cannot be loaded or made, 2 on a bad argument.
 #include <dlfcn.h>
 #include <lv2/core/lv2.h>
 
@@ -30,6 +36,7 @@
 #include <vector>
 
 #include "BenchSetup.h"
+#include "DawVst3.h"
 #include "HostedNoise.h"
 #include "ManyInstances.h"
 
@@ -48,9 +55,14 @@ private:
     std::unique_ptr<bench::HostedNoise> m_noise;
 };
 
+// Krakle Stereo's right channel: port 7, into a buffer of the instance's own.
+constexpr uint32_t kLv2StereoRight = 7;
+
 class Lv2Instance : public Instance {
 public:
-    Lv2Instance(const LV2_Descriptor* descriptor, LV2_Handle handle) : m_descriptor(descriptor), m_handle(handle) {
+    Lv2Instance(const LV2_Descriptor* descriptor, LV2_Handle handle, bool stereo, int32_t block)
+        : m_descriptor(descriptor), m_handle(handle), m_right(stereo ? static_cast<size_t>(block) : 0) {
+        if (stereo) m_descriptor->connect_port(m_handle, kLv2StereoRight, m_right.data());
         m_descriptor->activate(m_handle);
     }
     ~Lv2Instance() override {
@@ -69,12 +81,14 @@ public:
 private:
     const LV2_Descriptor* m_descriptor;
     LV2_Handle m_handle;
+    std::vector<float> m_right;
 };
 
 // The CLAP plug-in's parameters 0 to 2 are Gain, Range and Sparse.
 class ClapInstance : public Instance {
 public:
-    explicit ClapInstance(const clap_plugin_t* plugin) : m_plugin(plugin) {}
+    ClapInstance(const clap_plugin_t* plugin, bool stereo, int32_t block)
+        : m_plugin(plugin), m_right(stereo ? static_cast<size_t>(block) : 0) {}
     ~ClapInstance() override {
         m_plugin->stop_processing(m_plugin);
         m_plugin->deactivate(m_plugin);
@@ -94,8 +108,8 @@ public:
             event.value = values[id];
             m_events.push_back(event);
         }
-        float* channels[1] = {out};
-        clap_audio_buffer_t output = {channels, nullptr, 1, 0, 0};
+        float* channels[2] = {out, m_right.data()};
+        clap_audio_buffer_t output = {channels, nullptr, m_right.empty() ? 1u : 2u, 0, 0};
         const clap_input_events_t in = {this, Size, Get};
         const clap_output_events_t out_events = {nullptr, Push};
         clap_process_t process{};
@@ -120,6 +134,7 @@ private:
 
     const clap_plugin_t* m_plugin;
     std::vector<clap_event_param_value_t> m_events;
+    std::vector<float> m_right;
     float m_values[3] = {-1.0f, -1.0f, -1.0f};
     int64_t m_time = 0;
 };
@@ -134,10 +149,24 @@ using Factory = std::function<std::unique_ptr<Instance>(int32_t block, std::stri
 std::vector<int32_t> g_instances = {1, 256};
 std::vector<int32_t> g_blocks = {64, 1024};
 
+// A CLAP file's first plug-in, through its entry and factory; null when it
+// cannot be loaded.
+const clap_plugin_factory_t* OpenClap(const std::string& path, const char*& id) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const auto* entry = library ? static_cast<const clap_plugin_entry_t*>(dlsym(library, "clap_entry")) : nullptr;
+    const clap_plugin_factory_t* factory =
+        entry && entry->init(path.c_str())
+            ? static_cast<const clap_plugin_factory_t*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID))
+            : nullptr;
+    if (!factory || factory->get_plugin_count(factory) < 1) return nullptr;
+    id = factory->get_plugin_descriptor(factory, 0)->id;
+    return factory;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dll_path, lv2_path, clap_path;
+    std::string dll_path, lv2_path, clap_path, clap_stereo_path, vst3_path;
     bench::many::Options options;
     options.repetitions = 9;
     options.instances = g_instances;
@@ -147,11 +176,14 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--dll=", 6) == 0) dll_path = argv[i] + 6;
         else if (std::strncmp(argv[i], "--lv2=", 6) == 0) lv2_path = argv[i] + 6;
         else if (std::strncmp(argv[i], "--clap=", 7) == 0) clap_path = argv[i] + 7;
+        else if (std::strncmp(argv[i], "--clap-stereo=", 14) == 0) clap_stereo_path = argv[i] + 14;
+        else if (std::strncmp(argv[i], "--vst3=", 7) == 0) vst3_path = argv[i] + 7;
         else rest.push_back(argv[i]);
     }
-    if (dll_path.empty() || lv2_path.empty() || clap_path.empty() ||
+    if (dll_path.empty() || lv2_path.empty() || clap_path.empty() || clap_stereo_path.empty() || vst3_path.empty() ||
         !bench::many::Parse(static_cast<int>(rest.size()), rest.data(), "--unused=", options)) {
         std::fprintf(stderr, "usage: krakle_daw_instances --dll=Module.ztp --lv2=krakle.so --clap=krakle.clap "
+                             "--clap-stereo=krakle-stereo.clap --vst3=krakle.vst3 "
                              "[--repetitions=N] [--min-time=SECONDS] [--instances=1,256] [--blocks=64,1024]\n");
         return 2;
     }
@@ -166,47 +198,62 @@ int main(int argc, char** argv) {
     void* lv2_library = dlopen(lv2_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     const auto lv2_entry = lv2_library ? reinterpret_cast<LV2_Descriptor_Function>(dlsym(lv2_library, "lv2_descriptor")) : nullptr;
     const LV2_Descriptor* lv2 = nullptr;
+    const LV2_Descriptor* lv2_stereo = nullptr;
     for (uint32_t i = 0; lv2_entry && lv2_entry(i); ++i) {
         if (std::strcmp(lv2_entry(i)->URI, "urn:krakle:lv2:krakle-controls") == 0) lv2 = lv2_entry(i);
+        if (std::strcmp(lv2_entry(i)->URI, "urn:krakle:lv2:krakle-stereo") == 0) lv2_stereo = lv2_entry(i);
     }
-    void* clap_library = dlopen(clap_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const auto* clap_entry = clap_library ? static_cast<const clap_plugin_entry_t*>(dlsym(clap_library, "clap_entry")) : nullptr;
-    const clap_plugin_factory_t* clap_factory =
-        clap_entry && clap_entry->init(clap_path.c_str())
-            ? static_cast<const clap_plugin_factory_t*>(clap_entry->get_factory(CLAP_PLUGIN_FACTORY_ID))
-            : nullptr;
-    if (!lv2 || !clap_factory || clap_factory->get_plugin_count(clap_factory) < 1) {
-        std::fprintf(stderr, "krakle_daw_instances: the LV2 or the CLAP plug-in cannot be loaded\n");
+    const char* clap_id = nullptr;
+    const char* clap_stereo_id = nullptr;
+    const clap_plugin_factory_t* clap_factory = OpenClap(clap_path, clap_id);
+    const clap_plugin_factory_t* clap_stereo_factory = OpenClap(clap_stereo_path, clap_stereo_id);
+    if (!lv2 || !lv2_stereo || !clap_factory || !clap_stereo_factory) {
+        std::fprintf(stderr, "krakle_daw_instances: an LV2 or a CLAP plug-in cannot be loaded\n");
         return 1;
     }
-    const char* clap_id = clap_factory->get_plugin_descriptor(clap_factory, 0)->id;
+    bench::Vst3Module vst3;
+    if (!vst3.Open(vst3_path, error)) {
+        std::fprintf(stderr, "krakle_daw_instances: %s\n", error.c_str());
+        return 1;
+    }
 
-    const char* names[] = {"Module.ztp", "LV2", "CLAP"};
+    const auto lv2_factory = [](const LV2_Descriptor* descriptor, bool stereo) {
+        return [descriptor, stereo](int32_t block, std::string& why) -> std::unique_ptr<Instance> {
+            LV2_Handle handle = descriptor->instantiate(descriptor, 48000.0, "", nullptr);
+            if (!handle) {
+                why = "LV2 instantiate refused";
+                return nullptr;
+            }
+            return std::unique_ptr<Instance>(new Lv2Instance(descriptor, handle, stereo, block));
+        };
+    };
+    const auto clap_instance_factory = [](const clap_plugin_factory_t* factory, const char* id, bool stereo) {
+        return [factory, id, stereo](int32_t block, std::string& why) -> std::unique_ptr<Instance> {
+            const clap_plugin_t* plugin = factory->create_plugin(factory, &kClapHost, id);
+            if (!plugin || !plugin->init(plugin) || !plugin->activate(plugin, 48000.0, 1, static_cast<uint32_t>(block)) ||
+                !plugin->start_processing(plugin)) {
+                why = "the CLAP plug-in was not made and activated";
+                return nullptr;
+            }
+            return std::unique_ptr<Instance>(new ClapInstance(plugin, stereo, block));
+        };
+    };
+    const char* names[] = {"Module.ztp", "LV2", "CLAP", "LV2 Stereo", "CLAP Stereo", "VST3"};
+    // Output samples a frame: the stereo plug-ins' times are per sample of their output.
+    const int channels[] = {1, 1, 1, 2, 2, 1};
     const Factory factories[] = {
         [&dll](int32_t block, std::string& why) -> std::unique_ptr<Instance> {
             std::unique_ptr<bench::HostedNoise> noise = bench::HostedNoise::Open(dll, block, why);
             if (!noise) return nullptr;
             return std::unique_ptr<Instance>(new DllInstance(std::move(noise)));
         },
-        [&](int32_t, std::string& why) -> std::unique_ptr<Instance> {
-            LV2_Handle handle = lv2->instantiate(lv2, 48000.0, "", nullptr);
-            if (!handle) {
-                why = "LV2 instantiate refused";
-                return nullptr;
-            }
-            return std::unique_ptr<Instance>(new Lv2Instance(lv2, handle));
-        },
-        [&](int32_t block, std::string& why) -> std::unique_ptr<Instance> {
-            const clap_plugin_t* plugin = clap_factory->create_plugin(clap_factory, &kClapHost, clap_id);
-            if (!plugin || !plugin->init(plugin) || !plugin->activate(plugin, 48000.0, 1, static_cast<uint32_t>(block)) ||
-                !plugin->start_processing(plugin)) {
-                why = "the CLAP plug-in was not made and activated";
-                return nullptr;
-            }
-            return std::unique_ptr<Instance>(new ClapInstance(plugin));
-        },
+        lv2_factory(lv2, false),
+        clap_instance_factory(clap_factory, clap_id, false),
+        lv2_factory(lv2_stereo, true),
+        clap_instance_factory(clap_stereo_factory, clap_stereo_id, true),
+        [&vst3](int32_t block, std::string& why) { return bench::Vst3Instance::Make(vst3, block, why); },
     };
-    constexpr int kSubjects = 3;
+    constexpr int kSubjects = 6;
 
     const int32_t most = *std::max_element(options.instances.begin(), options.instances.end());
     struct Row {
@@ -252,23 +299,26 @@ int main(int argc, char** argv) {
         std::shuffle(order.begin(), order.end(), random);
         for (const size_t i : order) {
             Row& row = rows[i];
-            int subjects[kSubjects] = {0, 1, 2};
+            int subjects[kSubjects] = {0, 1, 2, 3, 4, 5};
             std::shuffle(subjects, subjects + kSubjects, random);
             double ns[kSubjects] = {};
             for (const int s : subjects) {
                 bench::many::Patch& patch = patch_of(row_block[i], s);
                 ns[s] = bench::many::NsPerSample(patch.Seconds(bench::many::Case::kHeld, row.instances, row.rounds[s]),
-                                                 row.rounds[s], row.instances, row.block);
+                                                 row.rounds[s], row.instances, row.block) /
+                        channels[s];
             }
             for (int s = 0; s < kSubjects; ++s) row.ns[s].push_back(ns[s]);
         }
     }
     std::printf("# krakle_daw_instances: %d repetitions; held settings; the DAW plug-ins at 0 dB, limited\n",
                 options.repetitions);
-    std::printf("# block instances Module.ztp-ns LV2-ns CLAP-ns, a line a repetition\n");
+    std::printf("# block instances Module.ztp-ns LV2-ns CLAP-ns LV2-Stereo-ns CLAP-Stereo-ns VST3-ns (the stereo plug-ins' "
+                "per sample of their output), a line a repetition\n");
     for (const Row& row : rows) {
         for (size_t r = 0; r < row.ns[0].size(); ++r)
-            std::printf("%d %d %.4f %.4f %.4f\n", row.block, row.instances, row.ns[0][r], row.ns[1][r], row.ns[2][r]);
+            std::printf("%d %d %.4f %.4f %.4f %.4f %.4f %.4f\n", row.block, row.instances, row.ns[0][r], row.ns[1][r],
+                        row.ns[2][r], row.ns[3][r], row.ns[4][r], row.ns[5][r]);
     }
     return 0;
 }

@@ -81,6 +81,7 @@ inline bool ParseCases(const char* text, std::vector<Case>& cases) {
     return !cases.empty();
 }
 
+// module_flag: the flag naming the module to load (null: the program loads none).
 inline bool Parse(int argc, char** argv, const char* module_flag, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -88,7 +89,7 @@ inline bool Parse(int argc, char** argv, const char* module_flag, Options& optio
             const size_t n = std::strlen(flag);
             return arg.compare(0, n, flag) == 0 ? arg.c_str() + n : nullptr;
         };
-        if (const char* v = value(module_flag)) options.module_path = v;
+        if (const char* v = module_flag ? value(module_flag) : nullptr) options.module_path = v;
         else if (const char* v = value("--repetitions=")) options.repetitions = std::max(1, std::atoi(v));
         else if (const char* v = value("--min-time=")) options.min_time = std::max(1e-4, std::atof(v));
         else if (const char* v = value("--instances=")) {

@@ -7,6 +7,13 @@ noise~ (the median of each round's ratio). Exits 1 when a figure is not a
 number or a patch of a count has no timing in some round (Figures.py).
 
   PdReport.py --title TEXT [--rate HZ] FILE
+  PdReport.py --title TEXT [--rate HZ] FILE --dll DLL_FILE
+
+With --dll (krakle_instances' lines at block 64, held and all_varying, at
+the same counts), it prints instead krakle~ beside Module.ztp on the same
+inputs: each one's median ns per sample and krakle~'s over the DLL's, with
+the goal (krakle~ with every inlet changing within 1.1x the DLL) marked met
+or MISSED; a count the DLL's file lacks fails.
 
 FILE holds the lines "stretch/N<TAB>MS" (the logical time each patch of N
 objects times) and, round after round, "KIND/N<TAB>MS" (the real time the
@@ -18,12 +25,14 @@ import sys
 import Figures
 
 KINDS = ("empty", "held", "varying", "noise")
+GOAL = 1.1
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--title", default="")
     parser.add_argument("--rate", type=float, default=44100.0)
+    parser.add_argument("--dll")
     parser.add_argument("file")
     args = parser.parse_args()
     lines = Figures.read_named(args.file, repeated=True)
@@ -46,6 +55,8 @@ def main():
             figures[kind + "/noise", n] = Figures.median(
                 [t / z for t, z in zip(over_empty[kind], over_empty["noise"])], f"{kind}/{n} over noise~")
     cell, ratio = Figures.cell, Figures.ratio
+    if args.dll:
+        return beside_dll(args, counts, figures)
     rows = []
     for n in counts:
         held, varying = figures["held", n], figures["varying", n]
@@ -56,6 +67,28 @@ def main():
     header = ["objects", "krakle~ held ns", "x1", "/noise~", "krakle~ all inlets varying ns", "x1", "/noise~",
               "noise~ ns"]
     print("\n".join(Figures.markdown(header, rows)))
+    return 0
+
+
+def beside_dll(args, counts, figures):
+    """krakle~ and the DLL on the same inputs, count by count, and the goal."""
+    dll = {name: values[0] for name, values in Figures.read_named(args.dll).items()}
+    Figures.require(dll, [f"{case}/{n}/64" for n in counts for case in ("held", "all_varying")], args.dll)
+    cell, ratio = Figures.cell, Figures.ratio
+    rows, met = [], 0
+    for n in counts:
+        held = Figures.quotient(figures["held", n], dll[f"held/{n}/64"], f"held/{n}: the DLL's time")
+        varying = Figures.quotient(figures["varying", n], dll[f"all_varying/{n}/64"], f"all_varying/{n}: the DLL's time")
+        met += varying <= GOAL
+        rows.append([str(n), cell(figures["held", n], ".2f"), cell(dll[f"held/{n}/64"], ".2f"), ratio(held),
+                     cell(figures["varying", n], ".2f"), cell(dll[f"all_varying/{n}/64"], ".2f"), ratio(varying),
+                     "met" if varying <= GOAL else "MISSED"])
+    print(f"== {args.title}")
+    header = ["objects", "krakle~ held ns", "DLL held ns", "krakle~ / DLL", "krakle~ all inlets varying ns",
+              "DLL all varying ns", "krakle~ / DLL", f"within {GOAL}x"]
+    print("\n".join(Figures.markdown(header, rows)))
+    print(f"goal, krakle~ with every inlet changing within {GOAL}x the DLL on the same inputs: "
+          f"{met} of {len(counts)} met")
     return 0
 
 

@@ -6,7 +6,11 @@
 #   (default 7) at blocks of 256, 1024 and 4096, and each over the floor;
 # - many instances of each plug-in round-robin (krakle_lv2_instances, the
 #   cases of krakle_instances), each case beside a floor loop of as many;
-# - the DAW plug-ins (LV2 and CLAP Krakle, limited, at 0 dB) beside
+#   then krakle_instances itself (Module.ztp, the same inputs) and the
+#   per-sample plug-in over the DLL, each through its ratio to its floor,
+#   with the goal of 1.1x with every input changing (bench/PerSampleReport.py);
+# - the DAW plug-ins (LV2 and CLAP Krakle and Krakle Stereo, and the VST3
+#   Krakle, limited, at 0 dB) beside
 #   Module.ztp, 1 and 256 instances at blocks of 64 and 1024
 #   (krakle_daw_instances, its table by bench/DawReport.py): each one's cost
 #   over the DLL's, and the goal of 1.2x.
@@ -34,7 +38,8 @@ case "${1:-}" in
 *) echo "usage: $0 [--smoke]" >&2; exit 2 ;;
 esac
 cmake --preset native -B "$build" >/dev/null
-cmake --build "$build" -j 8 --target krakle_lv2 krakle_bench krakle_lv2_instances krakle_daw_instances >/dev/null
+cmake --build "$build" -j 8 --target krakle_lv2 krakle_bench krakle_instances krakle_lv2_instances \
+    krakle_daw_instances >/dev/null
 export LV2_PATH="$PWD/$build/lv2:/usr/lib/lv2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -60,10 +65,15 @@ for plugin in krakle krakle-controls; do
     python3 bench/InstancesReport.py --title "LV2 $plugin: many instances round-robin, median ns per sample" \
         "$work/$plugin.tsv"
 done
+echo
+"$build/bench/krakle_instances" "${many[@]}" >"$work/dll.tsv"
+python3 bench/PerSampleReport.py --title "the per-sample LV2 plug-in beside Module.ztp, the same inputs" \
+    "$work/dll.tsv" "$work/krakle.tsv"
 
 echo
 echo "DAW plug-ins beside the DLL (Module.ztp), median ns per sample and the ratio to the DLL"
 "$build/bench/krakle_daw_instances" --dll="$build/Module.ztp" --lv2="$so" --clap="$build/clap/krakle.clap" \
+    --clap-stereo="$build/clap/krakle-stereo.clap" --vst3="$build/vst3/krakle.vst3" \
     "${daw[@]}" >"$work/daw.txt"
 python3 bench/DawReport.py "$work/daw.txt"
 

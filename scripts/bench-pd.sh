@@ -2,14 +2,18 @@
 # Many krakle~ against as many noise~ in Pd, run with pd -batch (no audio,
 # as fast as it computes): for each instance count a patch of N krakle~ each
 # holding its own setting (creation arguments Gain 0.5 to 1, Range 1, Sparse
-# 0.4), one of N krakle~ whose three inlets all take a signal that changes on
-# every sample (one phasor~ fanned out), one of N noise~, and one with none
-# of them (Pd's own cost); every patch runs the same phasor~.
+# 0.4), one of N krakle~ whose three inlets each take a signal that changes
+# on every sample (from one phasor~: the gain, range and sparse ramps that
+# krakle_instances gives Module.ztp in its all_varying case), one of N
+# noise~, and one with none of them (Pd's own cost); every patch runs the
+# same phasor~ and ramps.
 # Each patch times, with realtime, a stretch of logical time after a warm-up
 # (bench/pd/timed-stretch.pd), and bench/PdReport.py prints ns per sample per
 # object over the empty patch, the ratio to the single object and to noise~
 # in the same round. Rounds alternate the patches; medians of REPETITIONS
-# rounds (default 7).
+# rounds (default 7). Then Module.ztp on the same inputs at Pd's block of 64
+# (krakle_instances, all_varying and held, as many instances), and krakle~
+# over it, with the goal of 1.1x with every inlet changing.
 #
 #   scripts/bench-pd.sh [--smoke] [--repetitions N] [--instances 1,16,...]
 #
@@ -33,7 +37,7 @@ while [ $# -gt 0 ]; do
 done
 command -v pd >/dev/null || { echo "bench-pd.sh: pd not found (scripts/setup.sh installs puredata-core)" >&2; exit 1; }
 cmake --preset native -B "$build" >/dev/null
-cmake --build "$build" -j 8 --target krakle_pd >/dev/null
+cmake --build "$build" -j 8 --target krakle_pd krakle_instances >/dev/null
 external="$PWD/$build/pd"
 [ -f "$external/krakle~.pd_linux" ] || { echo "bench-pd.sh: $external/krakle~.pd_linux was not built" >&2; exit 1; }
 
@@ -59,8 +63,8 @@ patch() {
         if [ "$kind" = varying ]; then
             for ((i = 1; i <= n; i++)); do
                 echo "#X connect 0 0 $i 0;"
-                echo "#X connect 0 0 $i 1;"
-                echo "#X connect 0 0 $i 2;"
+                echo "#X connect 0 1 $i 1;"
+                echo "#X connect 0 2 $i 2;"
             done
         fi
     } >"$file"
@@ -97,3 +101,10 @@ for ((r = 0; r < repetitions; r++)); do
 done
 python3 bench/PdReport.py --rate 44100 "$timings" \
     --title "Pd $(pd -version 2>&1 | head -1 | cut -d' ' -f1), pd -batch, $repetitions rounds, median ns per sample per object over an empty patch"
+# Module.ztp on the same inputs, Pd's block, as many instances.
+if [ "$repetitions" -le 2 ]; then dll_time=0.001; else dll_time=0.05; fi
+"$build/bench/krakle_instances" --repetitions="$repetitions" --min-time="$dll_time" --instances="$instances" \
+    --blocks=64 --cases=held,all_varying >"$work/dll.tsv"
+echo
+python3 bench/PdReport.py --rate 44100 "$timings" --dll "$work/dll.tsv" \
+    --title "krakle~ beside Module.ztp (krakle_instances, block 64) on the same inputs, median ns per sample"

@@ -3,15 +3,22 @@
 # non-real-time mode (as fast as it computes, blocks of 64, output to
 # /dev/null): for 1 and 256 voices summed on one bus, Krakle with held inputs
 # (scalar Gain 0.5, Range 0.5, Sparse 0.4) and with audio-rate inputs that
-# change on every sample (three LFSaw ramps), WhiteNoise, a truncated
-# Cauchy by expression (WhiteNoise -> * -> tan -> *, held; and with the
-# bound atan(range / gain) computed from the same ramps on every sample), and
-# the engine's own crackles, Crackle and Dust. Two floors: DC (scsynth's own
-# cost of a voice) and the ramps alone. Each figure is one scsynth process
+# change on every sample (three LFSaw ramps), WhiteNoise, and the engine's
+# own crackles, Crackle and Dust. SuperCollider has no Cauchy generator of
+# its own; standing for it, two chains of its UGens: a truncated Cauchy by
+# expression with fixed parameters (WhiteNoise -> * -> tan -> *), and
+# Krakle's whole law with Gain, Range and Sparse from the same ramps on every
+# sample (12 UGens: f = 1 - 2^(-10 sparse), h = gain / tan(f pi/2),
+# h * tan(WhiteNoise * atan(range / h))). Two floors: DC (scsynth's own cost
+# of a voice) and the ramps alone. Each figure is one scsynth process
 # (scsynth times nothing inside a score): its wall time less the floor's of
 # the same length, per voice-sample; rounds alternate the kinds, and
 # bench/EngineReport.py prints medians and Krakle's ratios to the others in
 # that run.
+#
+# Beside it, in the same run, krakle_library_instances times the noise
+# library alone (krakle_dsp, linked, no engine and no wrapper) with held
+# inputs in blocks of 64, 1 and 256 instances, beside its floor loop.
 #
 #   scripts/bench-sc.sh [--smoke] [--rounds N]
 #
@@ -25,18 +32,20 @@ build="${KRAKLE_BUILD_ROOT:-build}/native"
 rounds=3
 seconds_one=3000     # audio seconds of a 1-voice score
 seconds_many=20      # of a 256-voice score
+library_time=0.02    # seconds of each timing of the library alone
 while [ $# -gt 0 ]; do
     case "$1" in
-    --smoke) rounds=1; seconds_one=10; seconds_many=0.2; shift ;;
+    --smoke) rounds=1; seconds_one=10; seconds_many=0.2; library_time=0.0001; shift ;;
     --rounds) rounds=$2; shift 2 ;;
     *) echo "usage: $0 [--smoke] [--rounds N]" >&2; exit 2 ;;
     esac
 done
 command -v scsynth >/dev/null || { echo "bench-sc.sh: scsynth not found (scripts/setup.sh installs supercollider-server)" >&2; exit 1; }
 cmake --preset native -B "$build" >/dev/null
-cmake --build "$build" -j 8 --target krakle_sc sc_score >/dev/null
+cmake --build "$build" -j 8 --target krakle_sc sc_score krakle_library_instances >/dev/null
 plugins="$PWD/$build/sc"
 score_tool="$PWD/$build/tests/formats/sc_score"
+alone="$PWD/$build/bench/krakle_library_instances"
 [ -f "$plugins/Krakle.so" ] || { echo "bench-sc.sh: $plugins/Krakle.so was not built" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -49,7 +58,7 @@ for plugin in /usr/lib/SuperCollider/plugins/*.so; do
 done
 ln -s "$plugins/Krakle.so" "$work/plugins/"
 
-kinds=(floor ramps krakle krakle-varying white tan tan-varying crackle dust)
+kinds=(floor ramps krakle krakle-varying white tan law-varying crackle dust)
 : >"$work/times"
 for _ in $(seq 1 "$rounds"); do
     for voices in 1 256; do
@@ -65,4 +74,7 @@ for _ in $(seq 1 "$rounds"); do
     done
 done
 
-python3 bench/EngineReport.py sc "$work/times"
+"$alone" --instances=1,256 --blocks=64 --cases=held --repetitions="$((rounds * 2 + 1))" --min-time="$library_time" \
+    >"$work/library" || { echo "bench-sc.sh: krakle_library_instances failed" >&2; exit 1; }
+
+python3 bench/EngineReport.py sc "$work/times" "$work/library"

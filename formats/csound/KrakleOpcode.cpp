@@ -9,9 +9,12 @@
 // not a whole number in that range is clamped (NaN and values below 1 count
 // as 0) with a warning; a reinit takes a new seed.
 //
-// Csound's samples are doubles and the noise routine's floats: the inputs are
-// narrowed and the output widened a chunk at a time, in loops the compiler
-// turns into vector conversions (this file is compiled at -O3).
+// Csound's samples are doubles and the noise routine's floats. An a-rate input
+// is narrowed a chunk at a time; a k- or i-rate one is copied into the
+// opcode's own array only when its value changes. The noise routine writes a
+// chunk's floats into the upper half of that chunk's own stretch of the
+// output, which is then widened in place (WidenInPlace.h): no buffer between
+// them.
 #include <csdl.h>
 
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <type_traits>
 
 #include "ExportMarker.h"
+#include "WidenInPlace.h"
 #include "formats/InstanceSeed.h"
 #include "formats/SubnormalsKept.h"
 #include "noise/NoiseGenerator.h"
@@ -27,8 +31,9 @@
 
 namespace {
 
-// The samples converted per call of the noise routine.
-constexpr int kChunk = 128;
+// The samples per call of the noise routine: its own chunk, so a held input's
+// array is as long as one read of it.
+constexpr int kChunk = 64;
 
 // Csound places it among an instrument's other opcodes, aligned for doubles
 // and pointers only: nothing here asks for more.
@@ -50,6 +55,7 @@ struct Krakle {
 static_assert(std::is_trivially_destructible<noise::NoiseGenerator>::value,
               "Csound frees an opcode's memory without running destructors");
 static_assert(alignof(Krakle) <= alignof(double), "Csound aligns an opcode's memory for doubles only");
+static_assert(std::is_same<MYFLT, double>::value, "Csound's samples are doubles (the library of libcsound64)");
 
 bool IsAudioRate(CSOUND* csound, MYFLT* argument) {
     const CS_TYPE* type = csound->GetTypeForArg(argument);
@@ -76,10 +82,6 @@ void Narrow(const MYFLT* from, float* to, int count) noexcept {
     for (int i = 0; i < count; ++i) to[i] = static_cast<float>(from[i]);
 }
 
-void Widen(const float* from, MYFLT* to, int count) noexcept {
-    for (int i = 0; i < count; ++i) to[i] = static_cast<MYFLT>(from[i]);
-}
-
 const float* Held(Krakle* p, int input) noexcept {
     const float value = static_cast<float>(*p->inputs[input]);
     const uint32_t bits = noise::BitsOf(value);
@@ -101,9 +103,12 @@ int Perform(CSOUND*, Krakle* p) {
         end -= early;
         std::memset(out + end, 0, early * sizeof(MYFLT));
     }
-    const krakle_formats::SubnormalsKept subnormals;  // should a host flush them
-    alignas(32) float narrowed[3][kChunk];
-    alignas(32) float rendered[kChunk];
+    // Should the host flush subnormals: kept through the widening too, which
+    // would otherwise read a subnormal float as 0.
+    const krakle_formats::SubnormalsKept subnormals;
+    // The stack's own alignment: a frame realigned on every call cost more than
+    // the a-rate inputs' aligned loads gained.
+    float narrowed[3][kChunk];
     for (uint32_t done = offset; done < end;) {
         const int chunk = static_cast<int>(end - done < kChunk ? end - done : kChunk);
         const float* inputs[3];
@@ -115,8 +120,11 @@ int Perform(CSOUND*, Krakle* p) {
                 inputs[i] = Held(p, i);
             }
         }
-        p->generator->Render(inputs[0], inputs[1], inputs[2], rendered, chunk, p->state);
-        Widen(rendered, out + done, chunk);
+        // The inputs are read (narrowed or held) before the output is written: an
+        // a-rate input may be the output's own variable.
+        float* floats = krakle_csound::FloatsToWiden(out + done, chunk);
+        p->generator->Render(inputs[0], inputs[1], inputs[2], floats, chunk, p->state);
+        krakle_csound::WidenInPlace(out + done, chunk);
         done += static_cast<uint32_t>(chunk);
     }
     return OK;

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 
+#include "noise/kernels/NoiseKernels.h"
 #include "noise/math/NoiseBits.h"
 
 namespace krakle_daw {
 
-// Samples rendered per call of the generator when an input is a constant.
-constexpr int32_t kChunk = 256;
+// Samples rendered per call of the generator when an input is a constant:
+// the pipeline's chunk, so that the buffers (three in every instance) stay
+// small beside the instance's hot fields.
+constexpr int32_t kChunk = noise::kChunkLanes;
 
 struct ConstantInput {
     float samples[kChunk];

@@ -54,13 +54,6 @@ void DawNoise::Locate(int64_t frame) noexcept {
     m_on_timeline = true;
 }
 
-void DawNoise::BeginBlock() noexcept {
-    if (m_changed || m_seed_pending || m_ramp_pending) TakeControls();
-    // A new seed, or follow switched on, while the transport rolls: the
-    // sequence takes its place on the timeline at once, not at the next locate.
-    if (m_following && m_timeline_frame >= 0 && !m_on_timeline) Locate(m_timeline_frame);
-}
-
 void DawNoise::TakeControls() noexcept {
     m_changed = false;
     const uint32_t seed = noise::SeedFromControl(m_controls[CONTROL_SEED]);
@@ -92,7 +85,7 @@ void DawNoise::TakeControls() noexcept {
     if (!m_following) m_on_timeline = false;
 }
 
-void DawNoise::Transport(bool rolling, int64_t frame) noexcept {
+void DawNoise::MoveTransport(bool rolling, int64_t frame) noexcept {
     if (!rolling || frame < 0) {
         m_timeline_frame = -1;
         m_on_timeline = false;
@@ -107,7 +100,7 @@ void DawNoise::Transport(bool rolling, int64_t frame) noexcept {
     m_timeline_frame = frame;
 }
 
-void DawNoise::RenderChannel(float* out, uint32_t count, uint32_t& state) noexcept {
+KRAKLE_ALWAYS_INLINE void DawNoise::RenderChannel(float* out, uint32_t count, uint32_t& state) noexcept {
     const float gain = m_controls[CONTROL_GAIN], range = m_controls[CONTROL_RANGE],
                 sparse = m_controls[CONTROL_SPARSE];
     const noise::NoiseKernels* kernels = noise::PipelineKernels();

@@ -59,7 +59,12 @@ public:
     // starts the ramp). With a seed of 1 or more and follow on, while the
     // transport rolls, a new seed or follow switched on places the sequence
     // on the timeline here.
-    void BeginBlock() noexcept;
+    void BeginBlock() noexcept {
+        if (m_changed || m_seed_pending || m_ramp_pending) TakeControls();
+        // A new seed, or follow switched on, while the transport rolls: the
+        // sequence takes its place on the timeline at once, not at the next locate.
+        if (m_following && m_timeline_frame >= 0 && !m_on_timeline) Locate(m_timeline_frame);
+    }
 
     // The host's transport from the next sample on: rolling at timeline frame
     // frame (0 or more), or stopped. Rolling with a seed of 1 or more and
@@ -68,7 +73,11 @@ public:
     // sample for timeline frame F is the same in playback, a bounce, a loop
     // and after a locate. Between calls the frame counts on by the samples
     // rendered; a stopped transport leaves the sequence running on.
-    void Transport(bool rolling, int64_t frame) noexcept;
+    void Transport(bool rolling, int64_t frame) noexcept {
+        // Stopped and still stopped (a host without a timeline): nothing to do.
+        if (!rolling && m_timeline_frame < 0 && !m_on_timeline) return;
+        MoveTransport(rolling, frame);
+    }
 
     // MONO and STEREO: the next count samples into left and right (either
     // may be null: that channel draws nothing; right is ignored for MONO).
@@ -88,6 +97,7 @@ private:
     // The controls set since the last block, into the seed, level, limit and follow in use.
     void TakeControls() noexcept;
     void Locate(int64_t frame) noexcept;
+    void MoveTransport(bool rolling, int64_t frame) noexcept;
     double TargetFactor() const noexcept;
     void RenderChannel(float* out, uint32_t count, uint32_t& state) noexcept;
 

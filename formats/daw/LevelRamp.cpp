@@ -28,7 +28,7 @@ void LevelRamp::SetTarget(double target) noexcept {
     m_done = 0;
 }
 
-void LevelRamp::Apply(float* out, float* right, int32_t count, bool limit) noexcept {
+void LevelRamp::ApplyFactors(float* out, float* right, int32_t count, bool limit) noexcept {
     int32_t done = 0;
     if (!Steady() && count > 0) {
         // Samples k = m_done + 1 ... while k < m_length take the line.

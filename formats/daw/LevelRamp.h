@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "formats/daw/ShapeLoops.h"
+
 namespace krakle_daw {
 
 class LevelRamp {
@@ -34,11 +36,23 @@ public:
     // factors of the next count samples, limiting them when limit, and moves
     // the ramp on by count. At a factor of 0 (the ramp's end at a target of
     // 0) the samples are +0.
-    void Apply(float* out, float* right, int32_t count, bool limit) noexcept;
+    void Apply(float* out, float* right, int32_t count, bool limit) noexcept {
+        // Steady at a factor of 1 (0 dB, the usual block): the limit alone.
+        if (Steady() && m_target == 1.0) {
+            if (!limit) return;
+            if (out) LimitSamples(out, count);
+            if (right) LimitSamples(right, count);
+            return;
+        }
+        ApplyFactors(out, right, count, limit);
+    }
     // Moves the ramp on by count samples without touching any.
     void Skip(int32_t count) noexcept;
 
 private:
+    // Apply but for the steady factor of 1.
+    void ApplyFactors(float* out, float* right, int32_t count, bool limit) noexcept;
+
     int32_t m_length = 1;
     int32_t m_done = 1;  // samples since the ramp started; m_length or more: steady
     double m_start = 1.0;

@@ -1,5 +1,5 @@
-// The CLAP plug-in's entry: DPF's, with two things changed in the process
-// call, which DPF 1.6's CLAP wrapper does otherwise than a CLAP host means:
+// The CLAP plug-in's entry: DPF's, with three things changed that DPF 1.6's
+// CLAP wrapper does otherwise than a CLAP host means, two in the process call:
 // - the timeline frame: DPF takes it from steady_time (a steady sample
 //   counter, not the song position). The wrapper passes DPF the song
 //   position, in frames, as steady_time whenever the transport carries it
@@ -9,7 +9,20 @@
 //   it runs the block. The wrapper splits the call at every offset where a
 //   parameter event falls, so that each event acts from its own sample:
 //   DPF runs each piece as a block of its own, with that piece's events
-//   and its buffers, the timeline frame moved on with it.
+//   and its buffers, the timeline frame moved on with it;
+// and the state extension's load: DPF's loader takes any blob and says it
+// loaded; the wrapper's loads only a whole Krakle state, refusing anything
+// else (ClapState.h). Added to DPF's: the factory presets through CLAP 1.2's
+// preset discovery factory and preset-load extension (ClapPresets.h).
+// And two host faults DPF would not survive: a process call while the
+// plug-in is not active gets silence in every output channel given (DPF
+// would run it before the host gave it its rate), a null one an error; a
+// time signature with a numerator of 0 is dropped (DPF divides by it).
+// A call with no events at all (the usual call while nothing changes) goes
+// past DPF straight to the DAW core, with the transport DPF would have
+// given it (DawBlock.h): DPF's wrapper walks every parameter and rebuilds
+// its time position on every call, work with nothing to do for Krakle (no
+// output parameters, no UI, a latency that never changes).
 // This entry hands the host DPF's factory and plug-ins, each plug-in behind
 // that wrapper. Everything else goes to DPF as it came: DPF's own functions,
 // extensions included, find their instance through plugin_data, which the
@@ -17,11 +30,16 @@
 //
 // DPF's entry is compiled under the name krakle_dpf_clap_entry (DpfPlugin.cmake).
 #include <clap/entry.h>
+#include <clap/ext/state.h>
 #include <clap/plugin-factory.h>
 
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include "DawBlock.h"
+#include "formats/dpf/ClapPresets.h"
+#include "formats/dpf/ClapState.h"
 
 extern "C" const clap_plugin_entry_t krakle_dpf_clap_entry;
 
@@ -30,7 +48,11 @@ namespace {
 struct TimelinePlugin {
     clap_plugin_t plugin;  // first: the host's pointer is the wrapper's
     const clap_plugin_t* dpf;
+    const clap_plugin_state_t* dpf_state = nullptr;
+    const clap_host_t* host = nullptr;
+    krakle_daw::DawNoise* noise = nullptr;  // the plug-in's DAW core, for the direct path
     double sample_rate = 0.0;
+    bool active = false;  // between activate and deactivate: DPF would run before it
 };
 
 TimelinePlugin* Of(const clap_plugin_t* plugin) {
@@ -47,10 +69,14 @@ void Destroy(const clap_plugin_t* plugin) {
 
 bool Activate(const clap_plugin_t* plugin, double sample_rate, uint32_t min_frames, uint32_t max_frames) {
     Of(plugin)->sample_rate = sample_rate;
-    return Of(plugin)->dpf->activate(Of(plugin)->dpf, sample_rate, min_frames, max_frames);
+    Of(plugin)->active = Of(plugin)->dpf->activate(Of(plugin)->dpf, sample_rate, min_frames, max_frames);
+    return Of(plugin)->active;
 }
 
-void Deactivate(const clap_plugin_t* plugin) { Of(plugin)->dpf->deactivate(Of(plugin)->dpf); }
+void Deactivate(const clap_plugin_t* plugin) {
+    Of(plugin)->active = false;
+    Of(plugin)->dpf->deactivate(Of(plugin)->dpf);
+}
 bool StartProcessing(const clap_plugin_t* plugin) { return Of(plugin)->dpf->start_processing(Of(plugin)->dpf); }
 void StopProcessing(const clap_plugin_t* plugin) { Of(plugin)->dpf->stop_processing(Of(plugin)->dpf); }
 void Reset(const clap_plugin_t* plugin) { Of(plugin)->dpf->reset(Of(plugin)->dpf); }
@@ -101,18 +127,67 @@ bool MoveBuffers(const clap_process_t& process, uint32_t offset, PieceBuffers& p
     return true;
 }
 
+// Processed while not active (a host's fault): silence in every output
+// channel given, and DPF is not called.
+clap_process_status Silence(const clap_process_t& process) {
+    for (uint32_t p = 0; process.audio_outputs && p < process.audio_outputs_count; ++p) {
+        const clap_audio_buffer_t& port = process.audio_outputs[p];
+        for (uint32_t c = 0; port.data32 && c < port.channel_count; ++c) {
+            if (port.data32[c]) std::memset(port.data32[c], 0, sizeof(float) * process.frames_count);
+        }
+    }
+    return CLAP_PROCESS_CONTINUE;
+}
+
+// A call with no events, active, into the plug-in's one output port of its
+// channels: the block DPF would run, without DPF. False: DPF's turn.
+bool ProcessDirect(const TimelinePlugin& wrapper, const clap_process_t& process, int64_t steady_time) {
+    // The two port counts are tested apart, the host's call between them: a
+    // compiler would read both in one wider load, which waits on the host's
+    // two fresh stores.
+    if (!wrapper.noise || !wrapper.active || process.frames_count == 0 || process.audio_outputs_count != 1 ||
+        (process.in_events && process.in_events->size(process.in_events) != 0) || process.audio_inputs_count != 0)
+        return false;
+    const clap_audio_buffer_t& port = process.audio_outputs[0];
+    const bool stereo = wrapper.noise->GetLayout() == krakle_daw::Layout::STEREO;
+    if (!port.data32 || port.channel_count != (stereo ? 2u : 1u)) return false;
+    // DPF's time position: playing outside the pre-roll, at steady_time (the
+    // song position where the transport has it, see Process), frame 0
+    // without a transport.
+    const clap_event_transport_t* transport = process.transport;
+    const bool playing = transport && (transport->flags & CLAP_TRANSPORT_IS_PLAYING) != 0 &&
+                         (transport->flags & CLAP_TRANSPORT_IS_WITHIN_PRE_ROLL) == 0;
+    const uint64_t frame = transport && steady_time >= 0 ? static_cast<uint64_t>(steady_time) : 0;
+    krakle_dpf::RunDawBlock(*wrapper.noise, playing, frame, port.data32[0], stereo ? port.data32[1] : nullptr,
+                            process.frames_count);
+    return true;
+}
+
 // The song position in frames: round(seconds x rate); the seconds' fixed
 // point (2^31 a second) resolves far below a frame at every rate.
 clap_process_status Process(const clap_plugin_t* plugin, const clap_process_t* process) {
     const TimelinePlugin* wrapper = Of(plugin);
-    if (!process) return wrapper->dpf->process(wrapper->dpf, process);
-    clap_process_t placed = *process;
+    if (!process) return CLAP_PROCESS_ERROR;
+    if (!wrapper->active) return Silence(*process);
+    int64_t steady_time = process->steady_time;
     const clap_event_transport_t* transport = process->transport;
     if (transport && (transport->flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) && wrapper->sample_rate > 0.0) {
         const double frame = std::nearbyint(static_cast<double>(transport->song_pos_seconds) /
                                             static_cast<double>(CLAP_SECTIME_FACTOR) * wrapper->sample_rate);
         // Before the timeline's start (or beyond any frame): DPF's frame 0.
-        placed.steady_time = frame >= 0.0 && frame < 9.0e18 ? static_cast<int64_t>(frame) : -1;
+        steady_time = frame >= 0.0 && frame < 9.0e18 ? static_cast<int64_t>(frame) : -1;
+    }
+    // The direct path reads the host's call where it is: a copy of it would
+    // read the host's fresh stores back in wider loads, which stalls.
+    if (ProcessDirect(*wrapper, *process, steady_time)) return CLAP_PROCESS_CONTINUE;
+    clap_process_t placed = *process;
+    placed.steady_time = steady_time;
+    // DPF divides by the time signature's numerator: a 0 there is dropped.
+    clap_event_transport_t unsigned_transport;
+    if (transport && (transport->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) && transport->tsig_num == 0) {
+        unsigned_transport = *transport;
+        unsigned_transport.flags &= ~static_cast<uint32_t>(CLAP_TRANSPORT_HAS_TIME_SIGNATURE);
+        placed.transport = &unsigned_transport;
     }
     const clap_input_events_t* in = process->in_events;
     const uint32_t count = in ? in->size(in) : 0;
@@ -160,7 +235,32 @@ clap_process_status Process(const clap_plugin_t* plugin, const clap_process_t* p
     return status;
 }
 
+bool StateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) {
+    return Of(plugin)->dpf_state->save(Of(plugin)->dpf, stream);
+}
+
+bool StateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
+    return krakle_dpf::LoadCheckedState(*Of(plugin)->dpf_state, Of(plugin)->dpf, stream);
+}
+
+const clap_plugin_state_t kState = {StateSave, StateLoad};
+
+bool PresetFromLocation(const clap_plugin_t* plugin, uint32_t kind, const char* location, const char* key) {
+    const TimelinePlugin* wrapper = Of(plugin);
+    return wrapper->dpf_state &&
+           krakle_dpf::LoadFactoryPreset(wrapper->host, *wrapper->dpf_state, wrapper->dpf, kind, location, key);
+}
+
+const krakle_dpf::clap12::clap_plugin_preset_load_t kPresetLoad = {PresetFromLocation};
+
+// A null id is no extension (DPF would compare it).
 const void* GetExtension(const clap_plugin_t* plugin, const char* id) {
+    if (!id) return nullptr;
+    if (std::strcmp(id, CLAP_EXT_STATE) == 0) return Of(plugin)->dpf_state ? &kState : nullptr;
+    if (std::strcmp(id, krakle_dpf::clap12::kPresetLoadId) == 0 ||
+        std::strcmp(id, krakle_dpf::clap12::kPresetLoadDraftId) == 0) {
+        return Of(plugin)->dpf_state ? &kPresetLoad : nullptr;
+    }
     return Of(plugin)->dpf->get_extension(Of(plugin)->dpf, id);
 }
 
@@ -175,6 +275,7 @@ const clap_plugin_descriptor_t* PluginDescriptor(const clap_plugin_factory_t*, u
 }
 
 const clap_plugin_t* CreatePlugin(const clap_plugin_factory_t*, const clap_host_t* host, const char* id) {
+    krakle_dpf::ForgetLastMadeNoise();
     const clap_plugin_t* dpf = g_dpf_factory->create_plugin(g_dpf_factory, host, id);
     if (!dpf) return nullptr;
     auto* wrapper = new (std::nothrow) TimelinePlugin;
@@ -183,6 +284,10 @@ const clap_plugin_t* CreatePlugin(const clap_plugin_factory_t*, const clap_host_
         return nullptr;
     }
     wrapper->dpf = dpf;
+    wrapper->host = host;
+    // DPF's get_extension is a table look-up, the same before init as after.
+    wrapper->dpf_state = static_cast<const clap_plugin_state_t*>(dpf->get_extension(dpf, CLAP_EXT_STATE));
+    wrapper->noise = krakle_dpf::LastMadeNoise();
     wrapper->plugin = {dpf->desc,        dpf->plugin_data, Init,   Destroy,     Activate,     Deactivate,
                        StartProcessing, StopProcessing,   Reset,  Process,     GetExtension, OnMainThread};
     return &wrapper->plugin;
@@ -194,6 +299,13 @@ bool EntryInit(const char* path) { return krakle_dpf_clap_entry.init(path); }
 void EntryDeinit() { krakle_dpf_clap_entry.deinit(); }
 
 const void* EntryFactory(const char* id) {
+    if (!id) return nullptr;
+    if (std::strcmp(id, krakle_dpf::clap12::kPresetDiscoveryFactoryId) == 0 ||
+        std::strcmp(id, krakle_dpf::clap12::kPresetDiscoveryFactoryDraftId) == 0) {
+        const void* plugins = krakle_dpf_clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID);
+        return plugins ? krakle_dpf::PresetDiscoveryFactory(static_cast<const clap_plugin_factory_t*>(plugins))
+                       : nullptr;
+    }
     const void* factory = krakle_dpf_clap_entry.get_factory(id);
     if (!factory || std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) != 0) return factory;
     g_dpf_factory = static_cast<const clap_plugin_factory_t*>(factory);

@@ -9,35 +9,24 @@
 //   6 Allow overs, 7 Bypass (the format's bypass: 1 fades to silence).
 #include "DistrhoPlugin.hpp"
 
+#include "DawBlock.h"
 #include "FactoryPresets.h"
 #include "formats/daw/DawNoise.h"
+#include "formats/dpf/ParameterTexts.h"
 
 START_NAMESPACE_DISTRHO
 
 namespace {
+
+krakle_daw::DawNoise* g_last_made_noise = nullptr;
 
 using krakle_daw::Control;
 using krakle_daw::kControlRanges;
 
 constexpr uint32_t kParameterCount = krakle_daw::CONTROL_COUNT;
 
-struct ParameterText {
-    const char* name;
-    const char* short_name;
-    const char* symbol;  // the key in DPF's saved state
-    const char* unit;
-};
-
-constexpr ParameterText kParameterTexts[kParameterCount] = {
-    {"Gain", "Gain", "gain", ""},
-    {"Range", "Range", "range", ""},
-    {"Sparse", "Sparse", "sparse", ""},
-    {"Seed", "Seed", "seed", ""},
-    {"Level", "Level", "level", "dB"},
-    {"Follow timeline", "Follow", "follow", ""},
-    {"Allow overs", "Overs", "overs", ""},
-    {"Bypass", "Bypass", "dpf_bypass", ""},
-};
+using krakle_dpf::kParameterTexts;
+using krakle_dpf::ParameterText;
 
 }  // namespace
 
@@ -48,6 +37,7 @@ public:
           m_noise(DISTRHO_PLUGIN_NUM_OUTPUTS == 2 ? krakle_daw::Layout::STEREO : krakle_daw::Layout::MONO) {
         m_noise.SetSampleRate(getSampleRate());
         setLatency(0);
+        g_last_made_noise = &m_noise;
     }
 
 protected:
@@ -78,8 +68,8 @@ protected:
         const ParameterText& text = kParameterTexts[index];
         const krakle_daw::ControlRange& range = kControlRanges[index];
         parameter.hints = kParameterIsAutomatable;
-        if (range.toggle) parameter.hints |= kParameterIsBoolean | kParameterIsInteger;
-        if (index == krakle_daw::CONTROL_SEED) parameter.hints |= kParameterIsInteger;
+        if (range.toggle) parameter.hints |= kParameterIsBoolean;
+        if (krakle_dpf::IsIntegerParameter(index)) parameter.hints |= kParameterIsInteger;
         parameter.name = text.name;
         parameter.shortName = text.short_name;
         parameter.symbol = text.symbol;
@@ -113,6 +103,11 @@ protected:
             // NaN stays NaN (the core's default: enabled); otherwise turned round.
             value = value == value ? 1.0f - value : value;
         }
+#if DISTRHO_PLUGIN_TARGET_VST3
+        // VST3 hands DPF normalised values, whose default DPF works out in
+        // float: a host's reset to it gives Level -1.43e-6 dB, Sparse 0.40000004.
+        value = krakle_daw::SnapNormalisedDefault(index, value);
+#endif
         m_noise.SetControl(index, value);
     }
 
@@ -122,11 +117,10 @@ protected:
 
     void run(const float**, float** outputs, uint32_t frames) override {
         if (!outputs || frames == 0) return;
-        m_noise.BeginBlock();
         const TimePosition& position = getTimePosition();
-        m_noise.Transport(position.playing, static_cast<int64_t>(position.frame));
-        m_noise.Render(outputs[0], DISTRHO_PLUGIN_NUM_OUTPUTS == 2 ? outputs[DISTRHO_PLUGIN_NUM_OUTPUTS - 1] : nullptr,
-                       frames);
+        krakle_dpf::RunDawBlock(m_noise, position.playing, position.frame, outputs[0],
+                                DISTRHO_PLUGIN_NUM_OUTPUTS == 2 ? outputs[DISTRHO_PLUGIN_NUM_OUTPUTS - 1] : nullptr,
+                                frames);
     }
 
 private:
@@ -138,3 +132,6 @@ private:
 Plugin* createPlugin() { return new KraklePlugin(); }
 
 END_NAMESPACE_DISTRHO
+
+krakle_daw::DawNoise* krakle_dpf::LastMadeNoise() noexcept { return DISTRHO_NAMESPACE::g_last_made_noise; }
+void krakle_dpf::ForgetLastMadeNoise() noexcept { DISTRHO_NAMESPACE::g_last_made_noise = nullptr; }

@@ -24,11 +24,15 @@ const Port* PortsOf(Layout layout, uint32_t& count) noexcept {
 KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID_Map* map) noexcept
     : m_noise(layout) {
     const Port* ports = PortsOf(layout, m_port_count);
+    for (uint8_t& control : m_control_of_port) control = kNoControl;
     for (uint32_t port = 0; port < m_port_count; ++port) {
         switch (ports[port].role) {
         case PortRole::CONTROL:
-            m_controls[m_control_count] = {nullptr, ports[port].control, 0x7FC0DEADu};
-            m_slots[port] = &m_controls[m_control_count++].data;
+            m_control_ids[m_control_count] = static_cast<uint8_t>(ports[port].control);
+            m_control_bits[m_control_count] = 0x7FC0DEADu;
+            m_control_of_port[port] = static_cast<uint8_t>(m_control_count);
+            m_slots[port] = &m_control_data[m_control_count++];
+            ConnectPort(port, nullptr);
             break;
         case PortRole::CV: m_slots[port] = &m_cv[ports[port].control]; break;
         case PortRole::OUT_LEFT: m_slots[port] = &m_out; break;
@@ -50,10 +54,6 @@ KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID
         m_urids.time_speed = map->map(map->handle, LV2_TIME__speed);
     }
     m_noise.SetSampleRate(sample_rate);
-}
-
-void KrakleInstance::ConnectPort(uint32_t port, void* data) noexcept {
-    if (port < m_port_count) *m_slots[port] = data;
 }
 
 void KrakleInstance::Activate() noexcept { m_noise.Activate(); }
@@ -96,15 +96,21 @@ void KrakleInstance::RenderSpan(uint32_t from, uint32_t to) noexcept {
 void KrakleInstance::Run(uint32_t sample_count) noexcept {
     if (m_latency) *static_cast<float*>(m_latency) = 0.0f;
     if ((!m_out && !m_right) || sample_count == 0) return;
+    // Most runs bring no new value: every control input read and compared
+    // in one pass without a branch, the core told only of a change.
+    float values[kMaxControls];
+    uint32_t changed = 0;
     for (uint32_t i = 0; i < m_control_count; ++i) {
-        ControlPort& port = m_controls[i];
-        const float value = port.data ? *static_cast<const float*>(port.data)
-                                      : krakle_daw::kControlRanges[port.control].fallback;
-        // Most runs bring no new value: the core is told only of a change.
-        const uint32_t bits = noise::BitsOf(value);
-        if (bits == port.bits) continue;
-        port.bits = bits;
-        m_noise.SetControl(port.control, value);
+        values[i] = *static_cast<const float*>(m_control_data[i]);
+        changed |= noise::BitsOf(values[i]) ^ m_control_bits[i];
+    }
+    if (changed != 0) {
+        for (uint32_t i = 0; i < m_control_count; ++i) {
+            const uint32_t bits = noise::BitsOf(values[i]);
+            if (bits == m_control_bits[i]) continue;
+            m_control_bits[i] = bits;
+            m_noise.SetControl(m_control_ids[i], values[i]);
+        }
     }
     m_noise.BeginBlock();
     uint32_t done = 0;

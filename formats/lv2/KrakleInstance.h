@@ -28,7 +28,14 @@ public:
     KrakleInstance& operator=(const KrakleInstance&) = delete;
 
     // An index past the plug-in's last port is ignored; null disconnects the port.
-    void ConnectPort(uint32_t port, void* data) noexcept;
+    void ConnectPort(uint32_t port, void* data) noexcept {
+        if (port >= m_port_count) return;
+        if (!data && m_control_of_port[port] != kNoControl) {
+            // Read-only: Run only reads a control input's buffer.
+            data = const_cast<float*>(&krakle_daw::kControlRanges[m_control_ids[m_control_of_port[port]]].fallback);
+        }
+        *m_slots[port] = data;
+    }
 
     // Restarts the sequence (DawNoise::Activate).
     void Activate() noexcept;
@@ -54,27 +61,35 @@ private:
                  atom_double = 0, time_position = 0, time_frame = 0, time_speed = 0;
     };
 
-    krakle_daw::DawNoise m_noise;
-    uint32_t m_port_count;
+    // Cold first: what a run reads is the stretch from m_slots on.
     Urids m_urids;
-    // Where ConnectPort stores each port's buffer: one of the members below.
-    void** m_slots[kMaxPortCount] = {};
+    uint32_t m_port_count;
     void* m_unused = nullptr;  // the slot of a port the instance never reads
-    // The control inputs: their buffers, their controls, and the values as
+    // Where ConnectPort stores each port's buffer (one of the members
+    // below), and which control input a port is (kNoControl: none), whose
+    // default's address it stores for null, so that Run reads every control
+    // input alike.
+    static constexpr uint8_t kNoControl = 0xFF;
+    void** m_slots[kMaxPortCount] = {};
+    uint8_t m_control_of_port[kMaxPortCount] = {};
+    // The control inputs, side by side so that Run compares them all at
+    // once: their buffers (never null), their controls, and the values as
     // last handed to the core (a NaN pattern no port holds at first, so the
     // first run hands every one on).
-    struct ControlPort {
-        void* data;
-        uint32_t control;
-        uint32_t bits;
-    };
-    ControlPort m_controls[krakle_daw::CONTROL_COUNT] = {};
+    static constexpr uint32_t kMaxControls = krakle_daw::CONTROL_COUNT;
+    void* m_control_data[kMaxControls] = {};
+    uint32_t m_control_bits[kMaxControls] = {};
+    uint8_t m_control_ids[kMaxControls] = {};
     uint32_t m_control_count = 0;
     void* m_out = nullptr;
     void* m_right = nullptr;
     void* m_cv[3] = {};
     void* m_latency = nullptr;
     void* m_position = nullptr;
+    // Last: what a run reads of the instance above and the core's own hot
+    // fields at its start are one stretch of memory, the core's buffers for
+    // constant inputs (rarely used) after it.
+    krakle_daw::DawNoise m_noise;
 };
 
 }  // namespace krakle_lv2

@@ -1,7 +1,8 @@
 // The pipeline's kernels compiled for the baseline instruction set, which
 // every processor the library runs on has: the stages of NoiseStages.h over
-// Double2, two doubles per instruction (SSE2 on x86, SIMD on WebAssembly's
-// SIMD build, a plain pair elsewhere).
+// Double2, two doubles per instruction (SSE2 on x86, a plain pair
+// elsewhere), and on WebAssembly's SIMD build over Double2x2, two of its
+// two-double registers per step.
 #include "noise/kernels/NoiseKernels.h"
 #include "noise/kernels/NoiseStages.h"
 #include "noise/math/SparseCurve.h"
@@ -10,7 +11,11 @@
 namespace noise {
 namespace {
 
+#if defined(KRAKLE_DOUBLE2_WASM)
+using Lanes = Double2x2;  // four lanes a step in two registers (math/Double2.h)
+#else
 using Lanes = Double2;
+#endif
 
 int32_t KRAKLE_REGISTER_ARGS HeldInputs(const float* gain, const float* range, const float* sparse,
                                         int32_t count) noexcept {
@@ -32,6 +37,8 @@ void KRAKLE_REGISTER_ARGS AtanArray(const double* x, double* result, int32_t n) 
     AtanArrayLanes<Lanes>(x, result, n);
 }
 
+// Two lanes a step on every target: over four, WebAssembly's code measured
+// no faster (V8 keeps fewer of the curve's constants in registers).
 void KRAKLE_REGISTER_ARGS CurveArray(const double* s, double* f, int32_t n) noexcept { SparseCurveArray(s, f, n); }
 
 constexpr NoiseKernels kKernels = {"baseline", HeldInputs, RenderChunk, RenderHeld, TanArray, AtanArray, CurveArray};

@@ -74,6 +74,33 @@ TEST(DawCore, ControlsTakenFromAHost) {
     for (uint32_t i = 0; i < CONTROL_COUNT; ++i) EXPECT_EQ(core.GetControl(i), kControlRanges[i].fallback) << i;
 }
 
+// A default that came through VST3's normalised form, in float or in double,
+// is the default again; a value one float step of that form or more away is
+// left alone, and so are the seed and the toggles.
+TEST(DawCore, NormalisedDefaultsSnapBack) {
+    using namespace krakle_daw;
+    const struct {
+        uint32_t control;
+        float value, taken;
+    } cases[] = {
+        {CONTROL_LEVEL, -1.430511474609375e-06f, 0.0f},  // DPF's default of Level, through float
+        {CONTROL_LEVEL, 7.105427357601002e-15f, 0.0f},   // 0 dB through double
+        {CONTROL_LEVEL, 4.2e-6f, 0.0f},
+        {CONTROL_LEVEL, -4.4e-6f, -4.4e-6f},
+        {CONTROL_LEVEL, -6.0f, -6.0f},
+        {CONTROL_SPARSE, 0.40000003576278687f, 0.4f},    // DPF's default of Sparse, through float
+        {CONTROL_SPARSE, 0.40000012f, 0.40000012f},
+        {CONTROL_GAIN, 0.50000006f, 0.5f},
+        {CONTROL_RANGE, 0.4999999f, 0.4999999f},
+        {CONTROL_SEED, 1e-9f, 1e-9f},
+        {CONTROL_FOLLOW, 0.9999999f, 0.9999999f},
+        {CONTROL_COUNT, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BitsOf(SnapNormalisedDefault(c.control, c.value)), BitsOf(c.taken)) << c.control << " " << c.value;
+    }
+}
+
 // 10^(dB/20) within a few units in the last place of pow's over the whole
 // control range, 0 dB exactly 1, +-20 dB a tenth and ten times.
 TEST(DawCore, DecibelFactorIsPowWithoutPow) {
@@ -140,6 +167,36 @@ TEST(DawCore, LevelRampsOver20Milliseconds) {
         ASSERT_EQ(BitsOf(up[k - 1]), BitsOf(static_cast<float>(static_cast<double>(raw[1099 + k]) * factor))) << k;
     }
     EXPECT_EQ(BitsOf(up[length - 1]), BitsOf(raw[1099 + length]));
+}
+
+// Limited, the ramp and the level after it scale then limit each sample:
+// from -60 dB up to +12 (samples that reach far beyond +-1), in blocks of 64
+// and of 7 (the vector loops' ends at every offset), and stereo alike.
+TEST(DawCore, LimitsTheRampAndTheLevelAfterIt) {
+    const int length = krakle_daw::LevelRamp::LengthFor(48000.0);
+    const int n = 40000;  // the ramp and, after it, samples beyond +-1 at +12 dB
+    const auto raw = Raw(1.0f, 1.0f, 1.3f, 64 + n, 3);
+    const double start = krakle_daw::DecibelFactor(-60.0), target = krakle_daw::DecibelFactor(12.0);
+    const double step = (target - start) / length;
+    std::vector<float> expected(n);
+    bool beyond = false;
+    for (int k = 1; k <= n; ++k) {
+        const float y = static_cast<float>(static_cast<double>(raw[63 + k]) * (k < length ? start + k * step : target));
+        beyond = beyond || std::fabs(y) > 1.0f;
+        expected[k - 1] = y > 1.0f ? 1.0f : y < -1.0f ? -1.0f : y;
+    }
+    EXPECT_TRUE(beyond);
+    for (int block : {64, 7}) {
+        SCOPED_TRACE(block);
+        auto core = Core(48000.0, -60.0f);
+        core->SetControl(krakle_daw::CONTROL_GAIN, 1.0f);
+        core->SetControl(krakle_daw::CONTROL_RANGE, 1.0f);
+        core->SetControl(krakle_daw::CONTROL_SPARSE, 1.3f);
+        core->SetControl(krakle_daw::CONTROL_OVERS, 0.0f);
+        Blocks(*core, 64, 64);
+        core->SetControl(krakle_daw::CONTROL_LEVEL, 12.0f);
+        EXPECT_EQ(Blocks(*core, n, block), expected);
+    }
 }
 
 // What a host may get wrong: rendering before any activation or block start

@@ -16,8 +16,11 @@
 //   sc_score bench SCORE SECONDS VOICES KIND   VOICES synths of KIND summed on
 //                                        bus 0; KIND is one of floor (DC),
 //                                        ramps (the varying inputs alone), white,
-//                                        krakle, krakle-varying, tan, tan-varying,
-//                                        crackle, dust
+//                                        krakle, krakle-varying, tan (the
+//                                        truncated Cauchy chain, fixed
+//                                        parameters), law-varying (Krakle's
+//                                        whole law in 12 UGens over the
+//                                        ramps), crackle, dust
 // Exit 0 on success, 1 with a message on bad arguments or a failed write.
 #include <cmath>
 #include <cstdint>
@@ -261,7 +264,8 @@ void VaryingInputs(SynthDef& d, Input out[3]) {
 }
 
 int Bench(const char* path, double seconds, int voices, const std::string& kind) {
-    constexpr int16_t kMul = 2, kDiv = 4, kTan = 30, kAtan = 33;
+    // The operators' special indices (sclang's Symbol.specialIndex).
+    constexpr int16_t kSub = 1, kMul = 2, kDiv = 4, kPow = 25, kTan = 30, kAtan = 33;
     SynthDef d{"voice", {}, {}, {}};
     Input signal{};
     if (kind == "floor") {
@@ -284,15 +288,22 @@ int Bench(const char* path, double seconds, int voices, const std::string& kind)
         const Input angle = d.Add("BinaryOpUGen", kAudio, {white, d.Constant(std::atan(1.0f))}, 1, kMul);
         const Input t = d.Add("UnaryOpUGen", kAudio, {angle}, 1, kTan);
         signal = d.Add("BinaryOpUGen", kAudio, {t, d.Constant(0.5f)}, 1, kMul);
-    } else if (kind == "tan-varying") {
+    } else if (kind == "law-varying") {
+        // Krakle's law from Gain, Range and Sparse on every sample, 12 UGens:
+        // f = 1 - 2^(-10 sparse), h = gain / tan(f pi/2),
+        // h * tan(white * atan(range / h)).
         Input in[3];
         VaryingInputs(d, in);
-        const Input ratio = d.Add("BinaryOpUGen", kAudio, {in[1], in[0]}, 1, kDiv);
-        const Input bound = d.Add("UnaryOpUGen", kAudio, {ratio}, 1, kAtan);
-        const Input white = d.Add("WhiteNoise", kAudio, {});
-        const Input angle = d.Add("BinaryOpUGen", kAudio, {white, bound}, 1, kMul);
-        const Input t = d.Add("UnaryOpUGen", kAudio, {angle}, 1, kTan);
-        signal = d.Add("BinaryOpUGen", kAudio, {t, in[0]}, 1, kMul);
+        const auto binary = [&d](Input a, Input b, int16_t op) { return d.Add("BinaryOpUGen", kAudio, {a, b}, 1, op); };
+        const auto unary = [&d](Input a, int16_t op) { return d.Add("UnaryOpUGen", kAudio, {a}, 1, op); };
+        const Input exponent = binary(in[2], d.Constant(-10.0f), kMul);
+        const Input power = binary(d.Constant(2.0f), exponent, kPow);
+        const Input f = binary(d.Constant(1.0f), power, kSub);
+        const Input core = unary(binary(f, d.Constant(1.5707963705062866f), kMul), kTan);
+        const Input h = binary(in[0], core, kDiv);
+        const Input bound = unary(binary(in[1], h, kDiv), kAtan);
+        const Input angle = binary(d.Add("WhiteNoise", kAudio, {}), bound, kMul);
+        signal = binary(h, unary(angle, kTan), kMul);
     } else if (kind == "crackle") {
         signal = d.Add("Crackle", kAudio, {d.Constant(1.9f)});
     } else if (kind == "dust") {

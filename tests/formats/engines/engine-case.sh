@@ -147,9 +147,12 @@ csound_matches_zthost)
     # a-rate inputs from GEN01 tables read raw by an lphasor index, k- and
     # i-rate inputs, a k-rate Gain stepping from 0.5 to 0.3 at k-cycle 411
     # (frame 4100), ksmps 10 and a note starting inside a k-cycle (sample
-    # accurate, --sample-accurate), seed 1 each. Csound reads and writes with
-    # subnormals flushed to zero: the inputs are given flushed, and so is the
-    # expectation; its channels after the first leave -0 as +0.
+    # accurate, --sample-accurate), seed 1 each; then at ksmps 100 (a k-cycle
+    # longer than the opcode's chunk of 64 and not a multiple of it) the fed
+    # inputs with the output written into its own a-rate Gain variable, and
+    # the held ones. Csound reads and writes with subnormals flushed to zero:
+    # the inputs are given flushed, and so is the expectation; its channels
+    # after the first leave -0 as +0.
     "$FLUSH" "$inputs/inputs3.wav" inputs3.wav
     mkdir -p in && "$SIGNALS" split inputs3.wav in
     cat >fed.csd <<CSD
@@ -198,6 +201,23 @@ CSD
     same c1.wav fed-flushed.wav
     same c2.wav held-flushed.wav
     same c3.wav mixed-flushed.wav
+    sed -e 's/^ksmps = 10$/ksmps = 100/' -e 's/^nchnls = 5$/nchnls = 2/' -e '/^instr 1$/,/^endin$/c\
+instr 1\
+  aindex lphasor 1\
+  aself  table aindex, gigain\
+  arange table aindex, girange\
+  asparse table aindex, gisparse\
+  aself  krakle aself, arange, asparse, 1\
+  aheld  krakle 0.5, 0.5, 0.4, 1\
+         outch 1, aself, 2, aheld\
+endin' -e '/^instr 2$/,/^endin$/d' -e '/^i 2 /d' fed.csd >long.csd
+    grep -q '^ksmps = 100$' long.csd && grep -q 'aself  krakle aself' long.csd && ! grep -q '^instr 2' long.csd ||
+        fail "long.csd is not the long k-cycle's orchestra"
+    csound_render long.csd long.wav
+    mkdir -p long && "$SIGNALS" split long.wav long
+    for c in 1 2; do "$SIGNALS" cut "long/$c.wav" "long$c.wav" 0 "$n"; done
+    same long1.wav fed-flushed.wav
+    same long2.wav held-flushed.wav
     "$SIGNALS" cut c4.wav late.wav 1003 $((n - 1003))
     "$SIGNALS" cut held-flushed.wav held-early.wav 0 $((n - 1003))
     same late.wav held-early.wav
