@@ -59,7 +59,7 @@ uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKernels& kernels, S
                                                   const float* gain, const float* range, const float* sparse,
                                                   float* out, int32_t count, uint32_t state) noexcept;
 // A host's shortest blocks: count from 1 to kShortBlock samples, run by
-// run of held inputs, two lanes at a time (no kernel's lanes); returns the
+// run of held inputs, each run one pair of lanes (no kernel's); returns the
 // state after count draws. Up to 2 samples this costs less than the
 // kernels' 16 lanes; from 4 on, with the inputs held or changing, the
 // kernels cost less (docs/performance.md, "The kernel sets from one list,
@@ -121,7 +121,7 @@ KRAKLE_ALWAYS_INLINE uint32_t RenderChunk(const NoiseKernels& kernels, StageMemo
 // A block on a path other than the kernels' chunks (the plain routine, or
 // a block of up to kShortBlock samples whose inputs are not all the memo's
 // setting: RenderShortBlock); returns the state after count draws (count
-// >= 1). Out of line: a short held block takes no frame of its.
+// >= 1). Out of line: the short held blocks do not carry its frame.
 uint32_t KRAKLE_REGISTER_ARGS RenderOffChunks(const NoiseKernels* kernels, StageMemo& memo, const float* gain,
                                               const float* range, const float* sparse, float* out, int32_t count,
                                               uint32_t state) noexcept;
@@ -188,8 +188,9 @@ KRAKLE_ALWAYS_INLINE bool IsShortHeldBlock(const NoiseKernels* kernels, const St
 //     FastPath.EveryInputChangingOnEverySample,
 //     FastPath.TellsInputsApartByTheirBits,
 //     FastPath.OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder,
-//     FastPath.ShortBlocksOfEveryLength and the others there, in blocks of
-//     1 to 4096.
+//     FastPath.ShortBlocksOfEveryLength,
+//     FastPath.HeldBlockOfTwoWithOutOneSampleAfterAnInput and the others
+//     there, in blocks of 1 to 4096.
 // Inline, always: a host's short block reaches its samples from the
 // instance's entry without the frame of a call in between.
 KRAKLE_ALWAYS_INLINE void RenderBlock(const NoiseKernels* kernels, StageMemo& memo, const float* gain,
@@ -200,9 +201,11 @@ KRAKLE_ALWAYS_INLINE void RenderBlock(const NoiseKernels* kernels, StageMemo& me
         state = HeldSamplePair(memo.core(), memo.h(), memo.w(), state, out, count);
         return;
     }
-    // One branch for the three tests: every other block takes it.
-    const bool lags = (static_cast<int>(OutLagsInput(gain, out, count)) | static_cast<int>(OutLagsInput(range, out, count)) |
-                       static_cast<int>(OutLagsInput(sparse, out, count))) != 0;
+    // One branch for the three tests (as ints: a bitwise or of bools is
+    // taken for a slip of ||): every other block takes it.
+    const int lags_gain = OutLagsInput(gain, out, count), lags_range = OutLagsInput(range, out, count),
+              lags_sparse = OutLagsInput(sparse, out, count);
+    const bool lags = (lags_gain | lags_range | lags_sparse) != 0;
     if (!kernels || lags || count <= kShortBlock) {
         state = RenderOffChunks(kernels, memo, gain, range, sparse, out, count, state);
     } else {
