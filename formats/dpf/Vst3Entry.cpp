@@ -574,12 +574,8 @@ v3_result V3_API Process(void* self, v3_process_data* data) {
         HostQueues probe;
         if (!probe.Take(data->input_params, data->nframes)) return run(in.dpf_processor, &piece);
     }
-    // Where DPF's frame moves with the pieces: from a rolling project time,
-    // or from the continuous time where the project time is not given.
-    const uint32_t given = data->ctx ? data->ctx->state : 0u;
-    const bool moving = (given & V3_PROCESS_CTX_PROJECT_TIME_VALID) ? (given & V3_PROCESS_CTX_PLAYING) != 0
-                                                                     : (given & V3_PROCESS_CTX_CONT_TIME_VALID) != 0;
-    const uint64_t first_frame = in.position.frame;
+    // Rolling, each piece is at its own frame, as if DPF ran the call whole
+    // (the position kept for the next call stays the call's own).
     HostQueues queues;
     const bool split = queues.Take(data->input_params, data->nframes);
     PieceChanges changes;
@@ -600,9 +596,8 @@ v3_result V3_API Process(void* self, v3_process_data* data) {
         if (start > 0) {
             piece.input_events = nullptr;
             if (data->ctx) context.continuous_time_in_samples = data->ctx->continuous_time_in_samples + start;
-            if (moving) {
-                in.position.frame = first_frame + static_cast<uint64_t>(start);
-                context.project_time_in_samples = static_cast<int64_t>(in.position.frame);
+            if (in.position.playing) {
+                context.project_time_in_samples = static_cast<int64_t>(in.position.frame + static_cast<uint64_t>(start));
             }
         }
         done = run(in.dpf_processor, &piece);
