@@ -67,6 +67,7 @@
 #include "formats/daw/DawControls.h"
 #include "formats/daw/DawNoise.h"
 #include "formats/dpf/DawBlock.h"
+#include "noise/platform/IsaPlatform.h"
 #include "src/DistrhoDefines.h"
 
 extern "C" const void* krakle_dpf_vst3_factory(void);
@@ -527,16 +528,10 @@ bool ProcessDirect(const Instance& in, const v3_process_data& data) {
     return true;
 }
 
-v3_result V3_API Process(void* self, v3_process_data* data) {
-    if (!data || data->symbolic_sample_size != V3_SAMPLE_32) return Result(V3_INVALID_ARG);
-    Instance& in = Of(self);
+// Any other call, active: DPF's, in pieces where it needs them. Out of
+// line, so that the direct path's call stays small.
+KRAKLE_NOINLINE v3_result ProcessThroughDpf(Instance& in, v3_process_data* data) {
     const auto run = Processor(in).proc.process;
-    if (!in.set_up || !in.active) {
-        SilenceAll(*data, 0);
-        return Result(V3_OK);
-    }
-    in.position.Follow(data->ctx);
-    if (ProcessDirect(in, *data)) return Result(V3_OK);
     // The copy DPF sees: a context with the time position as project time
     // and without the time signature, the first bus with the plug-in's
     // channels.
@@ -604,6 +599,18 @@ v3_result V3_API Process(void* self, v3_process_data* data) {
         if (done != Result(V3_OK)) break;
     }
     return done;
+}
+
+v3_result V3_API Process(void* self, v3_process_data* data) {
+    if (!data || data->symbolic_sample_size != V3_SAMPLE_32) return Result(V3_INVALID_ARG);
+    Instance& in = Of(self);
+    if (!in.set_up || !in.active) {
+        SilenceAll(*data, 0);
+        return Result(V3_OK);
+    }
+    in.position.Follow(data->ctx);
+    if (ProcessDirect(in, *data)) return Result(V3_OK);
+    return ProcessThroughDpf(in, data);
 }
 
 const v3_audio_processor_cpp kProcessorTable = {
