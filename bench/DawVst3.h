@@ -4,8 +4,11 @@
 // for real-time 32-bit processing, its output bus and itself activated,
 // then one process call a block with no parameter changes and a process
 // context with the project time, the tempo and the transport stopped (DPF's
-// C rendering of the VST3 interfaces, no Steinberg SDK). Linux only, as the
-// rest of the benchmark.
+// C rendering of the VST3 interfaces, no Steinberg SDK). The process data
+// and its context are the instance's, made once and only their moving
+// fields set a block, as DAWs keep them per track: zeroed afresh each call
+// they cost the harness about 13 ns a block, which is no part of the
+// plug-in's cost. Linux only, as the rest of the benchmark.
 #ifndef KRAKLE_BENCH_DAWVST3_H
 #define KRAKLE_BENCH_DAWVST3_H
 
@@ -106,25 +109,10 @@ public:
         v3_cpp_obj_unref(m_component);
     }
     void Process(float*, float*, float*, float* out, int32_t count) override {
-        float* channels[1] = {out};
-        v3_audio_bus_buffers output{};
-        output.num_channels = 1;
-        output.channel_buffers_32 = channels;
-        v3_process_context context{};
-        context.state = V3_PROCESS_CTX_PROJECT_TIME_VALID | V3_PROCESS_CTX_CONT_TIME_VALID | V3_PROCESS_CTX_TEMPO_VALID;
-        context.sample_rate = 48000.0;
-        context.project_time_in_samples = 0;
-        context.continuous_time_in_samples = m_time;
-        context.bpm = 120.0;
-        v3_process_data data{};
-        data.process_mode = V3_REALTIME;
-        data.symbolic_sample_size = V3_SAMPLE_32;
-        data.nframes = count;
-        data.num_output_buses = 1;
-        data.outputs = &output;
-        data.output_params = m_no_changes.Handle();
-        data.ctx = &context;
-        v3_cpp_obj(m_processor)->process(m_processor, &data);
+        m_channels[0] = out;
+        m_context.continuous_time_in_samples = m_time;
+        m_data.nframes = count;
+        v3_cpp_obj(m_processor)->process(m_processor, &m_data);
         m_time += count;
     }
 
@@ -148,6 +136,17 @@ private:
             return false;
         }
         v3_cpp_obj(m_processor)->set_processing(m_processor, true);
+        m_output.num_channels = 1;
+        m_output.channel_buffers_32 = m_channels;
+        m_context.state = V3_PROCESS_CTX_PROJECT_TIME_VALID | V3_PROCESS_CTX_CONT_TIME_VALID | V3_PROCESS_CTX_TEMPO_VALID;
+        m_context.sample_rate = 48000.0;
+        m_context.bpm = 120.0;
+        m_data.process_mode = V3_REALTIME;
+        m_data.symbolic_sample_size = V3_SAMPLE_32;
+        m_data.num_output_buses = 1;
+        m_data.outputs = &m_output;
+        m_data.output_params = m_no_changes.Handle();
+        m_data.ctx = &m_context;
         return true;
     }
 
@@ -156,6 +155,10 @@ private:
     int32_t m_block;
     int64_t m_time = 0;
     NoChanges m_no_changes;
+    float* m_channels[1] = {};
+    v3_audio_bus_buffers m_output{};
+    v3_process_context m_context{};
+    v3_process_data m_data{};
 };
 
 }  // namespace bench

@@ -1,7 +1,8 @@
 // One host block of a Krakle DPF plug-in, in one place for both ways a
 // block comes: through DPF's wrapper (KraklePlugin::run) and straight from
-// the CLAP entry, which takes a call with no events past DPF's per-call work
-// (ClapEntry.cpp). Either way the DAW core sees the same calls.
+// the CLAP entry or the VST3 front, which take a call with nothing for DPF
+// to do past DPF's per-call work (ClapEntry.cpp, Vst3Entry.cpp). Either way
+// the DAW core sees the same calls.
 #ifndef KRAKLE_DPF_DAWBLOCK_H
 #define KRAKLE_DPF_DAWBLOCK_H
 
@@ -22,8 +23,9 @@ inline void RunDawBlock(krakle_daw::DawNoise& noise, bool playing, uint64_t fram
 }
 
 // The DAW core of the plug-in that DPF's factory made last in this process,
-// null before the first; the CLAP entry takes it right after it has DPF make
-// a plug-in (CLAP makes plug-ins on the main thread only). Set by createPlugin.
+// null before the first; the CLAP entry and the VST3 front take it right
+// after they have DPF make a plug-in (CLAP's create_plugin, VST3's
+// initialize: both on the main thread only). Set by createPlugin.
 krakle_daw::DawNoise* LastMadeNoise() noexcept;
 void ForgetLastMadeNoise() noexcept;
 

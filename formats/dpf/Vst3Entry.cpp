@@ -27,7 +27,15 @@
 // - the time signature: dropped before DPF sees the context (DPF works out
 //   bars from it with an integer division by numerator x 4 / denominator,
 //   which is 0 for 0/x, 1/8 or 3/16: a crash). Krakle reads the frame and
-//   the playing flag only;
+//   the playing flag only. The front keeps the time position DPF would
+//   keep (Position) and hands DPF every call's context with that frame as
+//   its project time, so that DPF and the direct path below see one timeline;
+// - a call with nothing for DPF to do (no parameter changes, the output bus
+//   DPF writes, the plug-in's channels, a block DPF is set up for) goes
+//   straight to the DAW core (ProcessDirect), past DPF's per-call work: for
+//   Krakle, which has no output or trigger parameters and a latency that
+//   never changes, DPF's process reports nothing back on such a call, and
+//   the block is the one DPF's run would give (DawBlock.h);
 // - a state taken: DPF keeps its values as it read them for its edit
 //   controller to report (a NaN there: Gain 0, while the plug-in took the
 //   default 0.5), so the state DPF then writes, of the values the plug-in
@@ -57,6 +65,9 @@
 #include "DistrhoPluginInfo.h"
 #include "extra/ScopedSafeLocale.hpp"
 #include "formats/daw/DawControls.h"
+#include "formats/daw/DawNoise.h"
+#include "formats/dpf/DawBlock.h"
+#include "noise/platform/IsaPlatform.h"
 #include "src/DistrhoDefines.h"
 
 extern "C" const void* krakle_dpf_vst3_factory(void);
@@ -91,6 +102,25 @@ void Release(void* object) {
 
 struct Instance;
 
+// The time position DPF keeps from call to call, as it takes it from a
+// context: the playing flag from its state, the frame from its project time
+// or else its continuous time (kept as it was when neither is valid, and
+// when a call has no context). A fresh plug-in starts stopped at frame 0.
+struct Position {
+    bool playing = false;
+    uint64_t frame = 0;
+
+    void Follow(const v3_process_context* context) {
+        if (!context) return;
+        playing = (context->state & V3_PROCESS_CTX_PLAYING) != 0;
+        if (context->state & V3_PROCESS_CTX_PROJECT_TIME_VALID) {
+            frame = static_cast<uint64_t>(context->project_time_in_samples);
+        } else if (context->state & V3_PROCESS_CTX_CONT_TIME_VALID) {
+            frame = static_cast<uint64_t>(context->continuous_time_in_samples);
+        }
+    }
+};
+
 // One interface of an instance as the host holds it: the table first.
 struct Face {
     const void* table;
@@ -109,6 +139,11 @@ struct Instance {
     std::atomic<bool> set_up{false};
     std::atomic<bool> active{false};
     std::atomic<int32_t> longest{0};  // the maximum block DPF is set up for
+    // DPF's output ports take the host's buffers (activated, or set up by an
+    // arrangement); false where unsure, which leaves every call to DPF.
+    std::atomic<bool> output_on{false};
+    krakle_daw::DawNoise* noise = nullptr;  // the DAW core of DPF's plug-in
+    Position position;                      // audio thread (reset with the plug-in)
 };
 
 Instance& Of(void* self) { return *static_cast<Face*>(self)->instance; }
@@ -158,13 +193,20 @@ uint32_t V3_API Unref(void* self) {
 void Forget(Instance& in) {
     in.set_up = false;
     in.active = false;
+    in.output_on = false;
+    in.noise = nullptr;
+    in.position = Position{};
 }
 
 // A fresh plug-in (DPF makes it in initialize, deletes it in terminate).
 v3_result V3_API Initialize(void* self, v3_funknown** context) {
     Instance& in = Of(self);
+    krakle_dpf::ForgetLastMadeNoise();
     const v3_result done = Component(in).base.initialize(in.dpf, context);
-    if (done == Result(V3_OK)) Forget(in);
+    if (done == Result(V3_OK)) {
+        Forget(in);
+        in.noise = krakle_dpf::LastMadeNoise();
+    }
     return done;
 }
 v3_result V3_API Terminate(void* self) {
@@ -186,8 +228,12 @@ v3_result V3_API BusInfo(void* self, int32_t media, int32_t direction, int32_t i
 v3_result V3_API RoutingInfo(void* self, v3_routing_info* input, v3_routing_info* output) {
     return Component(Of(self)).comp.get_routing_info(Of(self).dpf, input, output);
 }
+// The plug-in's output ports are all on bus 0.
 v3_result V3_API ActivateBus(void* self, int32_t media, int32_t direction, int32_t index, v3_bool state) {
-    return Component(Of(self)).comp.activate_bus(Of(self).dpf, media, direction, index, state);
+    Instance& in = Of(self);
+    const v3_result done = Component(in).comp.activate_bus(in.dpf, media, direction, index, state);
+    if (done == Result(V3_OK) && media == V3_AUDIO && direction == V3_OUTPUT && index == 0) in.output_on = state != 0;
+    return done;
 }
 v3_result V3_API SetActive(void* self, v3_bool state) {
     Instance& in = Of(self);
@@ -281,7 +327,13 @@ const v3_component_cpp kComponentTable = {
 v3_result V3_API SetArrangements(void* self, v3_speaker_arrangement* inputs, int32_t input_count,
                                  v3_speaker_arrangement* outputs, int32_t output_count) {
     Instance& in = Of(self);
-    return Processor(in).proc.set_bus_arrangements(in.dpf_processor, inputs, input_count, outputs, output_count);
+    // DPF takes its output bus when given the arrangement it offers for it.
+    v3_speaker_arrangement offered = 0;
+    const bool known = Processor(in).proc.get_bus_arrangement(in.dpf_processor, V3_OUTPUT, 0, &offered) == Result(V3_OK);
+    const v3_result done =
+        Processor(in).proc.set_bus_arrangements(in.dpf_processor, inputs, input_count, outputs, output_count);
+    in.output_on = known && done == Result(V3_OK) && output_count >= 1 && outputs && outputs[0] == offered;
+    return done;
 }
 v3_result V3_API GetArrangement(void* self, int32_t direction, int32_t index, v3_speaker_arrangement* arrangement) {
     Instance& in = Of(self);
@@ -456,23 +508,41 @@ struct HostQueues {
     }
 };
 
-v3_result V3_API Process(void* self, v3_process_data* data) {
-    if (!data || data->symbolic_sample_size != V3_SAMPLE_32) return Result(V3_INVALID_ARG);
-    Instance& in = Of(self);
+bool NoChanges(v3_param_changes** changes) {
+    return !changes || TableOf<v3_param_changes_cpp>(changes).changes.get_param_count(changes) <= 0;
+}
+
+// A call with no parameter changes, active, a whole block into the one
+// output bus with the plug-in's channels (taken by DPF's ports): the block
+// DPF's process would run, without DPF. False: DPF's turn. The position has
+// followed the call's context already.
+bool ProcessDirect(const Instance& in, const v3_process_data& data) {
+    if (!in.noise || !in.output_on || data.nframes <= 0 || data.nframes > in.longest || data.num_output_buses != 1 ||
+        !data.outputs || !NoChanges(data.input_params))
+        return false;
+    const v3_audio_bus_buffers& bus = data.outputs[0];
+    if (bus.num_channels != kChannels || !bus.channel_buffers_32) return false;
+    krakle_dpf::RunDawBlock(*in.noise, in.position.playing, in.position.frame, bus.channel_buffers_32[0],
+                            kChannels == 2 ? bus.channel_buffers_32[kChannels - 1] : nullptr,
+                            static_cast<uint32_t>(data.nframes));
+    return true;
+}
+
+// Any other call, active: DPF's, in pieces where it needs them. Out of
+// line, so that the direct path's call stays small.
+KRAKLE_NOINLINE v3_result ProcessThroughDpf(Instance& in, v3_process_data* data) {
     const auto run = Processor(in).proc.process;
-    if (!in.set_up || !in.active) {
-        SilenceAll(*data, 0);
-        return Result(V3_OK);
-    }
-    // The copy DPF sees: the context without the time signature, the first
-    // bus with the plug-in's channels.
+    // The copy DPF sees: a context with the time position as project time
+    // and without the time signature, the first bus with the plug-in's
+    // channels.
     v3_process_data piece = *data;
     v3_process_context context{};
-    if (data->ctx) {
-        context = *data->ctx;
-        context.state &= ~static_cast<uint32_t>(V3_PROCESS_CTX_TIME_SIG_VALID);
-        piece.ctx = &context;
-    }
+    if (data->ctx) context = *data->ctx;
+    context.state = (context.state & ~static_cast<uint32_t>(V3_PROCESS_CTX_TIME_SIG_VALID | V3_PROCESS_CTX_PLAYING)) |
+                    V3_PROCESS_CTX_PROJECT_TIME_VALID |
+                    (in.position.playing ? static_cast<uint32_t>(V3_PROCESS_CTX_PLAYING) : 0u);
+    context.project_time_in_samples = static_cast<int64_t>(in.position.frame);
+    piece.ctx = &context;
     if (data->nframes <= 0) return run(in.dpf_processor, &piece);  // the parameters alone
     v3_audio_bus_buffers bus{};
     float* channels[kChannels] = {};
@@ -499,6 +569,8 @@ v3_result V3_API Process(void* self, v3_process_data* data) {
         HostQueues probe;
         if (!probe.Take(data->input_params, data->nframes)) return run(in.dpf_processor, &piece);
     }
+    // Rolling, each piece is at its own frame, as if DPF ran the call whole
+    // (the position kept for the next call stays the call's own).
     HostQueues queues;
     const bool split = queues.Take(data->input_params, data->nframes);
     PieceChanges changes;
@@ -518,15 +590,27 @@ v3_result V3_API Process(void* self, v3_process_data* data) {
         }
         if (start > 0) {
             piece.input_events = nullptr;
-            if (data->ctx) {
-                if (context.state & V3_PROCESS_CTX_PLAYING) context.project_time_in_samples = data->ctx->project_time_in_samples + start;
-                context.continuous_time_in_samples = data->ctx->continuous_time_in_samples + start;
+            if (data->ctx) context.continuous_time_in_samples = data->ctx->continuous_time_in_samples + start;
+            if (in.position.playing) {
+                context.project_time_in_samples = static_cast<int64_t>(in.position.frame + static_cast<uint64_t>(start));
             }
         }
         done = run(in.dpf_processor, &piece);
         if (done != Result(V3_OK)) break;
     }
     return done;
+}
+
+v3_result V3_API Process(void* self, v3_process_data* data) {
+    if (!data || data->symbolic_sample_size != V3_SAMPLE_32) return Result(V3_INVALID_ARG);
+    Instance& in = Of(self);
+    if (!in.set_up || !in.active) {
+        SilenceAll(*data, 0);
+        return Result(V3_OK);
+    }
+    in.position.Follow(data->ctx);
+    if (ProcessDirect(in, *data)) return Result(V3_OK);
+    return ProcessThroughDpf(in, data);
 }
 
 const v3_audio_processor_cpp kProcessorTable = {

@@ -41,6 +41,7 @@ struct Plan {
     std::vector<Change> changes;
     std::vector<TransportChange> transport;
     uint32_t max_block = 0;  // told at activation; 0: the block
+    int64_t bare_from = 0, bare_to = 0;  // blocks starting in [from, to) get no transport
     bool steady_timeline = false, print_params = false, float_normalised = false;
     int64_t reload = -1;
     std::string load_state, try_state, save_state, controls_file, preset, locale;
@@ -276,6 +277,7 @@ int Render(HostedFormat& format, const Plan& plan) {
         }
         for (int c = 0; c < channels; ++c) pointers[static_cast<size_t>(c)] = out[static_cast<size_t>(c)].data() + frame;
         state.steady_frame = plan.steady_timeline ? state.frame : steady;
+        state.present = frame < plan.bare_from || frame >= plan.bare_to;
         if (!instance->Process(pointers.data(), count, block_events, state)) {
             std::fprintf(stderr, "the plug-in failed to process at frame %lld\n", static_cast<long long>(frame));
             return kFailed;
@@ -489,7 +491,7 @@ int Usage() {
                  "usage: HOST scan FILE\n"
                  "       HOST render FILE OUT.wav [--plugin N] [--rate R] [--frames N] [--block B] [--set P=V]...\n"
                  "            [--event F:P=V]... [--ramp F0:F1:P=V0:V1]... [--play F:POS]... [--stop F]...\n"
-                 "            [--steady-timeline] [--max-block M] [--reload F] [--load-state FILE] [--try-state FILE]\n"
+                 "            [--bare F0:F1] [--steady-timeline] [--max-block M] [--reload F] [--load-state FILE] [--try-state FILE]\n"
                  "            [--save-state FILE] [--controls FILE.wav:P,P,...] [--print-params] [--float-normalised]\n"
                  "            [--preset KEY]\n"
                  "       (each command also takes --locale NAME)\n"
@@ -564,6 +566,11 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
             int64_t pos = 0;
             if (parts.size() != 2 || !ToInteger(parts[0], integer) || !ToInteger(parts[1], pos) || pos < 0) return Usage();
             plan.transport.push_back({integer, pos});
+        } else if (option == "--bare") {
+            const std::vector<std::string> parts = Split(value, ':');
+            if (parts.size() != 2 || !ToInteger(parts[0], plan.bare_from) || !ToInteger(parts[1], plan.bare_to)) {
+                return Usage();
+            }
         } else if (option == "--stop" && ToInteger(value, integer)) {
             plan.transport.push_back({integer, -1});
         } else if (option == "--reload" && ToInteger(value, integer) && integer >= 0) {

@@ -11,7 +11,7 @@
 //       discovery): "preset KEY PLUGIN-ID,... NAME".
 //   HOST render FILE OUT.wav [--plugin N] [--rate R] [--frames N] [--block B]
 //        [--set P=V]... [--event F:P=V]... [--ramp F0:F1:P=V0:V1]...
-//        [--play F:POS]... [--stop F]... [--steady-timeline] [--max-block M]
+//        [--play F:POS]... [--stop F]... [--bare F0:F1] [--steady-timeline] [--max-block M]
 //        [--reload F] [--load-state FILE] [--try-state FILE]
 //        [--save-state FILE] [--controls FILE.wav:P,P,...] [--print-params]
 //        [--float-normalised] [--preset KEY]
@@ -25,7 +25,10 @@
 //       linearly towards V1. --play F:POS: from rendered frame F on the
 //       transport rolls from timeline frame POS; --stop F: it stands still
 //       from F on (where it was). Transport changes and --reload start a
-//       block. Without --play the transport stands at 0. --steady-timeline:
+//       block. Without --play the transport stands at 0. --bare F0:F1: the
+//       blocks starting in [F0, F1) come without a transport (the VST3
+//       host passes no process context, the CLAP host no transport event),
+//       the host's own transport moving on. --steady-timeline:
 //       the transport carries no song position, and the steady frame (CLAP
 //       steady_time, VST3 continuous time) is the timeline frame.
 //       --max-block: the longest block told at activation (default B; a

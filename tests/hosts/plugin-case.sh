@@ -67,8 +67,12 @@ blocks)
     done
     ;;
 stereo)
-    # Krakle Stereo: the left channel is the mono sequence; the right is another.
+    # Krakle Stereo: the left channel is the mono sequence; the right is
+    # another, the same whether the blocks carry parameter changes (a
+    # constant Gain on every frame) or not.
     host_render "$STEREO" out.wav --frames 8192 --set "$SPARSE=0.9"
+    host_render "$STEREO" changed.wav --frames 8192 --set "$SPARSE=0.9" --ramp "0:8192:$GAIN=0.5:0.5"
+    same out.wav changed.wav
     zthost_render ref.wav 8192 48000 0.5 0.5 0.9
     rm -rf split && mkdir split && "$SIGNALS" split out.wav split
     same split/1.wav ref.wav
@@ -112,6 +116,15 @@ transport)
     stretch 4096 12000 4096
     stretch 8192 16096 2048
     stretch 10240 3000 2048
+    ;;
+bare_transport)
+    # Blocks without a transport while rolling keep the last position the
+    # host gave: the same samples whether those blocks carry parameter
+    # changes (a constant Gain on every frame) or not.
+    common=(--frames 8192 --block 256 --set "$FOLLOW=1" --set "$SPARSE=0.9" --play 0:0 --bare 2048:4096)
+    host_render "$MONO" quiet.wav "${common[@]}"
+    host_render "$MONO" changed.wav "${common[@]}" --ramp "2048:4096:$GAIN=0.5:0.5"
+    same quiet.wav changed.wav
     ;;
 seed_change)
     # Seed 2, then seed 1 at a block start while stopped: from there on,
