@@ -34,8 +34,6 @@ public:
                                      int32_t count, uint32_t& state) noexcept {
         // Every path a block can take is chosen there (pipeline/NoisePipeline.h).
         RenderBlock(PipelineKernels(), m_memo, gain, range, sparse, out, count, state);
-        // Stage values computed before any table was built would go stale once it is.
-        if (TanTableLast == 0) Forget();
     }
 
     // Render for inputs held over the block: out[0..count) and state as

@@ -90,78 +90,23 @@ void MemoToSetting(StageMemo& memo, float gain, float range, float sparse) noexc
             memo.SetRange(range_bits, AngleScale(AtanTable[index], f), index);
         }
     }
+    // Stage values computed before any table was built would go stale once
+    // it is: the memo keeps none of them (the values stay readable).
+    if (TanTableLast == 0) memo.Invalidate();
 }
+
+}  // namespace
 
 // A held chunk of a setting other than the memo's current one: the memo
 // brought to it, then the kernel. Out of line, so that a chunk of the
 // memo's setting (a constant input) goes to its kernel without this one's
 // frame and registers.
-KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKernels& kernels, StageMemo& memo,
-                                                                   float gain, float range, float sparse, float* out,
-                                                                   int32_t count, uint32_t state) noexcept {
+uint32_t KRAKLE_REGISTER_ARGS RenderNewHeldSetting(const NoiseKernels& kernels, StageMemo& memo,
+                                                   float gain, float range, float sparse, float* out, int32_t count,
+                                                   uint32_t state) noexcept {
     MemoToSetting(memo, gain, range, sparse);
     const double core = memo.core(), h = memo.h(), w = memo.w();
     return kernels.render_held(core, h, w, state, out, count);
-}
-
-// The second tangent of two lanes by the kernels' lane form over Double2
-// (the region and the sign chosen by lane masks, never by a jump on the
-// random draws).
-Double2 TanOfLanes(Double2 x) noexcept {
-    alignas(16) int32_t index[2];
-    StoreInts(index, TanIndexLanes(x));
-    return TanOfIndexLanes(index, x);
-}
-
-// count samples of one held setting, two lanes at a time: a short block's
-// run. Returns the state count draws on.
-uint32_t ShortRunSamples(double core, double h, double w, uint32_t state, float* out, int32_t count) noexcept {
-    const uint32_t multiplier = kDrawJumps.multiplier[1], increment = kDrawJumps.increment[1];
-    const Double2 held_w = Splat2(w), held_h = Splat2(h);
-    // SampleOf's mask: +0 where the core tangent is 0.
-    const uint32_t keep = core == 0.0 ? 0u : ~0u;
-    const auto sample_of = [keep](double product) { return FloatOf(BitsOf(static_cast<float>(product)) & keep); };
-    int32_t j = 0;
-    for (; j + 2 <= count; j += 2) {
-        const uint32_t first = state * multiplier + increment;
-        state = first * multiplier + increment;
-        const Double2 x = Make2(DrawAngle(DrawOfState(first)), DrawAngle(DrawOfState(state))) * held_w;
-        const Double2 sample = held_h * TanOfLanes(x);
-        out[j] = sample_of(Lane0(sample));
-        out[j + 1] = sample_of(Lane1(sample));
-    }
-    if (j < count) {
-        state = state * multiplier + increment;
-        const Double2 x = Splat2(DrawAngle(DrawOfState(state))) * held_w;
-        out[j] = sample_of(Lane0(held_h * TanOfLanes(x)));
-    }
-    return state;
-}
-
-}  // namespace
-
-// A chunk of count samples over which every input keeps its bits: one
-// setting, each of its stages found in the memo (or computed once there),
-// then only the draws' stages per sample. Returns the state after count
-// draws.
-//   Domain: count 1 to kChunkLanes; any bits of the three values; the memo
-//     as any block before left it.
-//   Result: RenderPlain's samples; the memo holds the setting with the
-//     plain steps' values. w is reused from the memo only where it came from
-//     the same arctangent index under the same Sparse bits: w is
-//     AngleScale(AtanTable[index], f), a function of those two alone.
-//   Proof: FastPath.NewSettingsInTheArctangentCellOfTheLastOne,
-//     FastPath.SettingsSteppingUnderAHeldSparse and
-//     FastPath.SettingsSteppingBetweenEachOther against the model;
-//     StageMemo.KeepsTheArctangentIndexOfWOnlyUnderItsSparse.
-// The kernel is the chunk's last call, here or in RenderNewHeldSetting:
-// nothing to keep across it (a jump, where the platform's register
-// arguments leave a register for its address).
-uint32_t KRAKLE_REGISTER_ARGS RenderHeldChunk(const NoiseKernels& kernels, StageMemo& memo, float gain, float range,
-                                              float sparse, float* out, int32_t count, uint32_t state) noexcept {
-    if (memo.HoldsAll(BitsOf(sparse), BitsOf(gain), BitsOf(range)))
-        return kernels.render_held(memo.core(), memo.h(), memo.w(), state, out, count);
-    return RenderNewHeldSetting(kernels, memo, gain, range, sparse, out, count, state);
 }
 
 // A chunk of count samples in which some input changes: the held stages'
@@ -218,6 +163,7 @@ KRAKLE_NOINLINE uint32_t KRAKLE_REGISTER_ARGS RenderChangingChunk(const NoiseKer
         memo.SetGain(last_gain, job.last_h);
     }
     memo.SetRange(last_range, job.last_w, StageMemo::kNoIndex);
+    if (TanTableLast == 0) memo.Invalidate();  // as in MemoToSetting
     return job.state_after;
 }
 
@@ -239,10 +185,22 @@ uint32_t KRAKLE_REGISTER_ARGS RenderShortBlock(StageMemo& memo, const float* gai
                                  (BitsOf(sparse[i + n]) ^ sparse_bits)) == 0)
             ++n;
         if (!memo.HoldsAll(sparse_bits, gain_bits, range_bits)) MemoToSetting(memo, g, r, s);
-        state = ShortRunSamples(memo.core(), memo.h(), memo.w(), state, out + i, n);
+        state = HeldSamplePair(memo.core(), memo.h(), memo.w(), state, out + i, n);
         i += n;
     } while (i < count);
     return state;
+}
+
+uint32_t KRAKLE_REGISTER_ARGS RenderOffChunks(const NoiseKernels* kernels, StageMemo& memo, const float* gain,
+                                              const float* range, const float* sparse, float* out, int32_t count,
+                                              uint32_t state) noexcept {
+    const bool lags =
+        OutLagsInput(gain, out, count) || OutLagsInput(range, out, count) || OutLagsInput(sparse, out, count);
+    if (!kernels || lags) {
+        RenderPlain(gain, range, sparse, out, count, state);
+        return state;
+    }
+    return RenderShortBlock(memo, gain, range, sparse, out, count, state);
 }
 
 uint32_t KRAKLE_REGISTER_ARGS RenderChunks(const NoiseKernels& kernels, StageMemo& memo, const float* gain,

@@ -53,20 +53,9 @@ void WriteThreadSlot(uint32_t value) noexcept { SetSlotValue(Slot(), value); }
 
 #else
 
-#include "noise/platform/IsaPlatform.h"
-
 namespace platform {
-namespace {
 
-// Initial-exec TLS lives in the thread's static TLS block, so the first touch
-// on a new thread allocates nothing, unlike the lazily allocated dynamic TLS
-// of a dlopen()ed library.
-KRAKLE_TLS_INITIAL_EXEC thread_local uint32_t t_slot = 0;
-
-}  // namespace
-
-uint32_t ReadThreadSlot() noexcept { return t_slot; }
-void WriteThreadSlot(uint32_t value) noexcept { t_slot = value; }
+KRAKLE_TLS_INITIAL_EXEC __thread uint32_t t_thread_slot = 0;
 
 }  // namespace platform
 

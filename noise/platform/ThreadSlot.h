@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "noise/platform/IsaPlatform.h"
+
 #if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
 #define KRAKLE_THREAD_SLOT_IN_TEB 1
 #if defined(_MSC_VER)
@@ -62,10 +64,23 @@ inline void WriteThreadSlot(uint32_t value) noexcept {
 #endif
 }
 
-#else
+#elif defined(_WIN32)
 
 uint32_t ReadThreadSlot() noexcept;
 void WriteThreadSlot(uint32_t value) noexcept;
+
+#else
+
+// Initial-exec TLS lives in the thread's static TLS block, so the first
+// touch on a new thread allocates nothing, unlike the lazily allocated
+// dynamic TLS of a dlopen()ed library. Read and written inline: a block's
+// one load and one store, as on 32-bit Windows. __thread (GCC and Clang,
+// every compiler outside Windows), not thread_local: a thread_local
+// defined in another unit is reached through a test for its initialiser
+// on every use.
+extern KRAKLE_TLS_INITIAL_EXEC __thread uint32_t t_thread_slot;
+inline uint32_t ReadThreadSlot() noexcept { return t_thread_slot; }
+inline void WriteThreadSlot(uint32_t value) noexcept { t_thread_slot = value; }
 
 #endif
 

@@ -468,6 +468,45 @@ TEST(FastPath, OutOverlappingAnInputAtAShiftGivesTheSampleBySampleOrder) {
         }
 }
 
+TEST(FastPath, HeldBlockOfTwoWithOutOneSampleAfterAnInput) {
+    // The memo holds the setting (a first block of it), then a block of 2
+    // whose out starts one sample after an input: the first sample's output
+    // is the second's input, so the held short path must not take it.
+    const float setting[3] = {10.0f, 0.98f, 1.0f};
+    for (int input = 0; input < 3; ++input) {
+        for (const auto& [path, name] : Paths()) {
+            ForcedPath forced(path);
+            std::array<float, 3> shared = {setting[input], setting[input], 0.0f};
+            std::array<float, 3> expected_shared = shared;
+            std::array<std::array<float, 2>, 3> held;
+            for (int i = 0; i < 3; ++i) held[static_cast<size_t>(i)] = {setting[i], setting[i]};
+            float first = 0.0f;
+            reference::Draws draws;
+            reference::Sample(setting[0], setting[1], setting[2], draws.Next());
+            for (size_t i = 0; i < 2; ++i) {
+                float in[3] = {setting[0], setting[1], setting[2]};
+                in[input] = expected_shared[i];
+                expected_shared[i + 1] = reference::Sample(in[0], in[1], in[2], draws.Next());
+            }
+            OnFreshThread([&] {
+                auto library = PluginLibrary::Linked(&getModuleProperties, &makeModule);
+                auto hosted = HostedModule::Create(*library);
+                ASSERT_TRUE(hosted);
+                hosted->DescribePins();
+                hosted->Open();
+                for (int32_t pin = 0; pin < 3; ++pin) hosted->BindBuffer(pin, held[static_cast<size_t>(pin)].data());
+                hosted->BindBuffer(3, &first);
+                hosted->Process(0, 1);
+                hosted->BindBuffer(input, shared.data());
+                hosted->BindBuffer(3, shared.data() + 1);
+                hosted->Process(0, 2);
+            });
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(BitsOf(shared[i]), BitsOf(expected_shared[i])) << name << ", input " << input << ", sample " << i;
+        }
+    }
+}
+
 TEST(FastPath, EveryPathWorksWithTheStackAlignedTo4) {
     // A 32-bit Windows host may call the process entry with the stack at 4, 8
     // or 12 mod 16; AVX2 code spilling to aligned slots would fault there.
