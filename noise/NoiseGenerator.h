@@ -49,12 +49,15 @@ public:
                 state = RenderHeldChunk(*kernels, m_memo, gain, range, sparse, out + done, chunk, state);
             } else {  // the plain routine takes arrays
                 float held[3][kChunkLanes];
-                for (int32_t i = 0; i < chunk; ++i) held[0][i] = gain, held[1][i] = range, held[2][i] = sparse;
+                for (int32_t i = 0; i < chunk; ++i) {
+                    held[0][i] = gain;
+                    held[1][i] = range;
+                    held[2][i] = sparse;
+                }
                 RenderPlain(held[0], held[1], held[2], out + done, chunk, state);
             }
             done += chunk;
         }
-        if (TanTableLast == 0) Forget();
     }
 
 private:
