@@ -36,6 +36,30 @@ public:
         RenderBlock(PipelineKernels(), m_memo, gain, range, sparse, out, count, state);
     }
 
+    // Render for inputs held over the block: out[0..count) and state as
+    // Render gives them for arrays holding gain, range and sparse, without
+    // the arrays or their test for one value. For hosts that know their
+    // inputs are held (a control read once a block).
+    KRAKLE_ALWAYS_INLINE void RenderHeld(float gain, float range, float sparse, float* out, int32_t count,
+                                         uint32_t& state) noexcept {
+        const NoiseKernels* kernels = PipelineKernels();
+        for (int32_t done = 0; done < count;) {
+            const int32_t chunk = count - done < kChunkLanes ? count - done : kChunkLanes;
+            if (kernels) {
+                state = RenderHeldChunk(*kernels, m_memo, gain, range, sparse, out + done, chunk, state);
+            } else {  // the plain routine takes arrays
+                float held[3][kChunkLanes];
+                for (int32_t i = 0; i < chunk; ++i) {
+                    held[0][i] = gain;
+                    held[1][i] = range;
+                    held[2][i] = sparse;
+                }
+                RenderPlain(held[0], held[1], held[2], out + done, chunk, state);
+            }
+            done += chunk;
+        }
+    }
+
 private:
     // Every cached stage value and sample: as when the tables change.
     void Forget() noexcept;

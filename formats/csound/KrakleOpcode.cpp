@@ -9,12 +9,13 @@
 // not a whole number in that range is clamped (NaN and values below 1 count
 // as 0) with a warning; a reinit takes a new seed.
 //
-// Csound's samples are doubles and the noise routine's floats. An a-rate input
-// is narrowed a chunk at a time; a k- or i-rate one is copied into the
-// opcode's own array only when its value changes. The noise routine writes a
-// chunk's floats into the upper half of that chunk's own stretch of the
-// output, which is then widened in place (WidenInPlace.h): no buffer between
-// them.
+// Csound's samples are doubles and the noise routine's floats. With no a-rate
+// input the k-cycle goes whole through the routine's entry for held inputs,
+// which takes the three values themselves. Otherwise an a-rate input is
+// narrowed a chunk at a time and a k- or i-rate one copied into the opcode's
+// own array only when its value changes. The noise routine writes its floats
+// into the upper half of their own stretch of the output, which is then
+// widened in place (WidenInPlace.h): no buffer between them.
 #include <csdl.h>
 
 #include <cstdint>
@@ -46,6 +47,7 @@ struct Krakle {
     noise::NoiseGenerator* generator;  // in generator_space
     uint32_t state;
     bool audio_rate[3];
+    bool any_audio_rate;
     alignas(noise::NoiseGenerator) unsigned char generator_space[sizeof(noise::NoiseGenerator)];
     float held[3][kChunk];  // a k- or i-rate input's value, kChunk times
     uint32_t held_bits[3];
@@ -69,6 +71,7 @@ int Init(CSOUND* csound, Krakle* p) {
         p->audio_rate[i] = IsAudioRate(csound, p->inputs[i]);
         p->held_filled[i] = false;
     }
+    p->any_audio_rate = p->audio_rate[0] || p->audio_rate[1] || p->audio_rate[2];
     const double value = *p->seed;
     const uint32_t seed = noise::SeedFromControl(static_cast<float>(value));
     if (static_cast<double>(seed) != value)  // NaN, negative, fractional or beyond the last seed
@@ -106,6 +109,14 @@ int Perform(CSOUND*, Krakle* p) {
     // Should the host flush subnormals: kept through the widening too, which
     // would otherwise read a subnormal float as 0.
     const krakle_formats::SubnormalsKept subnormals;
+    if (!p->any_audio_rate) {
+        const int count = end > offset ? static_cast<int>(end - offset) : 0;
+        float* floats = krakle_csound::FloatsToWiden(out + offset, count);
+        p->generator->RenderHeld(static_cast<float>(*p->inputs[0]), static_cast<float>(*p->inputs[1]),
+                                 static_cast<float>(*p->inputs[2]), floats, count, p->state);
+        krakle_csound::WidenInPlace(out + offset, count);
+        return OK;
+    }
     // The stack's own alignment: a frame realigned on every call cost more than
     // the a-rate inputs' aligned loads gained.
     float narrowed[3][kChunk];

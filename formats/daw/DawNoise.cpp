@@ -4,9 +4,6 @@
 
 #include "formats/InstanceSeed.h"
 #include "formats/daw/DecibelFactor.h"
-#include "noise/LookupTables.h"
-#include "noise/RenderPath.h"
-#include "noise/pipeline/NoisePipeline.h"
 
 namespace krakle_daw {
 
@@ -14,8 +11,7 @@ DawNoise::DawNoise(Layout layout) noexcept : m_layout(layout) {
     for (uint32_t i = 0; i < CONTROL_COUNT; ++i) m_controls[i] = kControlRanges[i].fallback;
     m_level_bits = noise::BitsOf(m_controls[CONTROL_LEVEL]);
     m_level_factor = DecibelFactor(m_controls[CONTROL_LEVEL]);
-    EnsureLookupTables();
-    m_memo.Invalidate();
+    m_generator.Start();
     SetSampleRate(48000.0);
     Activate();
 }
@@ -103,25 +99,11 @@ void DawNoise::MoveTransport(bool rolling, int64_t frame) noexcept {
 KRAKLE_ALWAYS_INLINE void DawNoise::RenderChannel(float* out, uint32_t count, uint32_t& state) noexcept {
     const float gain = m_controls[CONTROL_GAIN], range = m_controls[CONTROL_RANGE],
                 sparse = m_controls[CONTROL_SPARSE];
-    const noise::NoiseKernels* kernels = noise::PipelineKernels();
-    if (!kernels) {
-        // The plain routine (no kernels for this processor, or forced): from arrays.
-        for (uint32_t done = 0; done < count;) {
-            const uint32_t left = count - done;
-            const int32_t chunk = left < static_cast<uint32_t>(kChunk) ? static_cast<int32_t>(left) : kChunk;
-            noise::RenderBlock(nullptr, m_memo, m_constants[0].Fill(gain, chunk), m_constants[1].Fill(range, chunk),
-                               m_constants[2].Fill(sparse, chunk), out + done, chunk, state);
-            done += static_cast<uint32_t>(chunk);
-        }
-        return;
-    }
-    // Held controls: the samples RenderBlock gives for arrays of these values.
+    // The generator counts in int32_t: a count past its range (no host's) in pieces.
     for (uint32_t done = 0; done < count;) {
-        const uint32_t left = count - done;
-        const int32_t chunk = left < static_cast<uint32_t>(noise::kChunkLanes) ? static_cast<int32_t>(left)
-                                                                               : noise::kChunkLanes;
-        state = noise::RenderHeldChunk(*kernels, m_memo, gain, range, sparse, out + done, chunk, state);
-        done += static_cast<uint32_t>(chunk);
+        const uint32_t piece = count - done < 0x40000000u ? count - done : 0x40000000u;
+        m_generator.RenderHeld(gain, range, sparse, out + done, static_cast<int32_t>(piece), state);
+        done += piece;
     }
 }
 
@@ -171,7 +153,7 @@ void DawNoise::RenderPerSample(const float* gain, const float* range, const floa
         const float* g = gain ? gain + done : m_constants[0].Fill(kControlRanges[CONTROL_GAIN].fallback, chunk);
         const float* r = range ? range + done : m_constants[1].Fill(kControlRanges[CONTROL_RANGE].fallback, chunk);
         const float* s = sparse ? sparse + done : m_constants[2].Fill(kControlRanges[CONTROL_SPARSE].fallback, chunk);
-        noise::RenderBlock(noise::PipelineKernels(), m_memo, g, r, s, out + done, chunk, m_state);
+        m_generator.Render(g, r, s, out + done, chunk, m_state);
         done += static_cast<uint32_t>(chunk);
     }
 }

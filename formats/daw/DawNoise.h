@@ -18,7 +18,7 @@
 #include "formats/daw/ConstantInput.h"
 #include "formats/daw/DawControls.h"
 #include "formats/daw/LevelRamp.h"
-#include "noise/pipeline/StageMemo.h"
+#include "noise/NoiseGenerator.h"
 
 namespace krakle_daw {
 
@@ -102,10 +102,9 @@ private:
     void RenderChannel(float* out, uint32_t count, uint32_t& state) noexcept;
 
     Layout m_layout;
-    // The noise library's cache of stage outputs (what NoiseGenerator keeps),
-    // so that a block of held controls goes straight to the pipeline's
-    // held-chunk entry, without the scan that looks for changing inputs.
-    noise::StageMemo m_memo;
+    // The noise and its cache of stage outputs; a block of held controls goes
+    // through its held entry, without the scan that looks for changing inputs.
+    noise::NoiseGenerator m_generator;
     LevelRamp m_ramp;
     float m_controls[CONTROL_COUNT];
     uint32_t m_state = 1;

@@ -54,6 +54,12 @@ void KrakleVoice::Render(const float* const inputs[3], const bool audio[3], floa
     const krakle_formats::SubnormalsKept subnormals;  // scsynth flushes them
     auto* generator = std::launder(reinterpret_cast<noise::NoiseGenerator*>(m_generator));
     uint32_t state = m_state;
+    if (!(audio[0] || audio[1] || audio[2])) {
+        // Control-rate and scalar inputs hold over the block: no copies.
+        generator->RenderHeld(*inputs[0], *inputs[1], *inputs[2], out, count, state);
+        if (advance) m_state = state;
+        return;
+    }
     for (int done = 0; done < count;) {
         const int chunk = count - done < kChunk ? count - done : kChunk;
         const float* chunk_inputs[3];

@@ -26,13 +26,14 @@ public:
     bool SeedChanged(float seed) const noexcept;
 
     // Writes out[0..count) from the three inputs: an audio input (audio[i])
-    // is read sample by sample from inputs[i], any other is *inputs[i] held.
+    // is read sample by sample from inputs[i], any other is *inputs[i] held
+    // (with none of them audio, the block takes the noise's held entry).
     // advance false leaves the state as it was (for the initial sample).
     void Render(const float* const inputs[3], const bool audio[3], float* out, int count,
                 bool advance = true) noexcept;
 
 private:
-    static constexpr int kChunk = 64;        // a held input's copies per call
+    static constexpr int kChunk = 64;        // a held input's copies per call, beside an audio one
     static constexpr size_t kGeneratorBytes = 256;  // room to grow: it takes 112
 
     struct HeldInput {
