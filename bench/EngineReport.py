@@ -12,8 +12,13 @@ and the ratio each held goal would come to with the library's figure in
 Krakle's place. Exits 0 when goals are missed (it reports), 1 when a figure
 is not a number or a kind has no timing at a voice count (Figures.py).
 
-  EngineReport.py sc TIMES LIBRARY
-  EngineReport.py csound SECTIONS MARKS LIBRARY
+  EngineReport.py [--smoke] sc TIMES LIBRARY
+  EngineReport.py [--smoke] csound SECTIONS MARKS LIBRARY
+
+--smoke: the scripts' short runs (CI's), where a kind's cost over its floor
+can come out at 0 or below (a millisecond's difference between two
+processes of their own): a ratio to or of such a figure is shown as "-"
+and its goal as "unmeasured" instead of failing.
 
 TIMES: a line "KIND VOICES SECONDS NS" per scsynth process (a score of
 SECONDS audio seconds and VOICES voices, NS its wall time in ns), round
@@ -31,6 +36,18 @@ import Figures
 
 RATE = 48000
 VOICES = (1, 256)
+SMOKE = False
+
+
+def ratio(top, bottom, what):
+    """top / bottom; None in a smoke run when either is not above 0."""
+    if SMOKE and (top <= 0 or bottom <= 0):
+        return None
+    return Figures.quotient(top, bottom, what)
+
+
+def cell(value, form, what):
+    return f"{'-':>8}" if value is None else Figures.cell(value, form, what)
 
 # Per engine: its kinds in the order of the table, the note on the first
 # table's header, and the ratios (label, top kind, bottom kind, goal).
@@ -127,15 +144,14 @@ def library_figures(path):
 def print_library(engine, figures, library):
     """The library alone: its figures, Krakle held over it, and each held
     goal's ratio with the library's figure in Krakle's place."""
-    cell = Figures.cell
     rows = [("ns/sample", lambda v: library[v][0]),
             ("/ its floor loop", lambda v: Figures.quotient(library[v][0], library[v][1], f"the floor loop at {v}")),
-            ("krakle held / the library", lambda v: Figures.quotient(figures["krakle", v], library[v][0],
-                                                                      f"the library at {v}"))]
+            ("krakle held / the library", lambda v: ratio(figures["krakle", v], library[v][0],
+                                                           f"the library at {v}"))]
     for label, top, bottom, goal in engine["ratios"]:
         if top == "krakle" and goal:
             rows.append((f"the library / {label.split(' / ')[1]}",
-                         lambda v, b=bottom: Figures.quotient(library[v][0], figures[b, v], f"{b} at {v} voices")))
+                         lambda v, b=bottom: ratio(library[v][0], figures[b, v], f"{b} at {v} voices")))
     print()
     print(f"{'the noise library alone':<34} {'1':>8} {'256':>8}   (held, blocks of 64, instances)")
     for label, figure in rows:
@@ -143,21 +159,22 @@ def print_library(engine, figures, library):
 
 
 def print_tables(engine, figures):
-    cell = Figures.cell
     print(f"{'ns/voice-sample':<16} {'1 voice':>8} {'256':>8}   {engine['note']}")
     for kind in engine["kinds"]:
         print(f"{kind:<16}" + "".join(" " + cell(figures[kind, v], "8.2f", f"{kind} at {v} voices") for v in VOICES))
     print()
     print(f"{'ratio':<34} {'1 voice':>8} {'256':>8} goal")
     for label, top, bottom, goal in engine["ratios"]:
-        line, met = f"{label:<34}", "met"
+        line, missed, unmeasured = f"{label:<34}", False, False
         for voices in VOICES:
-            r = Figures.quotient(figures[top, voices], figures[bottom, voices], f"{label} at {voices} voices")
+            r = ratio(figures[top, voices], figures[bottom, voices], f"{label} at {voices} voices")
             line += " " + cell(r, "8.2f", f"{label} at {voices} voices")
-            if goal:
+            if goal and r is None:
+                unmeasured = True
+            elif goal:
                 relation, bound = goal.split()
-                if (r > float(bound)) if relation == "<=" else (r < float(bound)):
-                    met = "MISSED"
+                missed |= (r > float(bound)) if relation == "<=" else (r < float(bound))
+        met = "MISSED" if missed else "unmeasured" if unmeasured else "met"
         print(line + (f"  {goal} {met}" if goal else ""))
     if engine["cauchy"]:
         print()
@@ -165,6 +182,10 @@ def print_tables(engine, figures):
 
 
 def main():
+    global SMOKE
+    if "--smoke" in sys.argv:
+        SMOKE = True
+        sys.argv.remove("--smoke")
     files = {"sc": 2, "csound": 3}
     if len(sys.argv) < 2 or files.get(sys.argv[1]) != len(sys.argv) - 2:
         print(__doc__, file=sys.stderr)

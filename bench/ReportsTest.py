@@ -108,6 +108,15 @@ class Engines(unittest.TestCase):
                 self.assertEqual(code, 1, out)
                 self.assertIn(message, err)
 
+    def test_a_smoke_run_shows_a_cost_below_the_timings_resolution(self):
+        # CI's short scsynth runs can time WhiteNoise at 1 voice no slower
+        # than its floor: its ratios are "-", its goal unmeasured, not a failure.
+        times = sc_times({**self.figures, ("white", 1): 0.0})
+        code, out, err = run("EngineReport.py --smoke sc", times, LIBRARY)
+        self.assertEqual(code, 0, err)
+        line = line_of(out, "krakle held / WhiteNoise").split()
+        self.assertEqual([line[-5], line[-1]], ["-", "unmeasured"])  # 1 voice, then 256, the goal
+
 
 class Browser(unittest.TestCase):
     native = "held native-sse2 0.5\nheld native-best 0.25\nvarying native-sse2 2\nvarying native-best 1\n"

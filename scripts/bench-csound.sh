@@ -37,9 +37,10 @@ rounds=3
 seconds_one=200      # audio seconds of a 1-voice section
 seconds_many=2       # of a 256-voice section
 library_time=0.02    # seconds of each timing of the library alone
+smoke=               # --smoke: the report takes figures below the timing's resolution
 while [ $# -gt 0 ]; do
     case "$1" in
-    --smoke) rounds=1; seconds_one=2; seconds_many=0.05; library_time=0.0001; shift ;;
+    --smoke) smoke=--smoke; rounds=1; seconds_one=2; seconds_many=0.05; library_time=0.0001; shift ;;
     --rounds) rounds=$2; shift 2 ;;
     *) echo "usage: $0 [--smoke] [--rounds N]" >&2; exit 2 ;;
     esac
@@ -145,4 +146,4 @@ grep -o 'mark [0-9]* [0-9.]*' "$work/csound.log" | awk '{ print $2, $3 }' >"$wor
 "$alone" --instances=1,256 --blocks=64 --cases=held --repetitions="$((rounds * 2 + 1))" --min-time="$library_time" \
     >"$work/library" || { echo "bench-csound.sh: krakle_library_instances failed" >&2; exit 1; }
 
-python3 bench/EngineReport.py csound "$work/sections" "$work/marks" "$work/library"
+python3 bench/EngineReport.py ${smoke:+"$smoke"} csound "$work/sections" "$work/marks" "$work/library"

@@ -33,9 +33,10 @@ rounds=3
 seconds_one=3000     # audio seconds of a 1-voice score
 seconds_many=20      # of a 256-voice score
 library_time=0.02    # seconds of each timing of the library alone
+smoke=               # --smoke: the report takes figures below the timing's resolution
 while [ $# -gt 0 ]; do
     case "$1" in
-    --smoke) rounds=1; seconds_one=10; seconds_many=0.2; library_time=0.0001; shift ;;
+    --smoke) smoke=--smoke; rounds=1; seconds_one=10; seconds_many=0.2; library_time=0.0001; shift ;;
     --rounds) rounds=$2; shift 2 ;;
     *) echo "usage: $0 [--smoke] [--rounds N]" >&2; exit 2 ;;
     esac
@@ -77,4 +78,4 @@ done
 "$alone" --instances=1,256 --blocks=64 --cases=held --repetitions="$((rounds * 2 + 1))" --min-time="$library_time" \
     >"$work/library" || { echo "bench-sc.sh: krakle_library_instances failed" >&2; exit 1; }
 
-python3 bench/EngineReport.py sc "$work/times" "$work/library"
+python3 bench/EngineReport.py ${smoke:+"$smoke"} sc "$work/times" "$work/library"
