@@ -230,6 +230,62 @@ inline double SparseCurve(double s) noexcept {
 
 namespace detail {
 
+// Two lane vectors side by side, each operation applied to both halves in
+// turn: the array form with two registers per value, so that two
+// independent chains of the power step's long sequence are in flight in the
+// same stretch of instructions. One vector at a time, a chain's latency is
+// what bounds the loop (docs/performance.md, "Measurement notes"). Every
+// lane's bits are those of V's operation.
+template <class V>
+struct LanePair {
+    V a, b;
+};
+// The lane types' own forms stay visible beside the pair's in this namespace.
+using KRAKLE_ISA::AddBits;
+using KRAKLE_ISA::AndBits;
+using KRAKLE_ISA::MaskBits;
+using KRAKLE_ISA::Select;
+using KRAKLE_ISA::ShiftBitsLeft;
+template <class M>
+struct MaskPair {
+    M a, b;
+};
+template <class V>
+inline LanePair<V> operator+(LanePair<V> x, LanePair<V> y) noexcept { return {x.a + y.a, x.b + y.b}; }
+template <class V>
+inline LanePair<V> operator-(LanePair<V> x, LanePair<V> y) noexcept { return {x.a - y.a, x.b - y.b}; }
+template <class V>
+inline LanePair<V> operator*(LanePair<V> x, LanePair<V> y) noexcept { return {x.a * y.a, x.b * y.b}; }
+template <class V>
+inline LanePair<V> AndBits(LanePair<V> x, uint64_t mask) noexcept { return {AndBits(x.a, mask), AndBits(x.b, mask)}; }
+template <class V>
+inline LanePair<V> AddBits(LanePair<V> x, LanePair<V> y) noexcept { return {AddBits(x.a, y.a), AddBits(x.b, y.b)}; }
+template <int kShift, class V>
+inline LanePair<V> ShiftBitsLeft(LanePair<V> x) noexcept {
+    return {ShiftBitsLeft<kShift>(x.a), ShiftBitsLeft<kShift>(x.b)};
+}
+template <class V>
+inline auto operator==(LanePair<V> x, LanePair<V> y) noexcept { return MaskPair<decltype(x.a == y.a)>{x.a == y.a, x.b == y.b}; }
+template <class V>
+inline auto operator<(LanePair<V> x, LanePair<V> y) noexcept { return MaskPair<decltype(x.a < y.a)>{x.a < y.a, x.b < y.b}; }
+template <class V>
+inline auto operator>=(LanePair<V> x, LanePair<V> y) noexcept { return MaskPair<decltype(x.a >= y.a)>{x.a >= y.a, x.b >= y.b}; }
+template <class M>
+inline MaskPair<M> operator&(MaskPair<M> x, MaskPair<M> y) noexcept { return {x.a & y.a, x.b & y.b}; }
+template <class M>
+inline MaskPair<M> operator|(MaskPair<M> x, MaskPair<M> y) noexcept { return {x.a | y.a, x.b | y.b}; }
+template <class V, class M>
+inline LanePair<V> Select(MaskPair<M> m, LanePair<V> x, LanePair<V> y) noexcept {
+    return {Select(m.a, x.a, y.a), Select(m.b, x.b, y.b)};
+}
+template <class V>
+inline LanePair<V> SplatAs(Tag<LanePair<V>>, double x) noexcept { return {Splat<V>(x), Splat<V>(x)}; }
+template <class V>
+inline void Exp2Entry(LanePair<V> n, LanePair<V>& th, LanePair<V>& tl, LanePair<V>& dh, LanePair<V>& dl) noexcept {
+    Exp2Entry(n.a, th.a, tl.a, dh.a, dl.a);
+    Exp2Entry(n.b, th.b, tl.b, dh.b, dl.b);
+}
+
 inline Double2 LoadAs(Tag<Double2>, const double* p) noexcept { return Load2(p); }
 inline void StoreAs(double* p, Double2 x) noexcept { Store2(p, x); }
 constexpr int LanesOf(Tag<Double2>) noexcept { return 2; }
@@ -237,6 +293,22 @@ constexpr int LanesOf(Tag<Double2>) noexcept { return 2; }
 inline Double4 LoadAs(Tag<Double4>, const double* p) noexcept { return Load4(p); }
 inline void StoreAs(double* p, Double4 x) noexcept { Store4(p, x); }
 constexpr int LanesOf(Tag<Double4>) noexcept { return 4; }
+#endif
+template <class V>
+constexpr int LanesOf(Tag<LanePair<V>>) noexcept { return 2 * LanesOf(Tag<V>{}); }
+template <class V>
+inline LanePair<V> LoadAs(Tag<LanePair<V>>, const double* p) noexcept {
+    return {LoadAs(Tag<V>{}, p), LoadAs(Tag<V>{}, p + LanesOf(Tag<V>{}))};
+}
+template <class V>
+inline void StoreAs(double* p, LanePair<V> x) noexcept {
+    StoreAs(p, x.a);
+    StoreAs(p + LanesOf(Tag<V>{}), x.b);
+}
+// Lane i's bit in bit i: the first half's lanes, then the second's.
+inline int MaskBits(MaskPair<Mask2> m) noexcept { return MaskBits(m.a) | (MaskBits(m.b) << 2); }
+#if defined(__AVX2__)
+inline int MaskBits(MaskPair<Mask4> m) noexcept { return MaskBits(m.a) | (MaskBits(m.b) << 4); }
 #endif
 
 // f[j] for n values, one vector V at a time; where pow has to decide, it is
@@ -276,7 +348,7 @@ inline void SparseCurveArrayOf(const double* s, double* f, int32_t n, double (*p
 
 }  // namespace detail
 
-// The same for n values at once, two at a time.
+// The same for n values at once, four at a time (two Double2).
 //   Domain: n >= 0 values of s, any doubles; s and f the same array or
 //     apart.
 //   Result: f[j] = SparseCurve(s[j]) bit for bit; nothing past f[n - 1] is
@@ -286,7 +358,7 @@ inline void SparseCurveArrayOf(const double* s, double* f, int32_t n, double (*p
 //     GivesThePlatformsBitsForAnyDouble (this form and each kernel's);
 //     scripts/prove-power.sh for every float Sparse.
 inline void SparseCurveArray(const double* s, double* f, int32_t n) noexcept {
-    detail::SparseCurveArrayOf<Double2>(s, f, n, UndecidedSparseCurve);
+    detail::SparseCurveArrayOf<detail::LanePair<Double2>>(s, f, n, UndecidedSparseCurve);
 }
 
 }  // namespace KRAKLE_ISA
