@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "noise/math/Double2.h"
+#include "noise/math/LanePair.h"
 #include "noise/tables/Exp2Table.h"
 #include "noise/platform/X87Precision.h"
 
@@ -116,6 +117,11 @@ inline void Exp2Entry(Double4 n, Double4& th, Double4& tl, Double4& dh, Double4&
     LoadPairs4(e0 + 2, e1 + 2, e2 + 2, e3 + 2, dh, dl);
 }
 #endif
+template <class V>
+inline void Exp2Entry(LanePair<V> n, LanePair<V>& th, LanePair<V>& tl, LanePair<V>& dh, LanePair<V>& dl) noexcept {
+    Exp2Entry(n.a, th.a, tl.a, dh.a, dl.a);
+    Exp2Entry(n.b, th.b, tl.b, dh.b, dl.b);
+}
 // 2^(-s) as (sum + rest) * 2^k; scale holds k in the exponent field of its
 // pattern, to be added to a double's pattern. The same operations for one
 // double and for two, so both give the same bits.
@@ -230,61 +236,9 @@ inline double SparseCurve(double s) noexcept {
 
 namespace detail {
 
-// Two lane vectors side by side, each operation applied to both halves in
-// turn: the array form with two registers per value, so that two
-// independent chains of the power step's long sequence are in flight in the
-// same stretch of instructions. One vector at a time, a chain's latency is
-// what bounds the loop (docs/performance.md, "Measurement notes"). Every
-// lane's bits are those of V's operation.
-template <class V>
-struct LanePair {
-    V a, b;
-};
-// The lane types' own forms stay visible beside the pair's in this namespace.
-using KRAKLE_ISA::AddBits;
-using KRAKLE_ISA::AndBits;
-using KRAKLE_ISA::MaskBits;
-using KRAKLE_ISA::Select;
-using KRAKLE_ISA::ShiftBitsLeft;
-template <class M>
-struct MaskPair {
-    M a, b;
-};
-template <class V>
-inline LanePair<V> operator+(LanePair<V> x, LanePair<V> y) noexcept { return {x.a + y.a, x.b + y.b}; }
-template <class V>
-inline LanePair<V> operator-(LanePair<V> x, LanePair<V> y) noexcept { return {x.a - y.a, x.b - y.b}; }
-template <class V>
-inline LanePair<V> operator*(LanePair<V> x, LanePair<V> y) noexcept { return {x.a * y.a, x.b * y.b}; }
-template <class V>
-inline LanePair<V> AndBits(LanePair<V> x, uint64_t mask) noexcept { return {AndBits(x.a, mask), AndBits(x.b, mask)}; }
-template <class V>
-inline LanePair<V> AddBits(LanePair<V> x, LanePair<V> y) noexcept { return {AddBits(x.a, y.a), AddBits(x.b, y.b)}; }
-template <int kShift, class V>
-inline LanePair<V> ShiftBitsLeft(LanePair<V> x) noexcept {
-    return {ShiftBitsLeft<kShift>(x.a), ShiftBitsLeft<kShift>(x.b)};
-}
-template <class V>
-inline auto operator==(LanePair<V> x, LanePair<V> y) noexcept { return MaskPair<decltype(x.a == y.a)>{x.a == y.a, x.b == y.b}; }
-template <class V>
-inline auto operator<(LanePair<V> x, LanePair<V> y) noexcept { return MaskPair<decltype(x.a < y.a)>{x.a < y.a, x.b < y.b}; }
-template <class V>
-inline auto operator>=(LanePair<V> x, LanePair<V> y) noexcept { return MaskPair<decltype(x.a >= y.a)>{x.a >= y.a, x.b >= y.b}; }
-template <class M>
-inline MaskPair<M> operator&(MaskPair<M> x, MaskPair<M> y) noexcept { return {x.a & y.a, x.b & y.b}; }
-template <class M>
-inline MaskPair<M> operator|(MaskPair<M> x, MaskPair<M> y) noexcept { return {x.a | y.a, x.b | y.b}; }
-template <class V, class M>
-inline LanePair<V> Select(MaskPair<M> m, LanePair<V> x, LanePair<V> y) noexcept {
-    return {Select(m.a, x.a, y.a), Select(m.b, x.b, y.b)};
-}
+// The pair of lane vectors (LanePair.h) as the array form's lane type.
 template <class V>
 inline LanePair<V> SplatAs(Tag<LanePair<V>>, double x) noexcept { return {Splat<V>(x), Splat<V>(x)}; }
-template <class V>
-inline void Exp2Entry(LanePair<V> n, LanePair<V>& th, LanePair<V>& tl, LanePair<V>& dh, LanePair<V>& dl) noexcept {
-    Exp2Entry(n.a, th.a, tl.a, dh.a, dl.a);
-    Exp2Entry(n.b, th.b, tl.b, dh.b, dl.b);
-}
 
 inline Double2 LoadAs(Tag<Double2>, const double* p) noexcept { return Load2(p); }
 inline void StoreAs(double* p, Double2 x) noexcept { Store2(p, x); }
@@ -305,11 +259,6 @@ inline void StoreAs(double* p, LanePair<V> x) noexcept {
     StoreAs(p, x.a);
     StoreAs(p + LanesOf(Tag<V>{}), x.b);
 }
-// Lane i's bit in bit i: the first half's lanes, then the second's.
-inline int MaskBits(MaskPair<Mask2> m) noexcept { return MaskBits(m.a) | (MaskBits(m.b) << 2); }
-#if defined(__AVX2__)
-inline int MaskBits(MaskPair<Mask4> m) noexcept { return MaskBits(m.a) | (MaskBits(m.b) << 4); }
-#endif
 
 // f[j] for n values, one vector V at a time; where pow has to decide, it is
 // called through platform_curve, so that a unit built for another
@@ -358,7 +307,7 @@ inline void SparseCurveArrayOf(const double* s, double* f, int32_t n, double (*p
 //     GivesThePlatformsBitsForAnyDouble (this form and each kernel's);
 //     scripts/prove-power.sh for every float Sparse.
 inline void SparseCurveArray(const double* s, double* f, int32_t n) noexcept {
-    detail::SparseCurveArrayOf<detail::LanePair<Double2>>(s, f, n, UndecidedSparseCurve);
+    detail::SparseCurveArrayOf<LanePair<Double2>>(s, f, n, UndecidedSparseCurve);
 }
 
 }  // namespace KRAKLE_ISA
