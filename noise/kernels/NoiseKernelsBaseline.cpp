@@ -1,7 +1,7 @@
 // The pipeline's kernels compiled for the baseline instruction set, which
 // every processor the library runs on has: the stages of NoiseStages.h over
 // Double2, two doubles per instruction (SSE2 on x86, SIMD on WebAssembly's
-// SIMD build, a plain pair elsewhere).
+// SIMD build, a plain pair elsewhere), two of them at a time on x86-64.
 #include "noise/kernels/NoiseKernels.h"
 #include "noise/kernels/NoiseStages.h"
 #include "noise/math/SparseCurve.h"
@@ -10,7 +10,15 @@
 namespace noise {
 namespace {
 
+// With sixteen vector registers (x86-64) a pair of Double2 keeps two
+// independent chains of every stage in flight; with eight (32-bit x86) the
+// pair's values spill, and one Double2 measured faster (docs/performance.md,
+// "Measurement notes"). Elsewhere (WebAssembly, a plain pair) one Double2.
+#if defined(__x86_64__) || defined(_M_X64)
+using Lanes = LanePair<Double2>;
+#else
 using Lanes = Double2;
+#endif
 
 int32_t KRAKLE_REGISTER_ARGS HeldInputs(const float* gain, const float* range, const float* sparse,
                                         int32_t count) noexcept {

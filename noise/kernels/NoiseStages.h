@@ -192,6 +192,13 @@ static KRAKLE_ALWAYS_INLINE int32_t HeldInputsOf(Double8, const float* gain, con
 }
 #endif
 
+// A pair's held test is its halves' lane type's.
+template <class V>
+static KRAKLE_ALWAYS_INLINE int32_t HeldInputsOf(LanePair<V>, const float* gain, const float* range,
+                                                 const float* sparse, int32_t count) noexcept {
+    return HeldInputsOf(V{}, gain, range, sparse, count);
+}
+
 // out[0] to out[count - 1] from samples(j), V's lanes of samples from lane
 // j on: whole groups stored at once, a last partial one lane by lane.
 template <class V, class Samples>
