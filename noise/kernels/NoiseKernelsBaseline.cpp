@@ -14,7 +14,7 @@ namespace {
 // independent chains of every stage in flight; with eight (32-bit x86) the
 // pair's values spill, and one Double2 measured faster (docs/performance.md,
 // "Measurement notes"). Elsewhere (WebAssembly, a plain pair) one Double2.
-#if defined(__x86_64__) || defined(_M_X64)
+#if KRAKLE_X86_64
 using Lanes = LanePair<Double2>;
 #else
 using Lanes = Double2;
