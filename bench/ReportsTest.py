@@ -102,7 +102,8 @@ class Engines(unittest.TestCase):
 
 class Browser(unittest.TestCase):
     native = "held native-sse2 0.5\nheld native-best 0.25\nvarying native-sse2 2\nvarying native-best 1\n"
-    browser = "held chromium-plain 0.125\nheld chromium-simd 2.675\nvarying chromium-plain 4\nvarying chromium-simd 3\n"
+    browser = ("held chromium-plain 0.125\nheld chromium-simd 2.675\nheld chromium-copy 2.125\n"
+               "varying chromium-plain 4\nvarying chromium-simd 3\nvarying chromium-copy 0.5\n")
 
     def test_table_rounds_as_it_did(self):
         code, out, err = run("WebReport.py", self.browser, self.native)
@@ -111,6 +112,15 @@ class Browser(unittest.TestCase):
         self.assertEqual(line_of(out, "held     chromium-plain"), "held     chromium-plain        0.13     0.25     0.50")
         self.assertEqual(line_of(out, "held     chromium-simd"), "held     chromium-simd         2.67     5.35    10.70")
 
+    def test_goal_on_the_modules_own_time(self):
+        code, out, err = run("WebReport.py", self.browser, self.native)
+        self.assertEqual(code, 0, err)
+        # held: (2.675 - 2.125) / 0.5 = 1.1, met though 5.35x as measured; varying: 2.5 / 2 = 1.25, missed
+        self.assertEqual(line_of(out, "goal held"), "goal held       0.55 ns /   0.50 ns = 1.10x  met  "
+                         "(as measured, the copies included: 5.35x)")
+        self.assertEqual(line_of(out, "goal varying"), "goal varying    2.50 ns /   2.00 ns = 1.25x  MISSED  "
+                         "(as measured, the copies included: 1.50x)")
+
     def test_bad_input_fails_naming_it(self):
         cases = [
             ("a path missing", [self.browser, self.native.replace("varying native-best 1\n", "")],
@@ -118,6 +128,8 @@ class Browser(unittest.TestCase):
             ("a figure twice", [self.browser, self.native + "held native-best 0.3\n"], "held native-best a second time"),
             ("not a number", [self.browser.replace("0.125", "NaN"), self.native], "in0.txt:1: 'NaN' is not a number"),
             ("a native figure of 0", [self.browser, self.native.replace("0.25", "0")], "a division by 0"),
+            ("copies as slow as the render", [self.browser.replace("copy 0.5", "copy 3"), self.native],
+             "varying: the copies alone took as long"),
         ]
         for label, contents, message in cases:
             with self.subTest(label):

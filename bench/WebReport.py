@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Prints the table of scripts/bench-web.sh: for held and varying inputs, ns
-per sample of the WebAssembly module in Chromium (plain and SIMD) and of the
-native entry (SSE2 and the processor's best path), each with its ratio to
-native SSE2 and to native best. Exits 1 when a figure is not a number or one
-is missing (Figures.py).
+per sample of the WebAssembly module in Chromium (plain and SIMD), of the
+page's copies of the inputs into the module's memory alone (chromium-copy,
+part of both modules' figures) and of the native entry (SSE2 and the
+processor's best path), each with its ratio to native SSE2 and to native
+best; then the goal, the SIMD module within 1.2x native SSE2 for the same
+case, judged on the module's own time (its figure less the copies', as the
+native entry copies nothing), with the ratio as measured beside it. Exits 1
+when a figure is not a number or one is missing (Figures.py); a missed goal
+is reported, not an error.
 
   WebReport.py FILE...
 
@@ -16,7 +21,8 @@ import sys
 import Figures
 
 CASES = ("held", "varying")
-PATHS = ("chromium-plain", "chromium-simd", "native-sse2", "native-best")
+PATHS = ("chromium-plain", "chromium-simd", "chromium-copy", "native-sse2", "native-best")
+GOAL = 1.2  # the SIMD module's own time over native SSE2's, at most
 
 
 def fixed(value, width, what):
@@ -49,6 +55,18 @@ def main():
             best = Figures.quotient(ns, figures[case, "native-best"], what + " / best")
             print(f"{case:<8} {route:<16} {fixed(ns, 9, what)}   {fixed(sse2, 6, what + ' / sse2')}   "
                   f"{fixed(best, 6, what + ' / best')}")
+    print(f"goal: the SIMD module's own time (chromium-simd less chromium-copy) at most {GOAL}x native SSE2")
+    for case in CASES:
+        own = figures[case, "chromium-simd"] - figures[case, "chromium-copy"]
+        if own <= 0:
+            Figures.fail(f"{case}: the copies alone took as long as the SIMD module's render with them")
+        what = f"{case} goal"
+        ratio = Figures.quotient(own, figures[case, "native-sse2"], what)
+        measured = Figures.quotient(figures[case, "chromium-simd"], figures[case, "native-sse2"], what + " as measured")
+        verdict = "met" if ratio <= GOAL else "MISSED"
+        print(f"goal {case:<8} {fixed(own, 6, what)} ns / {fixed(figures[case, 'native-sse2'], 6, what)} ns = "
+              f"{fixed(ratio, 4, what)}x  {verdict}  (as measured, the copies included: "
+              f"{fixed(measured, 4, what + ' as measured')}x)")
     return 0
 
 

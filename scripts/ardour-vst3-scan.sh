@@ -12,7 +12,8 @@
 # starts Ardour on the "None (Dummy)" backend with the scanner's cache, makes
 # each plug-in as a session does and lists its input parameters with their
 # ranges and defaults, which must be Gain, Range, Sparse, Seed, Level,
-# Follow timeline, Allow overs and Bypass.
+# Follow timeline, Allow overs and Bypass (Sparse's default 0.4, Level's
+# exactly 0 dB).
 #
 # Installs the ardour package (about 73 packages, needs root or sudo) when it
 # is missing: too heavy for CI, like scripts/ardour-bounce.sh. Ardour runs
@@ -96,5 +97,7 @@ for name in Krakle "Krakle Stereo"; do
     [ "$listed" = "Gain,Range,Sparse,Seed,Level,Follow timeline,Allow overs,Bypass," ] ||
         fail "$name: Ardour lists the parameters $listed"
     grep -qx "$name|Sparse|0|1.5|0.4" "$scratch/params.txt" || fail "$name: Sparse is not 0 to 1.5, default 0.4"
+    # %g writes 0 for 0 alone (DPF's own default would read -1.43051e-06).
+    grep -qx "$name|Level|-60|12|0" "$scratch/params.txt" || fail "$name: Level is not -60 to 12 dB, default exactly 0"
 done
 echo "ardour-vst3-scan: Ardour scans both VST3 plug-ins and lists their parameters"

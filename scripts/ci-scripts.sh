@@ -44,6 +44,9 @@ done
 if TRIES=x scripts/ardour-bounce.sh >"$scratch/ardour.log" 2>&1 || ! grep -q "whole numbers, not 'x'" "$scratch/ardour.log"; then
     cat "$scratch/ardour.log"; fail "ardour-bounce.sh does not refuse TRIES=x"
 fi
+if scripts/ardour-bounce.sh --format vst2 >"$scratch/ardour.log" 2>&1 || ! grep -q "usage:" "$scratch/ardour.log"; then
+    cat "$scratch/ardour.log"; fail "ardour-bounce.sh does not refuse --format vst2"
+fi
 
 echo "== ardour-vst3-scan.sh parses (its run needs Ardour: not in CI)"
 bash -n scripts/ardour-vst3-scan.sh || fail "ardour-vst3-scan.sh does not parse"

@@ -26,6 +26,7 @@ packages=(
     supercollider-server supercollider-dev supercollider-language csound libcsound64-dev  # the engines: plug-ins, tests
     gstreamer1.0-tools gstreamer1.0-plugins-bad gstreamer1.0-plugins-good  # their tests: GStreamer's lv2 element, wavenc
     dpf-source                          # the VST3 and CLAP plug-ins: DPF's wrappers; our test hosts: its CLAP and VST3 C headers
+    locales                             # their tests: a German locale built with localedef (a state loaded where 0,5 is a number)
     dpkg-dev lintian                    # the Debian package: dpkg-shlibdeps, its check
     python3                             # the exp2 table's generator, the benchmark report
     emscripten binaryen nodejs          # wasm: the browser build, its tests under node

@@ -48,6 +48,16 @@ constexpr float kSeedDisplayMaximum = 999.0f;
 // toggle becomes exactly 0 or 1. An id past the last control gives 0.
 float TakeControl(uint32_t control, float value) noexcept;
 
+// A host's value that came through a normalised 0-to-1 form of the control
+// (VST3's): within (maximum - minimum) x 2^-24 of the control's default,
+// one step of that form in float precision (DPF works out the default's
+// form in float, and so do hosts that keep their automation in float), it
+// is the default itself, so that a host's reset to the default gives the
+// default to the bit (Level 0 dB: the samples untouched). Gain, Range,
+// Sparse and Level only: the seed and the toggles come rounded. Anything
+// else is returned as it is, for TakeControl.
+float SnapNormalisedDefault(uint32_t control, float value) noexcept;
+
 }  // namespace krakle_daw
 
 #endif

@@ -1,5 +1,5 @@
-// The CLAP plug-in's entry: DPF's, with two things changed in the process
-// call, which DPF 1.6's CLAP wrapper does otherwise than a CLAP host means:
+// The CLAP plug-in's entry: DPF's, with three things changed that DPF 1.6's
+// CLAP wrapper does otherwise than a CLAP host means, two in the process call:
 // - the timeline frame: DPF takes it from steady_time (a steady sample
 //   counter, not the song position). The wrapper passes DPF the song
 //   position, in frames, as steady_time whenever the transport carries it
@@ -9,7 +9,15 @@
 //   it runs the block. The wrapper splits the call at every offset where a
 //   parameter event falls, so that each event acts from its own sample:
 //   DPF runs each piece as a block of its own, with that piece's events
-//   and its buffers, the timeline frame moved on with it.
+//   and its buffers, the timeline frame moved on with it;
+// and the state extension's load: DPF's loader takes any blob and says it
+// loaded; the wrapper's loads only a whole Krakle state, refusing anything
+// else (ClapState.h). Added to DPF's: the factory presets through CLAP 1.2's
+// preset discovery factory and preset-load extension (ClapPresets.h).
+// And two host faults DPF would not survive: a process call while the
+// plug-in is not active gets silence in every output channel given (DPF
+// would run it before the host gave it its rate), a null one an error; a
+// time signature with a numerator of 0 is dropped (DPF divides by it).
 // This entry hands the host DPF's factory and plug-ins, each plug-in behind
 // that wrapper. Everything else goes to DPF as it came: DPF's own functions,
 // extensions included, find their instance through plugin_data, which the
@@ -17,11 +25,15 @@
 //
 // DPF's entry is compiled under the name krakle_dpf_clap_entry (DpfPlugin.cmake).
 #include <clap/entry.h>
+#include <clap/ext/state.h>
 #include <clap/plugin-factory.h>
 
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include "formats/dpf/ClapPresets.h"
+#include "formats/dpf/ClapState.h"
 
 extern "C" const clap_plugin_entry_t krakle_dpf_clap_entry;
 
@@ -30,7 +42,10 @@ namespace {
 struct TimelinePlugin {
     clap_plugin_t plugin;  // first: the host's pointer is the wrapper's
     const clap_plugin_t* dpf;
+    const clap_plugin_state_t* dpf_state = nullptr;
+    const clap_host_t* host = nullptr;
     double sample_rate = 0.0;
+    bool active = false;  // between activate and deactivate: DPF would run before it
 };
 
 TimelinePlugin* Of(const clap_plugin_t* plugin) {
@@ -47,10 +62,14 @@ void Destroy(const clap_plugin_t* plugin) {
 
 bool Activate(const clap_plugin_t* plugin, double sample_rate, uint32_t min_frames, uint32_t max_frames) {
     Of(plugin)->sample_rate = sample_rate;
-    return Of(plugin)->dpf->activate(Of(plugin)->dpf, sample_rate, min_frames, max_frames);
+    Of(plugin)->active = Of(plugin)->dpf->activate(Of(plugin)->dpf, sample_rate, min_frames, max_frames);
+    return Of(plugin)->active;
 }
 
-void Deactivate(const clap_plugin_t* plugin) { Of(plugin)->dpf->deactivate(Of(plugin)->dpf); }
+void Deactivate(const clap_plugin_t* plugin) {
+    Of(plugin)->active = false;
+    Of(plugin)->dpf->deactivate(Of(plugin)->dpf);
+}
 bool StartProcessing(const clap_plugin_t* plugin) { return Of(plugin)->dpf->start_processing(Of(plugin)->dpf); }
 void StopProcessing(const clap_plugin_t* plugin) { Of(plugin)->dpf->stop_processing(Of(plugin)->dpf); }
 void Reset(const clap_plugin_t* plugin) { Of(plugin)->dpf->reset(Of(plugin)->dpf); }
@@ -101,13 +120,33 @@ bool MoveBuffers(const clap_process_t& process, uint32_t offset, PieceBuffers& p
     return true;
 }
 
+// Processed while not active (a host's fault): silence in every output
+// channel given, and DPF is not called.
+clap_process_status Silence(const clap_process_t& process) {
+    for (uint32_t p = 0; process.audio_outputs && p < process.audio_outputs_count; ++p) {
+        const clap_audio_buffer_t& port = process.audio_outputs[p];
+        for (uint32_t c = 0; port.data32 && c < port.channel_count; ++c) {
+            if (port.data32[c]) std::memset(port.data32[c], 0, sizeof(float) * process.frames_count);
+        }
+    }
+    return CLAP_PROCESS_CONTINUE;
+}
+
 // The song position in frames: round(seconds x rate); the seconds' fixed
 // point (2^31 a second) resolves far below a frame at every rate.
 clap_process_status Process(const clap_plugin_t* plugin, const clap_process_t* process) {
     const TimelinePlugin* wrapper = Of(plugin);
-    if (!process) return wrapper->dpf->process(wrapper->dpf, process);
+    if (!process) return CLAP_PROCESS_ERROR;
+    if (!wrapper->active) return Silence(*process);
     clap_process_t placed = *process;
     const clap_event_transport_t* transport = process->transport;
+    // DPF divides by the time signature's numerator: a 0 there is dropped.
+    clap_event_transport_t unsigned_transport;
+    if (transport && (transport->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) && transport->tsig_num == 0) {
+        unsigned_transport = *transport;
+        unsigned_transport.flags &= ~static_cast<uint32_t>(CLAP_TRANSPORT_HAS_TIME_SIGNATURE);
+        placed.transport = &unsigned_transport;
+    }
     if (transport && (transport->flags & CLAP_TRANSPORT_HAS_SECONDS_TIMELINE) && wrapper->sample_rate > 0.0) {
         const double frame = std::nearbyint(static_cast<double>(transport->song_pos_seconds) /
                                             static_cast<double>(CLAP_SECTIME_FACTOR) * wrapper->sample_rate);
@@ -160,7 +199,32 @@ clap_process_status Process(const clap_plugin_t* plugin, const clap_process_t* p
     return status;
 }
 
+bool StateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) {
+    return Of(plugin)->dpf_state->save(Of(plugin)->dpf, stream);
+}
+
+bool StateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) {
+    return krakle_dpf::LoadCheckedState(*Of(plugin)->dpf_state, Of(plugin)->dpf, stream);
+}
+
+const clap_plugin_state_t kState = {StateSave, StateLoad};
+
+bool PresetFromLocation(const clap_plugin_t* plugin, uint32_t kind, const char* location, const char* key) {
+    const TimelinePlugin* wrapper = Of(plugin);
+    return wrapper->dpf_state &&
+           krakle_dpf::LoadFactoryPreset(wrapper->host, *wrapper->dpf_state, wrapper->dpf, kind, location, key);
+}
+
+const krakle_dpf::clap12::clap_plugin_preset_load_t kPresetLoad = {PresetFromLocation};
+
+// A null id is no extension (DPF would compare it).
 const void* GetExtension(const clap_plugin_t* plugin, const char* id) {
+    if (!id) return nullptr;
+    if (std::strcmp(id, CLAP_EXT_STATE) == 0) return Of(plugin)->dpf_state ? &kState : nullptr;
+    if (std::strcmp(id, krakle_dpf::clap12::kPresetLoadId) == 0 ||
+        std::strcmp(id, krakle_dpf::clap12::kPresetLoadDraftId) == 0) {
+        return Of(plugin)->dpf_state ? &kPresetLoad : nullptr;
+    }
     return Of(plugin)->dpf->get_extension(Of(plugin)->dpf, id);
 }
 
@@ -183,6 +247,9 @@ const clap_plugin_t* CreatePlugin(const clap_plugin_factory_t*, const clap_host_
         return nullptr;
     }
     wrapper->dpf = dpf;
+    wrapper->host = host;
+    // DPF's get_extension is a table look-up, the same before init as after.
+    wrapper->dpf_state = static_cast<const clap_plugin_state_t*>(dpf->get_extension(dpf, CLAP_EXT_STATE));
     wrapper->plugin = {dpf->desc,        dpf->plugin_data, Init,   Destroy,     Activate,     Deactivate,
                        StartProcessing, StopProcessing,   Reset,  Process,     GetExtension, OnMainThread};
     return &wrapper->plugin;
@@ -194,6 +261,13 @@ bool EntryInit(const char* path) { return krakle_dpf_clap_entry.init(path); }
 void EntryDeinit() { krakle_dpf_clap_entry.deinit(); }
 
 const void* EntryFactory(const char* id) {
+    if (!id) return nullptr;
+    if (std::strcmp(id, krakle_dpf::clap12::kPresetDiscoveryFactoryId) == 0 ||
+        std::strcmp(id, krakle_dpf::clap12::kPresetDiscoveryFactoryDraftId) == 0) {
+        const void* plugins = krakle_dpf_clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID);
+        return plugins ? krakle_dpf::PresetDiscoveryFactory(static_cast<const clap_plugin_factory_t*>(plugins))
+                       : nullptr;
+    }
     const void* factory = krakle_dpf_clap_entry.get_factory(id);
     if (!factory || std::strcmp(id, CLAP_PLUGIN_FACTORY_ID) != 0) return factory;
     g_dpf_factory = static_cast<const clap_plugin_factory_t*>(factory);

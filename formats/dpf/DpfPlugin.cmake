@@ -12,7 +12,9 @@
 # binary under Contents/<arch>-linux/<name>.so or Contents/<arch>-win/<name>.vst3)
 # and <prefix>_clap: ${CMAKE_BINARY_DIR}/clap/<name>.clap, whose entry is
 # ours (ClapEntry.cpp: the song position as DPF's timeline frame, parameter
-# events from their own sample) in front of DPF's.
+# events from their own sample) in front of DPF's. The VST3's factory is
+# ours too (Vst3Entry.cpp: parameter points from their own sample, the
+# declared defaults exact, and what hosts do wrong kept from DPF's wrapper).
 
 find_path(KRAKLE_DPF_DIR distrho/DistrhoPluginMain.cpp PATHS /usr/share/dpf NO_CMAKE_FIND_ROOT_PATH)
 krakle_require(KRAKLE_DPF_DIR PART "the VST3 and CLAP plug-ins" NEEDS "DPF (distrho/DistrhoPluginMain.cpp)"
@@ -36,13 +38,18 @@ function(krakle_dpf_plugins)
         target_include_directories(${target} PRIVATE ${arg_INFO} ${KRAKLE_DPF_DIR}/distrho)
         target_compile_definitions(${target} PRIVATE DISTRHO_PLUGIN_TARGET_${upper}=1)
         target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
+        # DPF's entry (CLAP) or factory (VST3) under another name, behind ours
+        # (ClapEntry.cpp, Vst3Entry.cpp). The renames are one property of
+        # DPF's source, shared by every target of this folder.
         if(format STREQUAL "clap")
-            # DPF's entry under another name, behind ours (ClapEntry.cpp).
-            target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ClapEntry.cpp)
-            target_include_directories(${target} PRIVATE ${KRAKLE_DPF_DIR}/distrho/src)
-            set_source_files_properties(${KRAKLE_DPF_DIR}/distrho/DistrhoPluginMain.cpp TARGET_DIRECTORY ${target}
-                PROPERTIES COMPILE_DEFINITIONS "clap_entry=krakle_dpf_clap_entry")
+            set(entry ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/ClapEntry.cpp)
+        else()
+            set(entry ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Vst3Entry.cpp)
         endif()
+        target_sources(${target} PRIVATE ${entry})
+        target_include_directories(${target} PRIVATE ${KRAKLE_DPF_DIR}/distrho/src)
+        set_source_files_properties(${KRAKLE_DPF_DIR}/distrho/DistrhoPluginMain.cpp TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_DEFINITIONS "clap_entry=krakle_dpf_clap_entry;GetPluginFactory=krakle_dpf_vst3_factory")
         zt_module_code(${target})
         if(WIN32)
             # DPF's list of the entry points, as MinGW's linker takes a .def file.
@@ -54,7 +61,7 @@ function(krakle_dpf_plugins)
         endif()
         # Our sources keep our warnings; DPF's wrapper is DPF's.
         if(NOT MSVC)
-            set_source_files_properties(${arg_SOURCES} TARGET_DIRECTORY ${target} PROPERTIES
+            set_source_files_properties(${arg_SOURCES} ${entry} TARGET_DIRECTORY ${target} PROPERTIES
                 COMPILE_OPTIONS "-Wall;-Wextra")
         endif()
     endforeach()

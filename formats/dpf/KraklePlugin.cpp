@@ -11,6 +11,7 @@
 
 #include "FactoryPresets.h"
 #include "formats/daw/DawNoise.h"
+#include "formats/dpf/ParameterTexts.h"
 
 START_NAMESPACE_DISTRHO
 
@@ -21,23 +22,8 @@ using krakle_daw::kControlRanges;
 
 constexpr uint32_t kParameterCount = krakle_daw::CONTROL_COUNT;
 
-struct ParameterText {
-    const char* name;
-    const char* short_name;
-    const char* symbol;  // the key in DPF's saved state
-    const char* unit;
-};
-
-constexpr ParameterText kParameterTexts[kParameterCount] = {
-    {"Gain", "Gain", "gain", ""},
-    {"Range", "Range", "range", ""},
-    {"Sparse", "Sparse", "sparse", ""},
-    {"Seed", "Seed", "seed", ""},
-    {"Level", "Level", "level", "dB"},
-    {"Follow timeline", "Follow", "follow", ""},
-    {"Allow overs", "Overs", "overs", ""},
-    {"Bypass", "Bypass", "dpf_bypass", ""},
-};
+using krakle_dpf::kParameterTexts;
+using krakle_dpf::ParameterText;
 
 }  // namespace
 
@@ -78,8 +64,8 @@ protected:
         const ParameterText& text = kParameterTexts[index];
         const krakle_daw::ControlRange& range = kControlRanges[index];
         parameter.hints = kParameterIsAutomatable;
-        if (range.toggle) parameter.hints |= kParameterIsBoolean | kParameterIsInteger;
-        if (index == krakle_daw::CONTROL_SEED) parameter.hints |= kParameterIsInteger;
+        if (range.toggle) parameter.hints |= kParameterIsBoolean;
+        if (krakle_dpf::IsIntegerParameter(index)) parameter.hints |= kParameterIsInteger;
         parameter.name = text.name;
         parameter.shortName = text.short_name;
         parameter.symbol = text.symbol;
@@ -113,6 +99,11 @@ protected:
             // NaN stays NaN (the core's default: enabled); otherwise turned round.
             value = value == value ? 1.0f - value : value;
         }
+#if DISTRHO_PLUGIN_TARGET_VST3
+        // VST3 hands DPF normalised values, whose default DPF works out in
+        // float: a host's reset to it gives Level -1.43e-6 dB, Sparse 0.40000004.
+        value = krakle_daw::SnapNormalisedDefault(index, value);
+#endif
         m_noise.SetControl(index, value);
     }
 

@@ -2,9 +2,10 @@
 // arithmetic of Double2.h: division, minimum and maximum, lane masks
 // negated, sign flips, truncation to 32-bit integer lanes and back, table
 // reads by index, and the loads and stores of floats and of indices. Every
-// stage of LaneStages.h is written once over a lane type V: Double2 (SSE2,
-// WebAssembly SIMD through its SSE2 header, or a plain pair), Double4 (AVX2)
-// and, in the AVX-512 unit, Double8. Each operation is the IEEE operation of
+// stage of LaneStages.h is written once over a lane type V: Double2 (SSE2
+// or a plain pair), Double2x2 (WebAssembly SIMD: two Double2s through its
+// SSE2 header and its own instructions), Double4 (AVX2) and, in the AVX-512
+// unit, Double8. Each operation is the IEEE operation of
 // each lane, so every lane type gives the same bits.
 //   Domain: any doubles in any lane (Truncate: the lanes an index is taken
 //     from lie within int32_t; others give some value, never a trap).
@@ -41,8 +42,18 @@ struct LaneTraits<Double2> {
 
 inline Double2 operator/(Double2 x, Double2 y) noexcept { return {_mm_div_pd(x.v, y.v)}; }
 // x where x > y, else y (y where either is NaN), as the instruction.
+#if defined(KRAKLE_DOUBLE2_WASM)
+// pmax(a, b) is a < b ? b : a, so pmax(y, x) is the instruction's choice.
+inline Double2 Max(Double2 x, Double2 y) noexcept {
+    return {static_cast<__m128d>(wasm_f64x2_pmax(static_cast<v128_t>(y.v), static_cast<v128_t>(x.v)))};
+}
+inline Double2 Min(Double2 x, Double2 y) noexcept {
+    return {static_cast<__m128d>(wasm_f64x2_pmin(static_cast<v128_t>(y.v), static_cast<v128_t>(x.v)))};
+}
+#else
 inline Double2 Max(Double2 x, Double2 y) noexcept { return {_mm_max_pd(x.v, y.v)}; }
 inline Double2 Min(Double2 x, Double2 y) noexcept { return {_mm_min_pd(x.v, y.v)}; }
+#endif
 // The negated comparisons, true where either is NaN.
 inline Mask2 NotLess(Double2 x, Double2 y) noexcept { return {_mm_cmpnlt_pd(x.v, y.v)}; }
 inline Mask2 NotAtLeast(Double2 x, Double2 y) noexcept { return {_mm_cmpnge_pd(x.v, y.v)}; }
@@ -70,9 +81,17 @@ inline Double2 Gather(Double2, const double* table, const int32_t* index) noexce
 inline Double2 LoadFloats(Double2, const float* p) noexcept {
     return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
 }
+#if defined(KRAKLE_DOUBLE2_WASM)
+inline void StoreFloats(float* p, Double2 x) noexcept {
+    v128_t floats = wasm_f32x4_demote_f64x2_zero(static_cast<v128_t>(x.v));
+    KRAKLE_WASM_WHOLE_VECTOR(floats);
+    wasm_v128_store64_lane(p, floats, 0);
+}
+#else
 inline void StoreFloats(float* p, Double2 x) noexcept {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(x.v)));
 }
+#endif
 
 #else
 
@@ -127,6 +146,12 @@ inline Int2 MinInts(Int2 x, int32_t cap) noexcept { return Min2(x, cap); }
 // The random source's draws (bits 16 to 30) of the states
 // state * multiplier[i] + increment[i], one per lane.
 inline Int2 DrawsOf(Double2, uint32_t state, const uint32_t* multiplier, const uint32_t* increment) noexcept {
+#if defined(KRAKLE_DOUBLE2_WASM)
+    // Both lanes' states in one multiplication and one addition.
+    const v128_t m = wasm_v128_load64_zero(multiplier), a = wasm_v128_load64_zero(increment);
+    const v128_t s = wasm_i32x4_add(wasm_i32x4_mul(wasm_i32x4_splat(static_cast<int32_t>(state)), m), a);
+    return {static_cast<__m128i>(wasm_v128_and(wasm_u32x4_shr(s, 16), wasm_i32x4_splat(0x7FFF)))};
+#else
     const auto draw = [&](int32_t i) {
         return static_cast<int32_t>(((state * multiplier[i] + increment[i]) >> 16) & 0x7FFFu);
     };
@@ -136,7 +161,76 @@ inline Int2 DrawsOf(Double2, uint32_t state, const uint32_t* multiplier, const u
 #else
     return {{draw(0), draw(1)}};
 #endif
+#endif
 }
+
+// ---- four lanes in two pairs (WebAssembly SIMD) ------------------------------
+// Double2's operations on both halves; the four lanes' indices in one
+// register.
+
+#if defined(KRAKLE_DOUBLE2_WASM)
+
+template <>
+struct LaneTraits<Double2x2> {
+    static constexpr int32_t kLanes = 4;
+};
+
+struct Int2x2 {
+    v128_t v;  // four 32-bit integers, lane i in lane i
+};
+
+inline Double2x2 operator/(Double2x2 x, Double2x2 y) noexcept { return {x.lo / y.lo, x.hi / y.hi}; }
+inline Double2x2 Max(Double2x2 x, Double2x2 y) noexcept { return {Max(x.lo, y.lo), Max(x.hi, y.hi)}; }
+inline Double2x2 Min(Double2x2 x, Double2x2 y) noexcept { return {Min(x.lo, y.lo), Min(x.hi, y.hi)}; }
+inline Mask2x2 NotLess(Double2x2 x, Double2x2 y) noexcept { return {NotLess(x.lo, y.lo), NotLess(x.hi, y.hi)}; }
+inline Mask2x2 NotAtLeast(Double2x2 x, Double2x2 y) noexcept {
+    return {NotAtLeast(x.lo, y.lo), NotAtLeast(x.hi, y.hi)};
+}
+inline Double2x2 ZeroWhere(Mask2x2 m, Double2x2 x) noexcept { return {ZeroWhere(m.lo, x.lo), ZeroWhere(m.hi, x.hi)}; }
+inline Double2x2 KeepWhere(Mask2x2 m, Double2x2 x) noexcept { return {KeepWhere(m.lo, x.lo), KeepWhere(m.hi, x.hi)}; }
+inline Double2x2 FlipSignWhere(Mask2x2 m, Double2x2 x) noexcept {
+    return {FlipSignWhere(m.lo, x.lo), FlipSignWhere(m.hi, x.hi)};
+}
+// The halves' truncations side by side (each holds its two in its low half).
+inline Int2x2 Truncate(Double2x2 x) noexcept {
+    return {wasm_i32x4_shuffle(static_cast<v128_t>(Truncate2(x.lo).v), static_cast<v128_t>(Truncate2(x.hi).v), 0, 1,
+                               4, 5)};
+}
+inline Double2x2 ToDoubles(Int2x2 i) noexcept {
+    return {{static_cast<__m128d>(wasm_f64x2_convert_low_i32x4(i.v))},
+            {static_cast<__m128d>(wasm_f64x2_convert_low_i32x4(wasm_i32x4_shuffle(i.v, i.v, 2, 3, 2, 3)))}};
+}
+inline Int2x2 operator+(Int2x2 x, Int2x2 y) noexcept { return {wasm_i32x4_add(x.v, y.v)}; }
+inline Int2x2 MinInts(Int2x2 x, int32_t cap) noexcept { return {wasm_i32x4_min(x.v, wasm_i32x4_splat(cap))}; }
+inline Int2x2 SplatInts(Double2x2, int32_t value) noexcept { return {wasm_i32x4_splat(value)}; }
+inline void StoreInts(int32_t* p, Int2x2 i) noexcept { wasm_v128_store(p, i.v); }
+// y in the lanes of m, x elsewhere: the 64-bit lane masks narrowed to 32 bits.
+inline Int2x2 SelectInts(Mask2x2 m, Int2x2 y, Int2x2 x) noexcept {
+    const v128_t lanes = wasm_i32x4_shuffle(static_cast<v128_t>(m.lo.v), static_cast<v128_t>(m.hi.v), 0, 2, 4, 6);
+    return {wasm_v128_bitselect(y.v, x.v, lanes)};
+}
+inline Double2x2 Gather(Double2x2, const double* table, const int32_t* index) noexcept {
+    return {Gather(Double2{}, table, index), Gather(Double2{}, table, index + 2)};
+}
+inline Double2x2 LoadFloats(Double2x2, const float* p) noexcept {
+    const v128_t floats = wasm_v128_load(p);
+    return {{static_cast<__m128d>(wasm_f64x2_promote_low_f32x4(floats))},
+            {static_cast<__m128d>(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(floats, floats, 2, 3, 2, 3)))}};
+}
+inline void StoreFloats(float* p, Double2x2 x) noexcept {
+    v128_t lo = wasm_f32x4_demote_f64x2_zero(static_cast<v128_t>(x.lo.v));
+    v128_t hi = wasm_f32x4_demote_f64x2_zero(static_cast<v128_t>(x.hi.v));
+    KRAKLE_WASM_WHOLE_VECTOR(lo);
+    KRAKLE_WASM_WHOLE_VECTOR(hi);
+    wasm_v128_store(p, wasm_i32x4_shuffle(lo, hi, 0, 1, 4, 5));
+}
+inline Int2x2 DrawsOf(Double2x2, uint32_t state, const uint32_t* multiplier, const uint32_t* increment) noexcept {
+    const v128_t m = wasm_v128_load(multiplier), a = wasm_v128_load(increment);
+    const v128_t s = wasm_i32x4_add(wasm_i32x4_mul(wasm_i32x4_splat(static_cast<int32_t>(state)), m), a);
+    return {wasm_v128_and(wasm_u32x4_shr(s, 16), wasm_i32x4_splat(0x7FFF))};
+}
+
+#endif
 
 // ---- four lanes (AVX2 units) ----------------------------------------------
 
@@ -283,6 +377,14 @@ struct LaneLoads<Double2> {
     static Double2 Broadcast(double x) noexcept { return Splat2(x); }
     static Double2 Load(const double* p) noexcept { return Load2(p); }
 };
+#if defined(KRAKLE_DOUBLE2_WASM)
+template <>
+struct LaneLoads<Double2x2> {
+    static Double2x2 Broadcast(double x) noexcept { return Splat2x2(x); }
+    static Double2x2 Load(const double* p) noexcept { return Load2x2(p); }
+};
+inline void StoreLanes(double* p, Double2x2 x) noexcept { Store2x2(p, x); }
+#endif
 #if defined(__AVX2__)
 template <>
 struct LaneLoads<Double4> {

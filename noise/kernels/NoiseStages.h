@@ -131,6 +131,29 @@ static inline V AngleScaleLanes(V a, V f) noexcept {
 }
 
 // The held inputs of a chunk: HeldInputsStage's Domain, Result and Proof.
+#if defined(KRAKLE_DOUBLE2_WASM)
+// WebAssembly SIMD: four samples at a time, a last window ending at the last
+// sample, as the AVX2 test below (the compiler's own vector loop leaves a
+// tail of up to seven samples to a scalar loop).
+static inline int32_t HeldInputsOf(Double2, const float* gain, const float* range, const float* sparse,
+                                   int32_t count) noexcept {
+    if (count < 4) return HeldInputsStage(gain, range, sparse, count);
+    const v128_t g = wasm_v128_load32_splat(gain), r = wasm_v128_load32_splat(range),
+                 s = wasm_v128_load32_splat(sparse);
+    v128_t changed_g = wasm_i32x4_splat(0), changed_r = changed_g, changed_s = changed_g;
+    auto window = [&](int32_t j) {
+        changed_g = wasm_v128_or(changed_g, wasm_v128_xor(wasm_v128_load(gain + j), g));
+        changed_r = wasm_v128_or(changed_r, wasm_v128_xor(wasm_v128_load(range + j), r));
+        changed_s = wasm_v128_or(changed_s, wasm_v128_xor(wasm_v128_load(sparse + j), s));
+    };
+    for (int32_t j = 0; j + 4 <= count; j += 4) window(j);
+    if (count % 4 != 0) window(count - 4);
+    // All three held (a setting held over the chunk) with one test.
+    if (!wasm_v128_any_true(wasm_v128_or(wasm_v128_or(changed_g, changed_r), changed_s))) return kAllHeld;
+    return (wasm_v128_any_true(changed_g) ? 0 : kGainHeld) | (wasm_v128_any_true(changed_r) ? 0 : kRangeHeld) |
+           (wasm_v128_any_true(changed_s) ? 0 : kSparseHeld);
+}
+#else
 // With SSE2 four samples at a time; a last window ends at the last sample
 // (overlapping the one before), so there is no tail.
 static inline int32_t HeldInputsOf(Double2, const float* gain, const float* range, const float* sparse,
@@ -160,6 +183,7 @@ static inline int32_t HeldInputsOf(Double2, const float* gain, const float* rang
     return HeldInputsStage(gain, range, sparse, count);
 #endif
 }
+#endif
 #if defined(__AVX2__)
 // Eight samples at a time; a last window ends at the last sample
 // (overlapping the one before), so there is no tail.
@@ -183,6 +207,12 @@ static KRAKLE_ALWAYS_INLINE int32_t HeldInputsOf(Double4, const float* gain, con
     if (held(_mm256_or_ps(_mm256_or_ps(changed_g, changed_r), changed_s))) return kAllHeld;
     return (held(changed_g) ? kGainHeld : 0) | (held(changed_r) ? kRangeHeld : 0) |
            (held(changed_s) ? kSparseHeld : 0);
+}
+#endif
+#if defined(KRAKLE_DOUBLE2_WASM)
+static inline int32_t HeldInputsOf(Double2x2, const float* gain, const float* range, const float* sparse,
+                                   int32_t count) noexcept {
+    return HeldInputsOf(Double2{}, gain, range, sparse, count);
 }
 #endif
 #if defined(__AVX512F__)

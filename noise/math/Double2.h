@@ -4,21 +4,23 @@
 // written once for double and for Double2 gives the same bits in both. The
 // bit operations work on the 64-bit patterns (NoiseBits.h), with the same overloads for a
 // single double. A unit compiled for AVX2 also gets Double4, four doubles in
-// one register with the same operations. These are the kernels' lane types:
-// with the operations kernels/LaneOps.h adds (and the AVX2 held-input test
-// in kernels/NoiseStages.h), this is the only place that names vector
-// intrinsics.
+// one register with the same operations, and WebAssembly's SIMD build
+// Double2x2, four in two registers. These are the kernels' lane types:
+// with the operations kernels/LaneOps.h adds (and the AVX2 and WebAssembly
+// held-input tests in kernels/NoiseStages.h), this is the only place that
+// names vector intrinsics.
 //
 //   Domain: any doubles in any lane.
 //   Result: each lane's bits are those of the same scalar operation (IEEE
 //     double, rounding to nearest, no contraction), in the SSE2 form, the
-//     plain pair and Double4 alike.
+//     plain pair, Double4 and Double2x2 alike.
 //   Proof: tests/SparseCurveTest.cpp,
 //     SparseCurve.ArrayFormGivesTheScalarBitsAtEveryLengthAndInPlace and
 //     GivesThePlatformsBitsForAnyDouble: the array forms (Double2 in the
 //     header's, Double4 in the AVX2 kernel's) against the scalar form. The
-//     plain pair is what the wasm preset builds (no SSE2 there), whose
-//     tests scripts/ci-web.sh runs.
+//     plain pair is what the wasm preset builds (no SSE2 there), Double2x2
+//     what the wasm-simd preset's kernels take (tests/fastpath/, every
+//     stage against the plain routine), both run by scripts/ci-web.sh.
 //
 // A translation unit built for another instruction set defines KRAKLE_ISA to
 // a name of its own before including this header (or any header that does):
@@ -31,14 +33,18 @@
 #include <cstring>
 
 #include "noise/math/NoiseBits.h"
+#include "noise/platform/IsaPlatform.h"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define KRAKLE_DOUBLE2_SSE2 1
 #include <emmintrin.h>
 #endif
-// WebAssembly's SIMD build takes SSE2 through emscripten's header, which
-// spells a few conversions out lane by lane with library calls; those few
-// take WebAssembly's own instructions.
+// WebAssembly's SIMD build takes SSE2 through emscripten's header. Where that
+// header spells an operation out (a conversion lane by lane with library
+// calls, a minimum as a comparison and a select, the draws' states lane by
+// lane) or the compiler would (a conversion whose upper lanes go unread,
+// KRAKLE_WASM_WHOLE_VECTOR in platform/IsaPlatform.h), the operation takes
+// WebAssembly's own instruction here and in kernels/LaneOps.h.
 #if defined(KRAKLE_DOUBLE2_SSE2) && defined(__wasm_simd128__)
 #define KRAKLE_DOUBLE2_WASM 1
 #include <wasm_simd128.h>
@@ -143,17 +149,25 @@ struct Int2 {
 // WebAssembly, and its callers replace such a lane's index).
 #if defined(KRAKLE_DOUBLE2_WASM)
 inline Int2 Truncate2(Double2 x) noexcept {
-    return {static_cast<__m128i>(wasm_i32x4_trunc_sat_f64x2_zero(static_cast<v128_t>(x.v)))};
+    v128_t lanes = wasm_i32x4_trunc_sat_f64x2_zero(static_cast<v128_t>(x.v));
+    KRAKLE_WASM_WHOLE_VECTOR(lanes);
+    return {static_cast<__m128i>(lanes)};
 }
 #else
 inline Int2 Truncate2(Double2 x) noexcept { return {_mm_cvttpd_epi32(x.v)}; }
 #endif
 inline Int2 operator+(Int2 x, Int2 y) noexcept { return {_mm_add_epi32(x.v, y.v)}; }
 // Each lane's minimum with cap.
+#if defined(KRAKLE_DOUBLE2_WASM)
+inline Int2 Min2(Int2 x, int32_t cap) noexcept {
+    return {static_cast<__m128i>(wasm_i32x4_min(static_cast<v128_t>(x.v), wasm_i32x4_splat(cap)))};
+}
+#else
 inline Int2 Min2(Int2 x, int32_t cap) noexcept {
     const __m128i c = _mm_set1_epi32(cap), over = _mm_cmpgt_epi32(x.v, c);
     return {_mm_or_si128(_mm_and_si128(over, c), _mm_andnot_si128(over, x.v))};
 }
+#endif
 
 #else
 
@@ -220,6 +234,44 @@ inline Int2 Truncate2(Double2 x) noexcept { return {{TruncateLane(x.lane[0]), Tr
 inline Int2 operator+(Int2 x, Int2 y) noexcept { return {{x.lane[0] + y.lane[0], x.lane[1] + y.lane[1]}}; }
 inline Int2 Min2(Int2 x, int32_t cap) noexcept {
     return {{x.lane[0] < cap ? x.lane[0] : cap, x.lane[1] < cap ? x.lane[1] : cap}};
+}
+
+#endif
+
+// ---- four doubles in two pairs (WebAssembly SIMD's kernels) -----------------
+// WebAssembly has no vector wider than two doubles; its kernels step four
+// lanes at a time all the same, as two Double2s, which halves the work of
+// the loops themselves per sample in the browser's code (an interrupt check,
+// the index and the address arithmetic of every iteration) and gives each
+// step two independent chains. Each operation is Double2's on both halves.
+
+#if defined(KRAKLE_DOUBLE2_WASM)
+
+struct Double2x2 {
+    Double2 lo, hi;  // lanes 0 and 1, lanes 2 and 3
+};
+struct Mask2x2 {
+    Mask2 lo, hi;
+};
+
+inline Double2x2 operator+(Double2x2 x, Double2x2 y) noexcept { return {x.lo + y.lo, x.hi + y.hi}; }
+inline Double2x2 operator-(Double2x2 x, Double2x2 y) noexcept { return {x.lo - y.lo, x.hi - y.hi}; }
+inline Double2x2 operator*(Double2x2 x, Double2x2 y) noexcept { return {x.lo * y.lo, x.hi * y.hi}; }
+inline Double2x2 AndBits(Double2x2 x, uint64_t mask) noexcept { return {AndBits(x.lo, mask), AndBits(x.hi, mask)}; }
+inline Mask2x2 operator==(Double2x2 x, Double2x2 y) noexcept { return {x.lo == y.lo, x.hi == y.hi}; }
+inline Mask2x2 operator<(Double2x2 x, Double2x2 y) noexcept { return {x.lo < y.lo, x.hi < y.hi}; }
+inline Mask2x2 operator>=(Double2x2 x, Double2x2 y) noexcept { return {x.lo >= y.lo, x.hi >= y.hi}; }
+inline Mask2x2 operator&(Mask2x2 x, Mask2x2 y) noexcept { return {x.lo & y.lo, x.hi & y.hi}; }
+inline Mask2x2 operator|(Mask2x2 x, Mask2x2 y) noexcept { return {x.lo | y.lo, x.hi | y.hi}; }
+inline int MaskBits(Mask2x2 m) noexcept { return MaskBits(m.lo) | (MaskBits(m.hi) << 2); }
+inline Double2x2 Select(Mask2x2 m, Double2x2 x, Double2x2 y) noexcept {
+    return {Select(m.lo, x.lo, y.lo), Select(m.hi, x.hi, y.hi)};
+}
+inline Double2x2 Splat2x2(double x) noexcept { return {Splat2(x), Splat2(x)}; }
+inline Double2x2 Load2x2(const double* p) noexcept { return {Load2(p), Load2(p + 2)}; }
+inline void Store2x2(double* p, Double2x2 x) noexcept {
+    Store2(p, x.lo);
+    Store2(p + 2, x.hi);
 }
 
 #endif

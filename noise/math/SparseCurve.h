@@ -297,7 +297,8 @@ inline void SparseCurveArrayOf(const double* s, double* f, int32_t n, double (*p
 
 }  // namespace detail
 
-// The same for n values at once, four at a time (two Double2).
+// The same for n values at once, four at a time (two Double2) with SSE2
+// on x86, two elsewhere.
 //   Domain: n >= 0 values of s, any doubles; s and f the same array or
 //     apart.
 //   Result: f[j] = SparseCurve(s[j]) bit for bit; nothing past f[n - 1] is
@@ -307,7 +308,11 @@ inline void SparseCurveArrayOf(const double* s, double* f, int32_t n, double (*p
 //     GivesThePlatformsBitsForAnyDouble (this form and each kernel's);
 //     scripts/prove-power.sh for every float Sparse.
 inline void SparseCurveArray(const double* s, double* f, int32_t n) noexcept {
+#if defined(KRAKLE_DOUBLE2_SSE2) && !defined(KRAKLE_DOUBLE2_WASM)
     detail::SparseCurveArrayOf<LanePair<Double2>>(s, f, n, UndecidedSparseCurve);
+#else
+    detail::SparseCurveArrayOf<Double2>(s, f, n, UndecidedSparseCurve);
+#endif
 }
 
 }  // namespace KRAKLE_ISA

@@ -2,8 +2,9 @@
 // the processor and the OS support AVX2 or AVX-512F (cpuid, and XGETBV for
 // the OS saving their registers), the attribute that realigns the stack on entry to the
 // AVX2 code, for 32-bit Windows callers whose stack is aligned to 4 only, the
-// conventions and inlining of the noise routine's hot functions, and the
-// thread-local model of the per-thread random state.
+// conventions and inlining of the noise routine's hot functions, the
+// thread-local model of the per-thread random state, and WebAssembly's
+// barrier that keeps a conversion one instruction.
 #ifndef KRAKLE_NOISE_ISAPLATFORM_H
 #define KRAKLE_NOISE_ISAPLATFORM_H
 
@@ -76,6 +77,18 @@
 #define KRAKLE_TLS_INITIAL_EXEC __attribute__((tls_model("initial-exec")))
 #else
 #define KRAKLE_TLS_INITIAL_EXEC
+#endif
+
+// WebAssembly SIMD: the vector v as it is, all of its lanes, to the
+// optimizer. Clang emits a conversion whose result has zero upper lanes
+// (i32x4.trunc_sat_f64x2_s_zero, f32x4.demote_f64x2_zero) as one
+// instruction only while those lanes are in use; where only the lower two
+// are read it spells the conversion out lane by lane, with branches. An
+// empty asm statement that takes and gives v back keeps the instruction.
+#if defined(__wasm_simd128__) && defined(__clang__)
+#define KRAKLE_WASM_WHOLE_VECTOR(v) __asm__("" : "+r"(v))
+#else
+#define KRAKLE_WASM_WHOLE_VECTOR(v) static_cast<void>(v)
 #endif
 
 namespace platform {

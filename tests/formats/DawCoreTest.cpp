@@ -74,6 +74,33 @@ TEST(DawCore, ControlsTakenFromAHost) {
     for (uint32_t i = 0; i < CONTROL_COUNT; ++i) EXPECT_EQ(core.GetControl(i), kControlRanges[i].fallback) << i;
 }
 
+// A default that came through VST3's normalised form, in float or in double,
+// is the default again; a value one float step of that form or more away is
+// left alone, and so are the seed and the toggles.
+TEST(DawCore, NormalisedDefaultsSnapBack) {
+    using namespace krakle_daw;
+    const struct {
+        uint32_t control;
+        float value, taken;
+    } cases[] = {
+        {CONTROL_LEVEL, -1.430511474609375e-06f, 0.0f},  // DPF's default of Level, through float
+        {CONTROL_LEVEL, 7.105427357601002e-15f, 0.0f},   // 0 dB through double
+        {CONTROL_LEVEL, 4.2e-6f, 0.0f},
+        {CONTROL_LEVEL, -4.4e-6f, -4.4e-6f},
+        {CONTROL_LEVEL, -6.0f, -6.0f},
+        {CONTROL_SPARSE, 0.40000003576278687f, 0.4f},    // DPF's default of Sparse, through float
+        {CONTROL_SPARSE, 0.40000012f, 0.40000012f},
+        {CONTROL_GAIN, 0.50000006f, 0.5f},
+        {CONTROL_RANGE, 0.4999999f, 0.4999999f},
+        {CONTROL_SEED, 1e-9f, 1e-9f},
+        {CONTROL_FOLLOW, 0.9999999f, 0.9999999f},
+        {CONTROL_COUNT, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BitsOf(SnapNormalisedDefault(c.control, c.value)), BitsOf(c.taken)) << c.control << " " << c.value;
+    }
+}
+
 // 10^(dB/20) within a few units in the last place of pow's over the whole
 // control range, 0 dB exactly 1, +-20 dB a tenth and ten times.
 TEST(DawCore, DecibelFactorIsPowWithoutPow) {

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Krakle in Ardour 7, headless: a seeded bounce repeats and is zthost's noise.
 #
-#   tests/formats/ardour-bounce.sh      (or scripts/ardour-bounce.sh; after the
-#                                        native build; not part of CI)
+#   tests/formats/ardour-bounce.sh [--format lv2|vst3]
+#       (or scripts/ardour-bounce.sh; after the native build; not part of CI)
 #
-# Makes two sessions with Ardour's Lua session tool (ardour7-lua running
-# ardour-session.lua beside this script, the "None (Dummy)" backend, 48 kHz):
-# a mono track with Krakle and a stereo track with Krakle Stereo, each at
-# seed 1, Gain 0.5, Range 0.5, Sparse 0.9, Follow timeline on, Level and
-# Allow overs as they come (0 dB, limited), and a session range that starts
-# at timeline frame START (72000, 1.5 s) and runs FRAMES frames (96000); and
-# from the mono one an old session (below). Exports each with ardour7-export
-# (32-bit float) until two bounces agree, and checks, with zthost and
-# format_test_signals (FormatTestSignals.cpp):
+# --format names the plug-ins Ardour runs: the LV2 bundle (the default) or
+# the VST3 bundles. Makes two sessions with Ardour's Lua session tool
+# (ardour7-lua running ardour-session.lua beside this script, the "None
+# (Dummy)" backend, 48 kHz): a mono track with Krakle and a stereo track
+# with Krakle Stereo, each at seed 1, Gain 0.5, Range 0.5, Sparse 0.9,
+# Follow timeline on, Level and Allow overs as they come (0 dB, limited),
+# and a session range that starts at timeline frame START (72000, 1.5 s)
+# and runs FRAMES frames (96000); and for LV2, from the mono one, an old
+# session (below). Exports each with ardour7-export (32-bit float) until
+# two bounces agree, and checks, with zthost and format_test_signals
+# (FormatTestSignals.cpp):
 #
 #   - two bounces of a session hold the same samples, bit for bit;
 #   - the master's left channel is zthost render's Module.ztp at the same
@@ -22,11 +24,14 @@
 #   - the mono session's right channel is silent (the track feeds the left
 #     input only); the stereo track's right channel is other noise: not
 #     silent, hardly a sample in common with the left, correlation below 0.05;
-#   - the old session: the mono one as Ardour saved it with the bundle before
-#     Allow overs (the "limit" port at index 6, off; no "enabled" or "overs"),
-#     at Gain 1, Range 1, Sparse 1.32 (peaks of 4 in the range): it loads,
-#     and its left channel is zthost's samples through the limit (beyond +-1
-#     as +-1; zthost has samples beyond there), in value as above.
+#   - LV2, the old session: the mono one as Ardour saved it with the bundle
+#     before Allow overs (the "limit" port at index 6, off; no "enabled" or
+#     "overs"), at Gain 1, Range 1, Sparse 1.32 (peaks of 4 in the range): it
+#     loads, and its left channel is zthost's samples through the limit
+#     (beyond +-1 as +-1; zthost has samples beyond there), in value as above;
+#   - VST3, the saved session: Ardour's values by parameter id and the
+#     plug-in's own state beside them (which Ardour loads after them) hold
+#     the settings.
 #
 # Ardour 7.3 often crashes at the end of an export (a double free: exit
 # status 134 or 139), so its exit status says nothing: an export counts by
@@ -37,13 +42,26 @@
 # per session (6), and says how each try went. Installs the ardour package
 # (about 73 packages, needs root or sudo) when ardour7-lua is missing.
 # Ardour runs with HOME and the XDG folders in a scratch folder, so the
-# user's own Ardour settings stay untouched, and sees only this build's LV2
-# bundle (LV2_PATH). BUILD names the build folder (build/native), KEEP=1
-# keeps the scratch folder (sessions, bounces, logs) for a look. Exits 0
-# when every check passes, 1 otherwise.
+# user's own Ardour settings and plug-in cache stay untouched, and sees only
+# this build's LV2 bundle (LV2_PATH) and VST3 bundles: Ardour's own scanner
+# (ardour-vst3-scanner) caches those two into the scratch HOME, VST3_PATH
+# names this build's folder alone, and the Lua checks that every VST3
+# plug-in named Krakle that Ardour knows comes from there. BUILD names the
+# build folder (build/native), KEEP=1 keeps the scratch folder (sessions,
+# bounces, logs) for a look. Exits 0 when every check passes, 1 otherwise,
+# 2 on a usage error.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cd "$here/../.."
+format=lv2
+while [ $# -gt 0 ]; do
+    case $1 in
+    --format) format=${2:-}; shift 2 || shift ;;
+    --format=*) format=${1#--format=}; shift ;;
+    *) echo "usage: $0 [--format lv2|vst3]" >&2; exit 2 ;;
+    esac
+done
+[ "$format" = lv2 ] || [ "$format" = vst3 ] || { echo "usage: $0 [--format lv2|vst3]" >&2; exit 2; }
 build=$PWD/${BUILD:-build/native}
 tries=${TRIES:-6}
 start=${START:-72000}
@@ -60,14 +78,20 @@ done
 
 zthost=$build/zthost
 signals=$build/tests/formats/format_test_signals
-[ -x "$zthost" ] && [ -x "$signals" ] && [ -f "$build/Module.ztp" ] && [ -f "$build/lv2/krakle.lv2/manifest.ttl" ] ||
-    fail "$build has no zthost, format_test_signals, Module.ztp or LV2 bundle (cmake --preset native && cmake --build --preset native)"
-if ! command -v ardour7-lua >/dev/null || ! command -v ardour7-export >/dev/null; then
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+if [ "$format" = lv2 ]; then
+    bundles=("$build/lv2/krakle.lv2/manifest.ttl")
+else
+    bundles=("$build/vst3/krakle.vst3" "$build/vst3/krakle-stereo.vst3")
+fi
+[ -x "$zthost" ] && [ -x "$signals" ] && [ -f "$build/Module.ztp" ] && [ -e "${bundles[0]}" ] && [ -e "${bundles[-1]}" ] ||
+    fail "$build has no zthost, format_test_signals, Module.ztp or ${format^^} bundles (cmake --preset native && cmake --build --preset native)"
+if ! command -v ardour7-lua >/dev/null || ! command -v ardour7-export >/dev/null || ! [ -x "$scanner" ]; then
     echo "ardour-bounce: ardour7-lua is missing: installing the ardour package (about 73 packages, as root)"
     as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
         --no-install-recommends ardour >/dev/null || fail "apt-get install ardour failed"
 fi
-echo "ardour-bounce: $(ardour7-lua --version 2>&1 | head -n 1)"
+echo "ardour-bounce: $(ardour7-lua --version 2>&1 | head -n 1), the ${format^^} plug-ins"
 
 scratch=$(mktemp -d)
 if [ "${KEEP:-0}" = 1 ]; then
@@ -78,7 +102,7 @@ fi
 mkdir -p "$scratch/home"
 ardour() {
     env HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache" \
-        XDG_DATA_HOME="$scratch/home/.local/share" LV2_PATH="$build/lv2" "$@"
+        XDG_DATA_HOME="$scratch/home/.local/share" LV2_PATH="$build/lv2" VST3_PATH="$build/vst3" "$@"
 }
 
 # make_session NAME URI CHANNELS: a session in $scratch/NAME with one track
@@ -86,6 +110,7 @@ ardour() {
 make_session() {
     local name=$1 uri=$2 channels=$3
     ardour ARDOUR_BOUNCE_FOLDER="$scratch/$name" ARDOUR_BOUNCE_NAME="$name" ARDOUR_BOUNCE_URI="$uri" \
+        ARDOUR_BOUNCE_TYPE="${format^^}" ARDOUR_BOUNCE_FROM="$build/vst3/" \
         ARDOUR_BOUNCE_CHANNELS="$channels" ARDOUR_BOUNCE_RATE="$rate" ARDOUR_BOUNCE_START="$start" \
         ARDOUR_BOUNCE_END=$((start + frames)) \
         timeout 300 ardour7-lua "$here/ardour-session.lua" >"$scratch/$name-lua.log" 2>&1 || true
@@ -94,14 +119,39 @@ make_session() {
     local file="$scratch/$name/$name.ardour"
     sed -i 's/name="[^"]*" \(start="[^"]*" end="[^"]*"\) flags="IsRangeMarker"/name="session" \1 flags="IsSessionRange"/' "$file"
     grep -q 'flags="IsSessionRange"' "$file" || fail "the $name session has no session range"
-    grep -qF "$uri" "$file" || fail "the $name session does not hold $uri"
-    # The Lua sets controls by index: the saved ports say whether each index
-    # reached the control it means.
+    # The saved values, as the plug-in and Ardour hold them.
     local port
-    for port in 'gain" value="0.5"' 'range" value="0.5"' 'sparse" value="0.89999997' 'seed" value="1"' \
-        'follow" value="1"' 'overs" value="0"'; do
-        grep -qF "<Port symbol=\"$port" "$file" || fail "the $name session holds no <Port symbol=\"$port...>"
-    done
+    if [ "$format" = lv2 ]; then
+        grep -qF "$uri" "$file" || fail "the $name session does not hold $uri"
+        for port in 'gain" value="0.5"' 'range" value="0.5"' 'sparse" value="0.89999997' 'seed" value="1"' \
+            'follow" value="1"' 'overs" value="0"'; do
+            grep -qF "<Port symbol=\"$port" "$file" || fail "the $name session holds no <Port symbol=\"$port...>"
+        done
+    else
+        # Ardour's values by VST3 parameter id (docs/formats.md), and the
+        # plug-in's own state (DPF's key and value fields), which Ardour
+        # loads after them.
+        grep -qF 'type="vst3"' "$file" || fail "the $name session holds no VST3 plug-in"
+        for port in 'id="2" value="0.5"' 'id="3" value="0.5"' 'id="4" value="0.89999997' 'id="5" value="1"' \
+            'id="7" value="1"' 'id="8" value="0"'; do
+            grep -qF "<Port $port" "$file" || fail "the $name session holds no <Port $port...>"
+        done
+        local state
+        state=$(sed -n 's/^ *<chunk>\([^<]*\)<\/chunk>$/\1/p' "$file" | base64 -d | tr '\0' ' ') ||
+            fail "the $name session holds no plug-in state"
+        for port in 'gain 0.5 ' 'range 0.5 ' 'sparse 0.899999976158 ' 'seed 1 ' 'follow 1 ' 'overs 0 '; do
+            [[ $state == *" $port"* ]] || fail "the plug-in's state in the $name session holds no '$port': $state"
+        done
+    fi
+}
+
+# The VST3 bundles into the scratch HOME's plug-in cache, by Ardour's own
+# scanner, as Ardour does for a new bundle; nothing else is in that cache.
+scan_vst3() {
+    ardour env LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 "$scanner" -f "${bundles[@]}" >"$scratch/scan.log" 2>&1 ||
+        { cat "$scratch/scan.log"; fail "ardour-vst3-scanner failed"; }
+    [ "$(cat "$scratch"/home/.cache/ardour7/vst/*.v3i 2>/dev/null | grep -c '<VST3Info ')" = 2 ] ||
+        { cat "$scratch/scan.log"; fail "ardour-vst3-scanner cached no two plug-ins"; }
 }
 
 # old_session FROM TO: the Ardour session file FROM (the mono session) as
@@ -174,17 +224,28 @@ bounce_pair() {
 }
 
 echo "== sessions (ardour7-lua, None (Dummy) backend)"
-make_session mono urn:krakle:lv2:krakle-controls 1
-make_session stereo urn:krakle:lv2:krakle-stereo 2
+if [ "$format" = lv2 ]; then
+    make_session mono urn:krakle:lv2:krakle-controls 1
+    make_session stereo urn:krakle:lv2:krakle-stereo 2
+    sessions=(mono stereo old)
+else
+    scan_vst3
+    echo "  ardour-vst3-scanner: krakle.vst3 and krakle-stereo.vst3 from $build/vst3"
+    make_session mono Krakle 1
+    make_session stereo "Krakle Stereo" 2
+    sessions=(mono stereo)
+fi
 echo "  mono: Krakle on a mono track; stereo: Krakle Stereo on a stereo track"
-# The old session: a snapshot of the mono one in a folder of its own.
-cp -r "$scratch/mono" "$scratch/old"
-old_session "$scratch/old/mono.ardour" "$scratch/old/old.ardour"
-echo "  old: the mono session as saved before Allow overs (limit off), Gain 1, Range 1, Sparse 1.32"
+if [ "$format" = lv2 ]; then
+    # The old session: a snapshot of the mono one in a folder of its own.
+    cp -r "$scratch/mono" "$scratch/old"
+    old_session "$scratch/old/mono.ardour" "$scratch/old/old.ardour"
+    echo "  old: the mono session as saved before Allow overs (limit off), Gain 1, Range 1, Sparse 1.32"
+fi
 
 echo "== bounces (ardour7-export -b float, timeline frames $start to $((start + frames)))"
-for name in mono stereo old; do
-    bounce_pair $name
+for name in "${sessions[@]}"; do
+    bounce_pair "$name"
 done
 
 echo "== zthost render"
@@ -220,17 +281,20 @@ for name in mono stereo; do
 done
 # The old session: the limit holds zthost's peaks to +-1 (a file the limit
 # leaves alone would prove nothing).
-mkdir "$scratch/old-channels"
-"$signals" split "$scratch/old-1.wav" "$scratch/old-channels"
-beyond=0
-if ! "$zthost" diff "$scratch/peaks.wav" "$scratch/limited.wav" >"$scratch/beyond.log" 2>&1; then
-    beyond=$(sed -n 's/^samples differing: \([0-9]*\)$/\1/p' "$scratch/beyond.log")
-fi
-echo "  old session: zthost has ${beyond:-?} samples beyond +-1 there"
-[ "${beyond:-0}" -gt 0 ] || ok=0
-verdict=$("$signals" flushed "$scratch/old-channels/1.wav" "$scratch/limited.wav") || ok=0
-echo "  old left against zthost limited: ${verdict//$'\n'/$'\n  '}"
-[[ $verdict != *"first other"* ]] || echo "  (frame 0 of the bounce is timeline frame $start)"
-echo "== $exports exports for three pairs of bounces, $crashes of them with a non-zero exit status"
+old_checks() {
+    mkdir "$scratch/old-channels"
+    "$signals" split "$scratch/old-1.wav" "$scratch/old-channels"
+    local beyond=0 verdict
+    if ! "$zthost" diff "$scratch/peaks.wav" "$scratch/limited.wav" >"$scratch/beyond.log" 2>&1; then
+        beyond=$(sed -n 's/^samples differing: \([0-9]*\)$/\1/p' "$scratch/beyond.log")
+    fi
+    echo "  old session: zthost has ${beyond:-?} samples beyond +-1 there"
+    [ "${beyond:-0}" -gt 0 ] || ok=0
+    verdict=$("$signals" flushed "$scratch/old-channels/1.wav" "$scratch/limited.wav") || ok=0
+    echo "  old left against zthost limited: ${verdict//$'\n'/$'\n  '}"
+    [[ $verdict != *"first other"* ]] || echo "  (frame 0 of the bounce is timeline frame $start)"
+}
+[ "$format" != lv2 ] || old_checks
+echo "== $exports exports for ${#sessions[@]} pairs of bounces, $crashes of them with a non-zero exit status"
 [ "$ok" = 1 ] || fail "a comparison failed"
 echo "ardour-bounce: every check passed"

@@ -2,7 +2,10 @@
 // .clap file, makes its plug-ins through the plug-in factory, and drives
 // them as a DAW does, with parameter events in the input event list and the
 // transport as a DAW sends it (song position in seconds and beats, the
-// playing flag; steady_time counts the frames since activation).
+// playing flag; steady_time counts the frames since activation). Factory
+// presets come from CLAP 1.2's preset discovery factory (the presets inside
+// the plug-in file) and load through the preset-load extension, whose host
+// side hears what the plug-in says of each load.
 #include <clap/entry.h>
 #include <clap/events.h>
 #include <clap/ext/audio-ports.h>
@@ -13,11 +16,16 @@
 #include <clap/process.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "HostSession.h"
 #include "SharedLibrary.h"
+#include "formats/dpf/ClapPresetApi.h"
 
 namespace {
 
@@ -25,8 +33,23 @@ using hosts::ParamEvent;
 using hosts::ParamInfo;
 using hosts::PluginInfo;
 using hosts::Transport;
+namespace clap12 = krakle_dpf::clap12;
 
-const void* HostExtension(const clap_host*, const char*) { return nullptr; }
+// What the plug-in told the host of its last preset load: "loaded KEY" or
+// "error KEY: MESSAGE".
+std::string g_preset_news;
+
+void PresetError(const clap_host*, uint32_t, const char*, const char* key, int32_t, const char* message) {
+    g_preset_news = std::string("error ") + (key ? key : "(null)") + ": " + (message ? message : "");
+}
+void PresetLoaded(const clap_host*, uint32_t, const char*, const char* key) {
+    g_preset_news = std::string("loaded ") + (key ? key : "(null)");
+}
+const clap12::clap_host_preset_load_t kHostPresetLoad = {PresetError, PresetLoaded};
+
+const void* HostExtension(const clap_host*, const char* id) {
+    return id && std::strcmp(id, clap12::kPresetLoadId) == 0 ? &kHostPresetLoad : nullptr;
+}
 void HostRequest(const clap_host*) {}
 
 const clap_host kHost = {CLAP_VERSION, nullptr, "krakle-clap-host", "Krakle", "", "1.0",
@@ -115,6 +138,12 @@ public:
         m_params->flush(m_plugin, &events.list, &kOutputEvents);
         return true;
     }
+    bool SetParamToDefault(uint32_t id) override {
+        for (const ParamInfo& param : Params()) {
+            if (param.id == id) return SetParam(id, param.def);
+        }
+        return false;
+    }
     bool Activate(double rate, uint32_t max_block) override {
         if (m_active) return true;
         if (!m_plugin->activate(m_plugin, rate, 1, max_block)) return false;
@@ -129,14 +158,16 @@ public:
         for (const ParamEvent& event : events) list.events.push_back(Event(event));
         clap_event_transport time{};
         time.header = {sizeof time, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
-        time.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_SECONDS_TIMELINE |
-                     CLAP_TRANSPORT_HAS_TIME_SIGNATURE | (transport.playing ? CLAP_TRANSPORT_IS_PLAYING : 0);
+        time.flags = (transport.song_position ? CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+                                                    CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE
+                                              : 0) |
+                     (transport.playing ? CLAP_TRANSPORT_IS_PLAYING : 0);
         const double seconds = static_cast<double>(transport.frame) / m_rate;
         time.song_pos_seconds = static_cast<clap_sectime>(std::llround(seconds * CLAP_SECTIME_FACTOR));
         time.tempo = 120.0;
         time.song_pos_beats = static_cast<clap_beattime>(std::llround(seconds * 2.0 * CLAP_BEATTIME_FACTOR));
-        time.tsig_num = 4;
-        time.tsig_denom = 4;
+        time.tsig_num = static_cast<uint16_t>(transport.time_sig_num);
+        time.tsig_denom = static_cast<uint16_t>(transport.time_sig_denom);
         clap_audio_buffer output{};
         output.data32 = outs;
         output.channel_count = static_cast<uint32_t>(OutputChannels());
@@ -174,6 +205,20 @@ public:
         double value = std::nan("");
         if (m_params) m_params->get_value(m_plugin, id, &value);
         return value;
+    }
+    // A preset inside the plug-in file, by its key; the host must hear of it.
+    bool LoadPreset(const std::string& key) override {
+        const auto* load = static_cast<const clap12::clap_plugin_preset_load_t*>(
+            m_plugin->get_extension(m_plugin, clap12::kPresetLoadId));
+        if (!load) {
+            std::fprintf(stderr, "the plug-in has no preset-load extension\n");
+            return false;
+        }
+        g_preset_news = "nothing";
+        const bool loaded = load->from_location(m_plugin, clap12::LOCATION_PLUGIN, nullptr, key.c_str());
+        std::fprintf(stderr, "preset %s %s; the host heard: %s\n", key.c_str(), loaded ? "loaded" : "refused",
+                     g_preset_news.c_str());
+        return loaded && g_preset_news == "loaded " + key;
     }
 
 private:
@@ -233,6 +278,36 @@ public:
         }
         return plugins;
     }
+    // Every provider's presets at its plug-in-file locations, as an indexer
+    // gathers them.
+    std::vector<hosts::PresetInfo> Presets() override {
+        const auto* factory = static_cast<const clap12::clap_preset_discovery_factory_t*>(
+            m_entry->get_factory(clap12::kPresetDiscoveryFactoryId));
+        Index index;
+        if (!factory) return index.presets;
+        clap12::clap_preset_discovery_indexer_t indexer = {CLAP_VERSION, "krakle-clap-host", "Krakle", "", "1.0",
+                                                           &index, Index::Filetype, Index::Location,
+                                                           Index::Soundpack, Index::Extension};
+        clap12::clap_preset_discovery_metadata_receiver_t receiver = {
+            &index, Index::Error, Index::Begin, Index::PluginId, Index::Soundpack, Index::Flags, Index::Text,
+            Index::Text, Index::Times, Index::Text, Index::Extra};
+        for (uint32_t i = 0, count = factory->count(factory); i < count; ++i) {
+            const clap12::clap_preset_discovery_provider_descriptor_t* descriptor = factory->get_descriptor(factory, i);
+            const clap12::clap_preset_discovery_provider_t* provider =
+                descriptor ? factory->create(factory, &indexer, descriptor->id) : nullptr;
+            if (!provider) continue;
+            index.locations.clear();
+            if (provider->init(provider)) {
+                for (const auto& location : index.locations) {
+                    if (location.first == clap12::LOCATION_PLUGIN) {
+                        provider->get_metadata(provider, location.first, nullptr, &receiver);
+                    }
+                }
+            }
+            provider->destroy(provider);
+        }
+        return index.presets;
+    }
     std::unique_ptr<hosts::HostedInstance> Create(size_t index) override {
         const std::vector<PluginInfo> plugins = Plugins();
         if (index >= plugins.size()) return nullptr;
@@ -246,6 +321,45 @@ public:
     }
 
 private:
+    // The indexer's and the metadata receiver's side.
+    struct Index {
+        std::vector<std::pair<uint32_t, std::string>> locations;  // kind, location
+        std::vector<hosts::PresetInfo> presets;
+
+        static Index* Of(const void* data) { return static_cast<Index*>(const_cast<void*>(data)); }
+        static bool Filetype(const clap12::clap_preset_discovery_indexer_t*,
+                             const clap12::clap_preset_discovery_filetype_t*) { return true; }
+        static bool Location(const clap12::clap_preset_discovery_indexer_t* indexer,
+                             const clap12::clap_preset_discovery_location_t* location) {
+            Of(indexer->indexer_data)->locations.push_back({location->kind, location->location ? location->location : ""});
+            return true;
+        }
+        static bool Soundpack(const clap12::clap_preset_discovery_indexer_t*,
+                              const clap12::clap_preset_discovery_soundpack_t*) { return true; }
+        static const void* Extension(const clap12::clap_preset_discovery_indexer_t*, const char*) { return nullptr; }
+        static void Error(const clap12::clap_preset_discovery_metadata_receiver_t*, int32_t, const char* message) {
+            std::fprintf(stderr, "preset index: %s\n", message ? message : "an error");
+        }
+        static bool Begin(const clap12::clap_preset_discovery_metadata_receiver_t* receiver, const char* name,
+                          const char* key) {
+            Of(receiver->receiver_data)->presets.push_back({key ? key : "", name ? name : "", {}});
+            return true;
+        }
+        static void PluginId(const clap12::clap_preset_discovery_metadata_receiver_t* receiver,
+                             const clap12::clap_universal_plugin_id_t* id) {
+            auto& presets = Of(receiver->receiver_data)->presets;
+            if (!presets.empty() && id && id->abi && id->id && std::strcmp(id->abi, "clap") == 0) {
+                presets.back().plugins.push_back(id->id);
+            }
+        }
+        static void Soundpack(const clap12::clap_preset_discovery_metadata_receiver_t*, const char*) {}
+        static void Flags(const clap12::clap_preset_discovery_metadata_receiver_t*, uint32_t) {}
+        static void Text(const clap12::clap_preset_discovery_metadata_receiver_t*, const char*) {}
+        static void Times(const clap12::clap_preset_discovery_metadata_receiver_t*, clap12::clap_timestamp,
+                          clap12::clap_timestamp) {}
+        static void Extra(const clap12::clap_preset_discovery_metadata_receiver_t*, const char*, const char*) {}
+    };
+
     std::unique_ptr<hosts::SharedLibrary> m_library;
     const clap_plugin_entry* m_entry = nullptr;
     const clap_plugin_factory* m_factory = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@ struct Change {  // a parameter change at a rendered frame
     int64_t frame;
     std::string param;
     double value;
+    bool to_default;  // the plug-in's own default (value unused)
 };
 struct TransportChange {  // from frame on: rolling from pos, or stopped (pos < 0)
     int64_t frame;
@@ -35,11 +37,13 @@ struct Plan {
     double rate = 48000;
     int64_t frames = 48000;
     uint32_t block = 512;
-    std::vector<std::pair<std::string, double>> sets;
+    std::vector<Change> sets;  // frame unused
     std::vector<Change> changes;
     std::vector<TransportChange> transport;
+    uint32_t max_block = 0;  // told at activation; 0: the block
+    bool steady_timeline = false, print_params = false, float_normalised = false;
     int64_t reload = -1;
-    std::string load_state, save_state, controls_file;
+    std::string load_state, try_state, save_state, controls_file, preset, locale;
     std::vector<std::string> controls;
     // bad: a parameter's documented range where it is wider than the declared one
     std::vector<std::pair<std::string, std::pair<double, double>>> ranges;
@@ -67,6 +71,11 @@ std::vector<std::string> Split(const std::string& text, char separator) {
         if (at == std::string::npos) return parts;
         start = at + 1;
     }
+}
+// V of a --set or --event: a number, or "default".
+bool ToTarget(const std::string& text, double& value, bool& to_default) {
+    to_default = text == "default";
+    return to_default || ToNumber(text, value);
 }
 // "P=V" into param and value.
 bool ParamValue(const std::string& text, std::string& param, std::string& value) {
@@ -134,6 +143,11 @@ int Scan(HostedFormat& format) {
             std::printf("param %u %.9g %.9g %.9g %s\n", param.id, param.min, param.max, param.def, param.name.c_str());
         }
     }
+    for (const PresetInfo& preset : format.Presets()) {
+        std::string plugins;
+        for (const std::string& id : preset.plugins) plugins += (plugins.empty() ? "" : ",") + id;
+        std::printf("preset %s %s %s\n", preset.key.c_str(), plugins.empty() ? "-" : plugins.c_str(), preset.name.c_str());
+    }
     return kDone;
 }
 
@@ -143,6 +157,7 @@ int Render(HostedFormat& format, const Plan& plan) {
         std::fprintf(stderr, "plug-in %zu could not be made\n", plan.plugin);
         return kFailed;
     }
+    if (plan.float_normalised) instance->KeepNormalisedInFloat();
     const std::vector<ParamInfo> params = instance->Params();
     const int channels = instance->OutputChannels();
     auto lookup = [&](const std::string& key) -> const ParamInfo* {
@@ -154,26 +169,35 @@ int Render(HostedFormat& format, const Plan& plan) {
     std::map<uint32_t, double> current;
     for (const ParamInfo& param : params) current[param.id] = param.def;
 
-    if (!plan.load_state.empty()) {
+    for (const std::string* path : {&plan.load_state, &plan.try_state}) {
+        if (path->empty()) continue;
         std::vector<uint8_t> bytes;
-        if (!ReadFile(plan.load_state, bytes)) {
-            std::fprintf(stderr, "cannot read %s\n", plan.load_state.c_str());
+        if (!ReadFile(*path, bytes)) {
+            std::fprintf(stderr, "cannot read %s\n", path->c_str());
             return kFailed;
         }
         if (!instance->LoadState(bytes)) {
-            std::fprintf(stderr, "the plug-in refused the state in %s\n", plan.load_state.c_str());
+            std::fprintf(stderr, "the plug-in refused the state in %s%s\n", path->c_str(),
+                         path == &plan.try_state ? "; going on" : "");
+            if (path == &plan.load_state) return kFailed;
+        }
+        for (const ParamInfo& param : params) current[param.id] = instance->ParamValue(param.id);
+    }
+    if (!plan.preset.empty()) {
+        if (!instance->LoadPreset(plan.preset)) {
+            std::fprintf(stderr, "the plug-in refused the preset %s\n", plan.preset.c_str());
             return kFailed;
         }
         for (const ParamInfo& param : params) current[param.id] = instance->ParamValue(param.id);
     }
-    for (const auto& set : plan.sets) {
-        const ParamInfo* param = lookup(set.first);
+    for (const Change& set : plan.sets) {
+        const ParamInfo* param = lookup(set.param);
         if (!param) return kUsage;
-        if (!instance->SetParam(param->id, set.second)) {
-            std::fprintf(stderr, "the plug-in refused %s = %g\n", set.first.c_str(), set.second);
+        if (!(set.to_default ? instance->SetParamToDefault(param->id) : instance->SetParam(param->id, set.value))) {
+            std::fprintf(stderr, "the plug-in refused %s = %g\n", set.param.c_str(), set.value);
             return kFailed;
         }
-        current[param->id] = set.second;
+        current[param->id] = set.to_default ? param->def : set.value;
     }
     struct Event {
         int64_t frame;
@@ -183,7 +207,7 @@ int Render(HostedFormat& format, const Plan& plan) {
     for (const Change& change : plan.changes) {
         const ParamInfo* param = lookup(change.param);
         if (!param) return kUsage;
-        events.push_back({change.frame, {0, param->id, change.value}});
+        events.push_back({change.frame, {0, param->id, change.to_default ? param->def : change.value, change.to_default}});
     }
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
     std::vector<const ParamInfo*> recorded;
@@ -196,7 +220,8 @@ int Render(HostedFormat& format, const Plan& plan) {
     std::stable_sort(transport.begin(), transport.end(),
                      [](const TransportChange& a, const TransportChange& b) { return a.frame < b.frame; });
 
-    if (!instance->Activate(plan.rate, plan.block)) {
+    const uint32_t max_block = plan.max_block ? plan.max_block : plan.block;
+    if (!instance->Activate(plan.rate, max_block)) {
         std::fprintf(stderr, "the plug-in refused to activate at %g Hz\n", plan.rate);
         return kFailed;
     }
@@ -205,6 +230,7 @@ int Render(HostedFormat& format, const Plan& plan) {
     std::vector<float*> pointers(static_cast<size_t>(channels));
     Transport state;
     state.present = true;
+    state.song_position = !plan.steady_timeline;
     size_t next_event = 0, next_transport = 0;
     int64_t steady = 0;
     for (int64_t frame = 0; frame < plan.frames;) {
@@ -221,7 +247,8 @@ int Render(HostedFormat& format, const Plan& plan) {
             }
             instance->Deactivate();
             instance = format.Create(plan.plugin);
-            if (!instance || !instance->LoadState(bytes) || !instance->Activate(plan.rate, plan.block)) {
+            if (instance && plan.float_normalised) instance->KeepNormalisedInFloat();
+            if (!instance || !instance->LoadState(bytes) || !instance->Activate(plan.rate, max_block)) {
                 std::fprintf(stderr, "the new instance did not take the state\n");
                 return kFailed;
             }
@@ -248,7 +275,7 @@ int Render(HostedFormat& format, const Plan& plan) {
             }
         }
         for (int c = 0; c < channels; ++c) pointers[static_cast<size_t>(c)] = out[static_cast<size_t>(c)].data() + frame;
-        state.steady_frame = steady;
+        state.steady_frame = plan.steady_timeline ? state.frame : steady;
         if (!instance->Process(pointers.data(), count, block_events, state)) {
             std::fprintf(stderr, "the plug-in failed to process at frame %lld\n", static_cast<long long>(frame));
             return kFailed;
@@ -257,6 +284,9 @@ int Render(HostedFormat& format, const Plan& plan) {
         steady += count;
         frame = end;
     }
+    if (plan.print_params) {
+        for (const ParamInfo& param : params) std::printf("param %s %.9g\n", param.name.c_str(), instance->ParamValue(param.id));
+    }
     std::vector<uint8_t> saved;
     if (!plan.save_state.empty() && !instance->SaveState(saved)) {
         std::fprintf(stderr, "the plug-in gave no state\n");
@@ -264,7 +294,8 @@ int Render(HostedFormat& format, const Plan& plan) {
     }
     instance->Deactivate();
     instance.reset();
-    const uint32_t rate = static_cast<uint32_t>(plan.rate);
+    // A rate no WAV can say (0, for the bad rows' sake) is written as 48000.
+    const uint32_t rate = plan.rate >= 1 && plan.rate <= 4294967295.0 ? static_cast<uint32_t>(plan.rate) : 48000;
     if (!WriteFloatWav(plan.out, out, rate)) {
         std::fprintf(stderr, "cannot write %s\n", plan.out.c_str());
         return kFailed;
@@ -287,6 +318,14 @@ constexpr uint32_t kBadBlock = 256;
 bool AllFinite(const std::vector<float>& samples) {
     for (float x : samples) {
         if (!std::isfinite(x)) return false;
+    }
+    return true;
+}
+bool AllSilent(const std::vector<std::vector<float>>& buffers) {
+    for (const auto& buffer : buffers) {
+        for (float x : buffer) {
+            if (x != 0.0f) return false;
+        }
     }
     return true;
 }
@@ -384,22 +423,28 @@ int Bad(HostedFormat& format, const std::string& row, const Plan& plan) {
     }
     // No bytes at all: taken as no change, or refused; the defaults kept either way.
     if (row == "empty_state") return BadState(*instance, {}, "an empty state", false);
+    // Processed before activation, the buffers hold silence (the plug-in has
+    // no rate to render at yet); or the block is refused.
     if (row == "process_before_activate") {
         const bool processed = instance->Process(outs.data(), kBadBlock, {}, transport);
         std::printf("process before activate: %s\n", processed ? "processed" : "refused");
+        if (processed && !AllSilent(buffers)) {
+            std::printf("process before activate wrote something other than silence\n");
+            return kFailed;
+        }
         return kDone;
     }
+    // A rate of 0 is taken (finite samples) or refused; a host that
+    // processes after the refusal gets silence.
     if (row == "rate_zero") {
         const bool active = instance->Activate(0, kBadBlock);
-        if (active) {
-            const bool processed = instance->Process(outs.data(), kBadBlock, {}, transport);
-            if (processed && !AllFinite(buffers[0])) {
-                std::printf("a rate of 0: non-finite samples\n");
-                return kFailed;
-            }
-            instance->Deactivate();
+        const bool processed = instance->Process(outs.data(), kBadBlock, {}, transport);
+        if (processed && !(active ? AllFinite(buffers[0]) : AllSilent(buffers))) {
+            std::printf("a rate of 0: %s\n", active ? "non-finite samples" : "not silent after the refusal");
+            return kFailed;
         }
-        std::printf("a rate of 0: %s\n", active ? "activated, survived" : "refused");
+        instance->Deactivate();
+        std::printf("a rate of 0: %s\n", active ? "activated, survived" : "refused, silent after");
         return kDone;
     }
     if (row == "null_buffer") {
@@ -412,6 +457,29 @@ int Bad(HostedFormat& format, const std::string& row, const Plan& plan) {
         std::printf("null buffers survived; a whole block after: %s\n", after ? "processed" : "refused");
         return after && AllFinite(buffers[0]) ? kDone : kFailed;
     }
+    // Time signatures a host may send, sensible or not (0 beats, a beat of
+    // 0, bars shorter than a quarter, negative), with the transport rolling,
+    // in an empty block (a host's parameter flush) and a whole one:
+    // survived, the samples finite.
+    if (row == "odd_time_signature") {
+        if (!instance->Activate(48000, kBadBlock)) return kFailed;
+        const int32_t signatures[][2] = {{0, 0}, {0, 4}, {1, 8}, {3, 16}, {7, 0}, {-3, 4}, {4, -4}};
+        transport.present = transport.playing = true;
+        transport.frame = 96000;
+        for (const auto& signature : signatures) {
+            transport.time_sig_num = signature[0];
+            transport.time_sig_denom = signature[1];
+            instance->Process(outs.data(), 0, {}, transport);
+            if (instance->Process(outs.data(), kBadBlock, {}, transport) && !AllFinite(buffers[0])) {
+                std::printf("a time signature of %d/%d: non-finite samples\n", signature[0], signature[1]);
+                return kFailed;
+            }
+            transport.frame += kBadBlock;
+        }
+        instance->Deactivate();
+        std::printf("every time signature survived\n");
+        return kDone;
+    }
     std::fprintf(stderr, "unknown row %s\n", row.c_str());
     return kUsage;
 }
@@ -421,10 +489,13 @@ int Usage() {
                  "usage: HOST scan FILE\n"
                  "       HOST render FILE OUT.wav [--plugin N] [--rate R] [--frames N] [--block B] [--set P=V]...\n"
                  "            [--event F:P=V]... [--ramp F0:F1:P=V0:V1]... [--play F:POS]... [--stop F]...\n"
-                 "            [--reload F] [--load-state FILE] [--save-state FILE] [--controls FILE.wav:P,P,...]\n"
+                 "            [--steady-timeline] [--max-block M] [--reload F] [--load-state FILE] [--try-state FILE]\n"
+                 "            [--save-state FILE] [--controls FILE.wav:P,P,...] [--print-params] [--float-normalised]\n"
+                 "            [--preset KEY]\n"
+                 "       (each command also takes --locale NAME)\n"
                  "       HOST bad FILE ROW [--plugin N] [--range P=MIN:MAX]...\n"
                  "ROW: param_values corrupt_state truncated_state foreign_state empty_state\n"
-                 "     process_before_activate rate_zero null_buffer\n");
+                 "     process_before_activate rate_zero null_buffer odd_time_signature\n");
     return kUsage;
 }
 
@@ -446,10 +517,17 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
     }
     for (int i = first; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--steady-timeline" || option == "--print-params" || option == "--float-normalised") {
+            (option == "--steady-timeline" ? plan.steady_timeline
+             : option == "--print-params"  ? plan.print_params
+                                           : plan.float_normalised) = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         const std::string value = argv[++i];
         int64_t integer = 0;
         double number = 0;
+        bool to_default = false;
         std::string param, text;
         if (option == "--plugin" && ToInteger(value, integer) && integer >= 0) {
             plan.plugin = static_cast<size_t>(integer);
@@ -459,15 +537,15 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
             plan.frames = integer;
         } else if (option == "--block" && ToInteger(value, integer) && integer >= 1 && integer <= 1 << 20) {
             plan.block = static_cast<uint32_t>(integer);
-        } else if (option == "--set" && ParamValue(value, param, text) && ToNumber(text, number)) {
-            plan.sets.emplace_back(param, number);
+        } else if (option == "--set" && ParamValue(value, param, text) && ToTarget(text, number, to_default)) {
+            plan.sets.push_back({0, param, number, to_default});
         } else if (option == "--event") {
             const size_t colon = value.find(':');
             if (colon == std::string::npos || !ToInteger(value.substr(0, colon), integer) ||
-                !ParamValue(value.substr(colon + 1), param, text) || !ToNumber(text, number)) {
+                !ParamValue(value.substr(colon + 1), param, text) || !ToTarget(text, number, to_default)) {
                 return Usage();
             }
-            plan.changes.push_back({integer, param, number});
+            plan.changes.push_back({integer, param, number, to_default});
         } else if (option == "--ramp") {
             const std::vector<std::string> parts = Split(value, ':');
             int64_t from = 0, to = 0;
@@ -479,7 +557,7 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
             for (int64_t f = from; f < to; ++f) {
                 // float steps, so that the value sent is the value zthost reads
                 const float x = static_cast<float>(v0 + (v1 - v0) * static_cast<double>(f - from) / static_cast<double>(to - from));
-                plan.changes.push_back({f, param, static_cast<double>(x)});
+                plan.changes.push_back({f, param, static_cast<double>(x), false});
             }
         } else if (option == "--play") {
             const std::vector<std::string> parts = Split(value, ':');
@@ -490,10 +568,18 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
             plan.transport.push_back({integer, -1});
         } else if (option == "--reload" && ToInteger(value, integer) && integer >= 0) {
             plan.reload = integer;
+        } else if (option == "--max-block" && ToInteger(value, integer) && integer >= 1 && integer <= 1 << 20) {
+            plan.max_block = static_cast<uint32_t>(integer);
         } else if (option == "--load-state") {
             plan.load_state = value;
+        } else if (option == "--try-state") {
+            plan.try_state = value;
         } else if (option == "--save-state") {
             plan.save_state = value;
+        } else if (option == "--preset") {
+            plan.preset = value;
+        } else if (option == "--locale") {
+            plan.locale = value;
         } else if (option == "--range") {
             const std::vector<std::string> bounds = ParamValue(value, param, text) ? Split(text, ':') : std::vector<std::string>();
             double low = 0, high = 0;
@@ -507,6 +593,10 @@ int HostMain(int argc, char** argv, HostedFormat& format) {
         } else {
             return Usage();
         }
+    }
+    if (!plan.locale.empty() && !std::setlocale(LC_ALL, plan.locale.c_str())) {
+        std::fprintf(stderr, "no locale %s here\n", plan.locale.c_str());
+        return kFailed;
     }
     std::string error;
     if (!format.Open(plan.file, error)) {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "HostSession.h"
@@ -216,7 +217,15 @@ public:
         : m_component(component), m_controller(controller), m_separate(separate) {
         m_processor = Query<v3_audio_processor>(component, v3_audio_processor_iid);
         SyncController();
-        for (const ParamInfo& param : Params()) m_defaults.push_back(param);
+        if (m_controller) {
+            v3_edit_controller* ctrl = v3_cpp_obj(m_controller);
+            for (int32_t i = 0, count = ctrl->get_parameter_count(m_controller); i < count; ++i) {
+                v3_param_info info{};
+                if (ctrl->get_parameter_info(m_controller, i, &info) == Result(V3_OK)) {
+                    m_default_normalised[info.param_id] = info.default_normalised_value;
+                }
+            }
+        }
     }
     ~Vst3Instance() override {
         Deactivate();
@@ -261,6 +270,14 @@ public:
         m_pending.emplace_back(id, normalised);  // reaches the processor with the first block
         return true;
     }
+    bool SetParamToDefault(uint32_t id) override {
+        const auto found = m_default_normalised.find(id);
+        if (!m_controller || found == m_default_normalised.end()) return false;
+        const double normalised = Rounded(found->second);
+        v3_cpp_obj(m_controller)->set_parameter_normalised(m_controller, id, normalised);
+        m_pending.emplace_back(id, normalised);
+        return true;
+    }
     bool Activate(double rate, uint32_t max_block) override {
         if (m_active) return true;
         if (!m_processor) return false;
@@ -283,18 +300,24 @@ public:
         for (const auto& pending : m_pending) in.Add(pending.first, 0, pending.second);
         m_pending.clear();
         for (const ParamEvent& event : events) {
-            in.Add(event.id, static_cast<int32_t>(event.offset), Normalised(event.id, event.value));
+            const auto found = m_default_normalised.find(event.id);
+            const double normalised = event.to_default && found != m_default_normalised.end()
+                                          ? Rounded(found->second)
+                                          : Normalised(event.id, event.value);
+            in.Add(event.id, static_cast<int32_t>(event.offset), normalised);
         }
         v3_process_context context{};
-        context.state = V3_PROCESS_CTX_PROJECT_TIME_VALID | V3_PROCESS_CTX_CONT_TIME_VALID | V3_PROCESS_CTX_TEMPO_VALID |
-                        V3_PROCESS_CTX_TIME_SIG_VALID | (transport.playing ? V3_PROCESS_CTX_PLAYING : 0);
+        context.state = (transport.song_position ? V3_PROCESS_CTX_PROJECT_TIME_VALID | V3_PROCESS_CTX_TEMPO_VALID |
+                                                       V3_PROCESS_CTX_TIME_SIG_VALID
+                                                 : 0) |
+                        V3_PROCESS_CTX_CONT_TIME_VALID | (transport.playing ? V3_PROCESS_CTX_PLAYING : 0);
         context.sample_rate = m_rate;
         context.project_time_in_samples = transport.frame;
         context.continuous_time_in_samples = transport.steady_frame;
         context.bpm = 120.0;
         context.project_time_quarters = static_cast<double>(transport.frame) / m_rate * 2.0;
-        context.time_sig_numerator = 4;
-        context.time_sig_denom = 4;
+        context.time_sig_numerator = transport.time_sig_num;
+        context.time_sig_denom = transport.time_sig_denom;
         v3_audio_bus_buffers output{};
         output.num_channels = OutputChannels();
         output.channel_buffers_32 = outs;
@@ -345,9 +368,12 @@ public:
         return v3_cpp_obj(m_controller)->normalised_parameter_to_plain(m_controller, id, normalised);
     }
 
+    void KeepNormalisedInFloat() override { m_float = true; }
+
 private:
+    double Rounded(double normalised) const { return m_float ? static_cast<float>(normalised) : normalised; }
     double Normalised(uint32_t id, double plain) {
-        return v3_cpp_obj(m_controller)->plain_parameter_to_normalised(m_controller, id, plain);
+        return Rounded(v3_cpp_obj(m_controller)->plain_parameter_to_normalised(m_controller, id, plain));
     }
     void SyncController() {
         if (!m_controller || !m_separate) return;
@@ -361,9 +387,10 @@ private:
     v3_edit_controller** m_controller;
     bool m_separate;
     v3_audio_processor** m_processor = nullptr;
-    std::vector<ParamInfo> m_defaults;
+    std::map<v3_param_id, double> m_default_normalised;  // as the plug-in declares them
     std::vector<std::pair<v3_param_id, double>> m_pending;
     bool m_active = false;
+    bool m_float = false;
     double m_rate = 48000;
 };
 

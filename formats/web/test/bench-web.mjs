@@ -1,7 +1,11 @@
 // The browser build's speed: ns per sample of the WebAssembly noise entry in
 // headless Chromium (plain and SIMD) for the inputs of web_native_speed, in
 // blocks of 128 (an AudioWorklet's render quantum): Gain 0.5, Range 0.5,
-// Sparse 0.4 held, and all three varying per sample. Prints a line
+// Sparse 0.4 held, and all three varying per sample. Each block's inputs
+// are copied into the module's memory, as a worklet copies them, from views
+// made before the timing (a view made per block would time the garbage
+// collector too); "chromium-copy" is those copies alone, the part of each
+// module's figure that is the page's and not the module's. Prints a line
 // "<case> <path> <ns per sample>" for each, as web_native_speed does;
 // bench/WebReport.py prints the table of both (scripts/bench-web.sh).
 //
@@ -28,12 +32,15 @@ function findChromium() {
     throw new Error('no chromium on PATH (or set KRAKLE_CHROMIUM)');
 }
 
-// In the page: the best of five runs of about 0.3 s each, per flavour and case.
+// In the page: the best of five runs of about 0.3 s each, per flavour and
+// case, and of the copies alone (into a SIMD module's memory, nothing
+// rendered).
 async function browserFigures(page) {
     return page.evaluate(async () => {
         const figures = {};
-        for (const flavour of ['plain', 'simd']) {
-            const module = await WebAssembly.compileStreaming(fetch(`krakle-${flavour}.wasm`));
+        for (const flavour of ['plain', 'simd', 'copy']) {
+            const render = flavour !== 'copy';
+            const module = await WebAssembly.compileStreaming(fetch(`krakle-${render ? flavour : 'simd'}.wasm`));
             const e = new WebAssembly.Instance(module, {}).exports;
             e._initialize();
             const frames = 1 << 16;
@@ -56,6 +63,8 @@ async function browserFigures(page) {
             const views = ['gain', 'range', 'sparse'].map(
                 (n) => new Float32Array(e.memory.buffer, e[`krakle_${n}`](), size));
             for (const [name, inputs] of Object.entries(cases)) {
+                const blocks = [];
+                for (let at = 0; at < frames; at += block) blocks.push(inputs.map((v) => v.subarray(at, at + block)));
                 e.krakle_start(1);
                 let best = Infinity;
                 for (let run = 0; run < 5; ++run) {
@@ -63,9 +72,9 @@ async function browserFigures(page) {
                     let elapsed = 0;
                     const start = performance.now();
                     do {
-                        for (let at = 0; at < frames; at += block) {
-                            for (let k = 0; k < 3; ++k) views[k].set(inputs[k].subarray(at, at + block));
-                            e.krakle_render(block);
+                        for (const blockInputs of blocks) {
+                            for (let k = 0; k < 3; ++k) views[k].set(blockInputs[k]);
+                            if (render) e.krakle_render(block);
                         }
                         samples += frames;
                         elapsed = performance.now() - start;
