@@ -197,6 +197,18 @@ static inline void AddOutside(OutsideLanes& outside, int32_t& count, int32_t j, 
     }
 }
 
+// The lanes outside a region into outside: none when no lane of any (the
+// union of every group's mask, taken in the index pass) is set, the common
+// case, which costs the index pass one "or" per group; else a second pass
+// lists the lanes of each group's mask beyond(j), first to last.
+template <class V, class M, class Beyond>
+static inline void ListOutside(OutsideLanes& outside, int32_t lanes, M any, Beyond beyond) noexcept {
+    int32_t count = 0;
+    if (MaskBits(any) != 0)
+        for (int32_t j = 0; j < lanes; j += kLanesOf<V>) AddOutside<kLanesOf<V>>(outside, count, j, MaskBits(beyond(j)));
+    outside.count = count;
+}
+
 // index[j] for the arguments x[j], computed with region r's constants; the
 // lanes outside r go to outside. kMagnitude: the tangent's regions, over |x|.
 //   Domain: lanes a multiple of V's lanes, at most kChunkLanes; any
@@ -213,15 +225,16 @@ static inline void RegionIndices(const LookupRegion& r, int32_t lanes, const dou
                                  OutsideLanes& outside) noexcept {
     const V base = Broadcast<V>(r.base), inverse = Broadcast<V>(r.inverse);
     const V lo = Broadcast<V>(r.lo), hi = Broadcast<V>(r.hi);
-    int32_t count = 0;
+    auto magnitude = [](V a) { return kMagnitude ? MagnitudeOf(a) : a; };
+    auto beyond = [&](V v) { return NotAtLeast(v, lo) | (v >= hi); };  // NaN too
+    auto any = Broadcast<V>(0.0) < Broadcast<V>(0.0);  // no lane
     for (int32_t j = 0; j < lanes; j += kLanesOf<V>) {
-        const V a = LoadLanes<V>(x + j);
-        const V v = kMagnitude ? MagnitudeOf(a) : a;
+        const V v = magnitude(LoadLanes<V>(x + j));
         const auto q = WholeQuotient((v - base) * inverse);
         StoreInts(index + j, MinInts(q + SplatInts(v, r.offset), r.last));
-        AddOutside<kLanesOf<V>>(outside, count, j, MaskBits(NotAtLeast(v, lo) | (v >= hi)));  // NaN too
+        any = any | beyond(v);
     }
-    outside.count = count;
+    ListOutside<V>(outside, lanes, any, [&](int32_t j) { return beyond(magnitude(LoadLanes<V>(x + j))); });
 }
 
 // The same for the tangent's first region, whose constants leave out most

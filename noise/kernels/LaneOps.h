@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "noise/math/Double2.h"
+#include "noise/math/LanePair.h"
 #include "noise/math/NoiseBits.h"
 
 namespace noise {
@@ -368,59 +369,156 @@ inline Int8 DrawsOf(Double8, uint32_t state, const uint32_t* multiplier, const u
 template <class V>
 constexpr int32_t kLanesOf = LaneTraits<V>::kLanes;
 
+// Broadcast and LoadLanes by lane type.
 template <class V>
-inline V Broadcast(double x) noexcept;
+struct LaneLoads;
 template <>
-inline Double2 Broadcast<Double2>(double x) noexcept {
-    return Splat2(x);
-}
+struct LaneLoads<Double2> {
+    static Double2 Broadcast(double x) noexcept { return Splat2(x); }
+    static Double2 Load(const double* p) noexcept { return Load2(p); }
+};
 #if defined(KRAKLE_DOUBLE2_WASM)
 template <>
-inline Double2x2 Broadcast<Double2x2>(double x) noexcept {
-    return Splat2x2(x);
-}
-#endif
-#if defined(__AVX2__)
-template <>
-inline Double4 Broadcast<Double4>(double x) noexcept {
-    return Splat4(x);
-}
-#endif
-#if defined(__AVX512F__)
-template <>
-inline Double8 Broadcast<Double8>(double x) noexcept {
-    return {_mm512_set1_pd(x)};
-}
-#endif
-
-template <class V>
-inline V LoadLanes(const double* p) noexcept;
-template <>
-inline Double2 LoadLanes<Double2>(const double* p) noexcept {
-    return Load2(p);
-}
-#if defined(__AVX2__)
-template <>
-inline Double4 LoadLanes<Double4>(const double* p) noexcept {
-    return Load4(p);
-}
-inline void StoreLanes(double* p, Double4 x) noexcept { Store4(p, x); }
-#endif
-inline void StoreLanes(double* p, Double2 x) noexcept { Store2(p, x); }
-#if defined(KRAKLE_DOUBLE2_WASM)
-template <>
-inline Double2x2 LoadLanes<Double2x2>(const double* p) noexcept {
-    return Load2x2(p);
-}
+struct LaneLoads<Double2x2> {
+    static Double2x2 Broadcast(double x) noexcept { return Splat2x2(x); }
+    static Double2x2 Load(const double* p) noexcept { return Load2x2(p); }
+};
 inline void StoreLanes(double* p, Double2x2 x) noexcept { Store2x2(p, x); }
 #endif
+#if defined(__AVX2__)
+template <>
+struct LaneLoads<Double4> {
+    static Double4 Broadcast(double x) noexcept { return Splat4(x); }
+    static Double4 Load(const double* p) noexcept { return Load4(p); }
+};
+inline void StoreLanes(double* p, Double4 x) noexcept { Store4(p, x); }
+#endif
 #if defined(__AVX512F__)
 template <>
-inline Double8 LoadLanes<Double8>(const double* p) noexcept {
-    return {_mm512_loadu_pd(p)};
-}
+struct LaneLoads<Double8> {
+    static Double8 Broadcast(double x) noexcept { return {_mm512_set1_pd(x)}; }
+    static Double8 Load(const double* p) noexcept { return {_mm512_loadu_pd(p)}; }
+};
 inline void StoreLanes(double* p, Double8 x) noexcept { _mm512_storeu_pd(p, x.v); }
 #endif
+inline void StoreLanes(double* p, Double2 x) noexcept { Store2(p, x); }
+
+template <class V>
+inline V Broadcast(double x) noexcept {
+    return LaneLoads<V>::Broadcast(x);
+}
+template <class V>
+inline V LoadLanes(const double* p) noexcept {
+    return LaneLoads<V>::Load(p);
+}
+
+
+// ---- a pair of a lane type (LanePair.h) -----------------------------------
+// Each operation on the first half, then on the second; the second half's
+// lanes follow the first's in memory.
+
+template <class V>
+struct LaneTraits<LanePair<V>> {
+    static constexpr int32_t kLanes = 2 * LaneTraits<V>::kLanes;
+};
+template <class V>
+struct LaneLoads<LanePair<V>> {
+    static LanePair<V> Broadcast(double x) noexcept { return {LaneLoads<V>::Broadcast(x), LaneLoads<V>::Broadcast(x)}; }
+    static LanePair<V> Load(const double* p) noexcept {
+        return {LaneLoads<V>::Load(p), LaneLoads<V>::Load(p + kLanesOf<V>)};
+    }
+};
+template <class V>
+inline void StoreLanes(double* p, LanePair<V> x) noexcept {
+    StoreLanes(p, x.a);
+    StoreLanes(p + kLanesOf<V>, x.b);
+}
+
+// The 32-bit integer lanes of a pair.
+template <class V>
+struct IntPair {
+    decltype(Truncate(V{})) a, b;
+};
+
+template <class V>
+inline LanePair<V> operator/(LanePair<V> x, LanePair<V> y) noexcept {
+    return {x.a / y.a, x.b / y.b};
+}
+template <class V>
+inline LanePair<V> Max(LanePair<V> x, LanePair<V> y) noexcept {
+    return {Max(x.a, y.a), Max(x.b, y.b)};
+}
+template <class V>
+inline LanePair<V> Min(LanePair<V> x, LanePair<V> y) noexcept {
+    return {Min(x.a, y.a), Min(x.b, y.b)};
+}
+template <class V>
+inline auto NotLess(LanePair<V> x, LanePair<V> y) noexcept {
+    return MaskPair<decltype(NotLess(x.a, y.a))>{NotLess(x.a, y.a), NotLess(x.b, y.b)};
+}
+template <class V>
+inline auto NotAtLeast(LanePair<V> x, LanePair<V> y) noexcept {
+    return MaskPair<decltype(NotAtLeast(x.a, y.a))>{NotAtLeast(x.a, y.a), NotAtLeast(x.b, y.b)};
+}
+template <class M, class V>
+inline LanePair<V> ZeroWhere(MaskPair<M> m, LanePair<V> x) noexcept {
+    return {ZeroWhere(m.a, x.a), ZeroWhere(m.b, x.b)};
+}
+template <class M, class V>
+inline LanePair<V> KeepWhere(MaskPair<M> m, LanePair<V> x) noexcept {
+    return {KeepWhere(m.a, x.a), KeepWhere(m.b, x.b)};
+}
+template <class M, class V>
+inline LanePair<V> FlipSignWhere(MaskPair<M> m, LanePair<V> x) noexcept {
+    return {FlipSignWhere(m.a, x.a), FlipSignWhere(m.b, x.b)};
+}
+template <class V>
+inline IntPair<V> Truncate(LanePair<V> x) noexcept {
+    return {Truncate(x.a), Truncate(x.b)};
+}
+template <class V>
+inline LanePair<V> ToDoubles(IntPair<V> i) noexcept {
+    return {ToDoubles(i.a), ToDoubles(i.b)};
+}
+template <class V>
+inline IntPair<V> SplatInts(LanePair<V> x, int32_t value) noexcept {
+    return {SplatInts(x.a, value), SplatInts(x.b, value)};
+}
+template <class V>
+inline void StoreInts(int32_t* p, IntPair<V> i) noexcept {
+    StoreInts(p, i.a);
+    StoreInts(p + kLanesOf<V>, i.b);
+}
+template <class V>
+inline IntPair<V> operator+(IntPair<V> x, IntPair<V> y) noexcept {
+    return {x.a + y.a, x.b + y.b};
+}
+template <class V>
+inline IntPair<V> MinInts(IntPair<V> x, int32_t cap) noexcept {
+    return {MinInts(x.a, cap), MinInts(x.b, cap)};
+}
+template <class M, class V>
+inline IntPair<V> SelectInts(MaskPair<M> m, IntPair<V> y, IntPair<V> x) noexcept {
+    return {SelectInts(m.a, y.a, x.a), SelectInts(m.b, y.b, x.b)};
+}
+template <class V>
+inline LanePair<V> Gather(LanePair<V> x, const double* table, const int32_t* index) noexcept {
+    return {Gather(x.a, table, index), Gather(x.b, table, index + kLanesOf<V>)};
+}
+template <class V>
+inline LanePair<V> LoadFloats(LanePair<V> x, const float* p) noexcept {
+    return {LoadFloats(x.a, p), LoadFloats(x.b, p + kLanesOf<V>)};
+}
+template <class V>
+inline void StoreFloats(float* p, LanePair<V> x) noexcept {
+    StoreFloats(p, x.a);
+    StoreFloats(p + kLanesOf<V>, x.b);
+}
+template <class V>
+inline IntPair<V> DrawsOf(LanePair<V>, uint32_t state, const uint32_t* multiplier, const uint32_t* increment) noexcept {
+    return {DrawsOf(V{}, state, multiplier, increment),
+            DrawsOf(V{}, state, multiplier + kLanesOf<V>, increment + kLanesOf<V>)};
+}
 
 // The magnitude of each lane: its sign bit cleared, NaN payloads kept.
 template <class V>

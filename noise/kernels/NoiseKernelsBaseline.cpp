@@ -1,8 +1,9 @@
 // The pipeline's kernels compiled for the baseline instruction set, which
 // every processor the library runs on has: the stages of NoiseStages.h over
 // Double2, two doubles per instruction (SSE2 on x86, a plain pair
-// elsewhere), and on WebAssembly's SIMD build over Double2x2, two of its
-// two-double registers per step.
+// elsewhere), two of them at a time on x86-64 (LanePair) and on
+// WebAssembly's SIMD build (Double2x2, its four lanes' indices in one
+// register).
 #include "noise/kernels/NoiseKernels.h"
 #include "noise/kernels/NoiseStages.h"
 #include "noise/math/SparseCurve.h"
@@ -11,8 +12,15 @@
 namespace noise {
 namespace {
 
+// With sixteen vector registers (x86-64) a pair of Double2 keeps two
+// independent chains of every stage in flight; with eight (32-bit x86) the
+// pair's values spill, and one Double2 measured faster (docs/performance.md,
+// "Measurement notes"). WebAssembly's SIMD build takes its own four lanes in
+// two registers (math/Double2.h); a plain pair, one Double2.
 #if defined(KRAKLE_DOUBLE2_WASM)
-using Lanes = Double2x2;  // four lanes a step in two registers (math/Double2.h)
+using Lanes = Double2x2;
+#elif KRAKLE_X86_64
+using Lanes = LanePair<Double2>;
 #else
 using Lanes = Double2;
 #endif
@@ -37,8 +45,10 @@ void KRAKLE_REGISTER_ARGS AtanArray(const double* x, double* result, int32_t n) 
     AtanArrayLanes<Lanes>(x, result, n);
 }
 
-// Two lanes a step on every target: over four, WebAssembly's code measured
-// no faster (V8 keeps fewer of the curve's constants in registers).
+// Four lanes a step (two Double2) with SSE2 on x86, where one Double2 at a
+// time waits on the power step's chain; two elsewhere: over four,
+// WebAssembly's code measured no faster (V8 keeps fewer of the curve's
+// constants in registers).
 void KRAKLE_REGISTER_ARGS CurveArray(const double* s, double* f, int32_t n) noexcept { SparseCurveArray(s, f, n); }
 
 constexpr NoiseKernels kKernels = {"baseline", HeldInputs, RenderChunk, RenderHeld, TanArray, AtanArray, CurveArray};

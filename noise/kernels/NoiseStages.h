@@ -154,9 +154,34 @@ static inline int32_t HeldInputsOf(Double2, const float* gain, const float* rang
            (wasm_v128_any_true(changed_s) ? 0 : kSparseHeld);
 }
 #else
+// With SSE2 four samples at a time; a last window ends at the last sample
+// (overlapping the one before), so there is no tail.
 static inline int32_t HeldInputsOf(Double2, const float* gain, const float* range, const float* sparse,
                                    int32_t count) noexcept {
+#if defined(KRAKLE_DOUBLE2_SSE2)
+    if (count < 4) return HeldInputsStage(gain, range, sparse, count);
+    const __m128i g = _mm_set1_epi32(static_cast<int>(BitsOf(gain[0])));
+    const __m128i r = _mm_set1_epi32(static_cast<int>(BitsOf(range[0])));
+    const __m128i s = _mm_set1_epi32(static_cast<int>(BitsOf(sparse[0])));
+    __m128i changed_g = _mm_setzero_si128(), changed_r = changed_g, changed_s = changed_g;
+    auto load = [](const float* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto window = [&](int32_t j) {
+        changed_g = _mm_or_si128(changed_g, _mm_xor_si128(load(gain + j), g));
+        changed_r = _mm_or_si128(changed_r, _mm_xor_si128(load(range + j), r));
+        changed_s = _mm_or_si128(changed_s, _mm_xor_si128(load(sparse + j), s));
+    };
+    for (int32_t j = 0; j + 4 <= count; j += 4) window(j);
+    if (count % 4 != 0) window(count - 4);
+    auto held = [](__m128i changed) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(changed, _mm_setzero_si128())) == 0xFFFF;
+    };
+    // All three held (a setting held over the chunk) with one test.
+    if (held(_mm_or_si128(_mm_or_si128(changed_g, changed_r), changed_s))) return kAllHeld;
+    return (held(changed_g) ? kGainHeld : 0) | (held(changed_r) ? kRangeHeld : 0) |
+           (held(changed_s) ? kSparseHeld : 0);
+#else
     return HeldInputsStage(gain, range, sparse, count);
+#endif
 }
 #endif
 #if defined(__AVX2__)
@@ -196,6 +221,13 @@ static KRAKLE_ALWAYS_INLINE int32_t HeldInputsOf(Double8, const float* gain, con
     return HeldInputsOf(Double4{}, gain, range, sparse, count);
 }
 #endif
+
+// A pair's held test is its halves' lane type's.
+template <class V>
+static KRAKLE_ALWAYS_INLINE int32_t HeldInputsOf(LanePair<V>, const float* gain, const float* range,
+                                                 const float* sparse, int32_t count) noexcept {
+    return HeldInputsOf(V{}, gain, range, sparse, count);
+}
 
 // out[0] to out[count - 1] from samples(j), V's lanes of samples from lane
 // j on: whole groups stored at once, a last partial one lane by lane.

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "noise/math/Double2.h"
+#include "noise/math/LanePair.h"
 #include "noise/tables/Exp2Table.h"
 #include "noise/platform/X87Precision.h"
 
@@ -116,6 +117,11 @@ inline void Exp2Entry(Double4 n, Double4& th, Double4& tl, Double4& dh, Double4&
     LoadPairs4(e0 + 2, e1 + 2, e2 + 2, e3 + 2, dh, dl);
 }
 #endif
+template <class V>
+inline void Exp2Entry(LanePair<V> n, LanePair<V>& th, LanePair<V>& tl, LanePair<V>& dh, LanePair<V>& dl) noexcept {
+    Exp2Entry(n.a, th.a, tl.a, dh.a, dl.a);
+    Exp2Entry(n.b, th.b, tl.b, dh.b, dl.b);
+}
 // 2^(-s) as (sum + rest) * 2^k; scale holds k in the exponent field of its
 // pattern, to be added to a double's pattern. The same operations for one
 // double and for two, so both give the same bits.
@@ -230,6 +236,10 @@ inline double SparseCurve(double s) noexcept {
 
 namespace detail {
 
+// The pair of lane vectors (LanePair.h) as the array form's lane type.
+template <class V>
+inline LanePair<V> SplatAs(Tag<LanePair<V>>, double x) noexcept { return {Splat<V>(x), Splat<V>(x)}; }
+
 inline Double2 LoadAs(Tag<Double2>, const double* p) noexcept { return Load2(p); }
 inline void StoreAs(double* p, Double2 x) noexcept { Store2(p, x); }
 constexpr int LanesOf(Tag<Double2>) noexcept { return 2; }
@@ -238,6 +248,17 @@ inline Double4 LoadAs(Tag<Double4>, const double* p) noexcept { return Load4(p);
 inline void StoreAs(double* p, Double4 x) noexcept { Store4(p, x); }
 constexpr int LanesOf(Tag<Double4>) noexcept { return 4; }
 #endif
+template <class V>
+constexpr int LanesOf(Tag<LanePair<V>>) noexcept { return 2 * LanesOf(Tag<V>{}); }
+template <class V>
+inline LanePair<V> LoadAs(Tag<LanePair<V>>, const double* p) noexcept {
+    return {LoadAs(Tag<V>{}, p), LoadAs(Tag<V>{}, p + LanesOf(Tag<V>{}))};
+}
+template <class V>
+inline void StoreAs(double* p, LanePair<V> x) noexcept {
+    StoreAs(p, x.a);
+    StoreAs(p + LanesOf(Tag<V>{}), x.b);
+}
 
 // f[j] for n values, one vector V at a time; where pow has to decide, it is
 // called through platform_curve, so that a unit built for another
@@ -276,7 +297,8 @@ inline void SparseCurveArrayOf(const double* s, double* f, int32_t n, double (*p
 
 }  // namespace detail
 
-// The same for n values at once, two at a time.
+// The same for n values at once, four at a time (two Double2) with SSE2
+// on x86, two elsewhere.
 //   Domain: n >= 0 values of s, any doubles; s and f the same array or
 //     apart.
 //   Result: f[j] = SparseCurve(s[j]) bit for bit; nothing past f[n - 1] is
@@ -286,7 +308,11 @@ inline void SparseCurveArrayOf(const double* s, double* f, int32_t n, double (*p
 //     GivesThePlatformsBitsForAnyDouble (this form and each kernel's);
 //     scripts/prove-power.sh for every float Sparse.
 inline void SparseCurveArray(const double* s, double* f, int32_t n) noexcept {
+#if defined(KRAKLE_DOUBLE2_SSE2) && !defined(KRAKLE_DOUBLE2_WASM)
+    detail::SparseCurveArrayOf<LanePair<Double2>>(s, f, n, UndecidedSparseCurve);
+#else
     detail::SparseCurveArrayOf<Double2>(s, f, n, UndecidedSparseCurve);
+#endif
 }
 
 }  // namespace KRAKLE_ISA

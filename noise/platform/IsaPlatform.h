@@ -21,6 +21,14 @@
 #define KRAKLE_X86 0
 #endif
 
+// x86-64, whose sixteen vector registers (32-bit x86 has eight) the
+// baseline kernels' lane type follows.
+#if (defined(_MSC_VER) && defined(_M_X64)) || (defined(__GNUC__) && defined(__x86_64__))
+#define KRAKLE_X86_64 1
+#else
+#define KRAKLE_X86_64 0
+#endif
+
 #if defined(__GNUC__) && defined(__i386__)
 #define KRAKLE_REALIGN_STACK __attribute__((force_align_arg_pointer))
 #else

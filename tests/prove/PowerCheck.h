@@ -1,5 +1,5 @@
 // The check behind the power proof: for float Sparse bit patterns, f from
-// noise::SparseCurve, noise::SparseCurveArray (Double2) and the array form of
+// noise::SparseCurve, noise::SparseCurveArray (a pair of Double2) and the array form of
 // every kernel set this processor runs (each set's lane type: Double4 in the
 // AVX2 and AVX-512 sets) against 1.0 - pow(2.0, -s)
 // with the platform's pow (s = Sparse * 10, formed as the noise routine forms
