@@ -5,6 +5,7 @@
 #include <new>
 
 #include "FactoryPresets.h"
+#include "formats/dpf/ClapBufferStream.h"
 
 namespace krakle_dpf {
 
@@ -70,28 +71,13 @@ const clap_preset_discovery_provider_t* FactoryCreate(const clap_preset_discover
 
 const clap_preset_discovery_factory_t kFactory = {FactoryCount, FactoryDescriptor, FactoryCreate};
 
-struct BufferStream {
-    const char* bytes;
-    size_t size, read;
-};
-
-int64_t ReadBuffer(const clap_istream_t* stream, void* buffer, uint64_t size) {
-    auto* self = static_cast<BufferStream*>(stream->ctx);
-    const size_t left = self->size - self->read;
-    const size_t count = size < left ? static_cast<size_t>(size) : left;
-    if (count) std::memcpy(buffer, self->bytes + self->read, count);
-    self->read += count;
-    return static_cast<int64_t>(count);
-}
-
 // Program index's state as DPF's loader reads it: its program field alone.
 bool LoadProgram(const clap_plugin_state_t& dpf_state, const clap_plugin_t* dpf, unsigned index) {
     char state[48];
     const int length = std::snprintf(state, sizeof state, "__dpf_program__%c%u%c\xfe", 0, index, 0);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof state) return false;
-    BufferStream bytes{state, static_cast<size_t>(length) + 1, 0};  // with the zero DPF writes last
-    const clap_istream_t in = {&bytes, ReadBuffer};
-    return dpf_state.load && dpf_state.load(dpf, &in);
+    ClapBufferStream bytes(state, static_cast<size_t>(length) + 1);  // with the zero DPF writes last
+    return dpf_state.load && dpf_state.load(dpf, bytes.Stream());
 }
 
 const clap_host_preset_load_t* HostPresetLoad(const clap_host_t* host) {

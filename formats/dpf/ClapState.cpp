@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "FactoryPresets.h"
+#include "formats/dpf/ClapBufferStream.h"
 #include "extra/ScopedSafeLocale.hpp"
 #include "formats/daw/DawControls.h"
 #include "formats/dpf/ParameterTexts.h"
@@ -97,20 +98,6 @@ private:
     size_t m_size, m_at = 0;
 };
 
-struct BufferStream {
-    const uint8_t* bytes;
-    size_t size, read;
-};
-
-int64_t ReadBuffer(const clap_istream_t* stream, void* buffer, uint64_t size) {
-    auto* self = static_cast<BufferStream*>(stream->ctx);
-    const size_t left = self->size - self->read;
-    const size_t count = size < left ? static_cast<size_t>(size) : left;
-    if (count) std::memcpy(buffer, self->bytes + self->read, count);
-    self->read += count;
-    return static_cast<int64_t>(count);
-}
-
 }  // namespace
 
 bool IsKrakleState(const uint8_t* bytes, size_t size) noexcept {
@@ -154,12 +141,11 @@ bool LoadCheckedState(const clap_plugin_state_t& dpf_state, const clap_plugin_t*
         size += static_cast<size_t>(read);
     }
     if (!IsKrakleState(bytes, size)) return false;
-    BufferStream checked{bytes, size, 0};
-    const clap_istream_t in = {&checked, ReadBuffer};
+    ClapBufferStream checked(bytes, size);
     // DPF writes its numbers in the C locale but reads them with atof, in
     // the host's locale: where that writes 0,5, "0.5" would read as 0.
     const DISTRHO::ScopedSafeLocale c_numbers;
-    return dpf_state.load(dpf, &in);
+    return dpf_state.load(dpf, checked.Stream());
 }
 
 }  // namespace krakle_dpf
