@@ -16,6 +16,7 @@
 #include "PortLayout.h"
 #include "formats/daw/DawNoise.h"
 #include "noise/math/NoiseBits.h"
+#include "noise/platform/IsaPlatform.h"
 
 namespace krakle_lv2 {
 
@@ -49,43 +50,61 @@ public:
     // - a time:Position in the position port that carries time:frame F (and
     //   a time:speed other than 0, or none) says the transport rolls at F
     //   from that event's sample on; a speed of 0 says it stopped.
-    void Run(uint32_t sample_count) noexcept;
+    void Run(uint32_t sample_count) noexcept {
+        if (m_per_sample) {
+            RunAs<true>(sample_count);
+        } else {
+            RunAs<false>(sample_count);
+        }
+    }
+    // Run for a plug-in known to be the per-sample one (true) or not: what
+    // each descriptor's run calls, without the test.
+    template <bool kPerSample>
+    void RunAs(uint32_t sample_count) noexcept;
 
 private:
     enum class Transport { NONE, ROLLING, STOPPED };
     Transport TransportOf(const LV2_Atom* message, int64_t& frame) const noexcept;
+    template <bool kPerSample>
     void RenderSpan(uint32_t from, uint32_t to) noexcept;
+    // Takes the control inputs' values that differ from the last run's.
+    KRAKLE_NOINLINE void TakeChangedControls() noexcept;
+    // The MONO or STEREO block after BeginBlock, split at the position
+    // port's transport events.
+    KRAKLE_NOINLINE void RunTimeline(uint32_t sample_count) noexcept;
 
     struct Urids {
         LV2_URID atom_blank = 0, atom_object = 0, atom_long = 0, atom_int = 0, atom_float = 0,
                  atom_double = 0, time_position = 0, time_frame = 0, time_speed = 0;
     };
 
-    // Cold first: what a run reads is the stretch from m_slots on.
-    Urids m_urids;
-    uint32_t m_port_count;
-    void* m_unused = nullptr;  // the slot of a port the instance never reads
-    // Where ConnectPort stores each port's buffer (one of the members
-    // below), and which control input a port is (kNoControl: none), whose
-    // default's address it stores for null, so that Run reads every control
-    // input alike.
-    static constexpr uint8_t kNoControl = 0xFF;
-    void** m_slots[kMaxPortCount] = {};
-    uint8_t m_control_of_port[kMaxPortCount] = {};
+    // Hot first: what every run reads, in the instance's first cache lines.
     // The control inputs, side by side so that Run compares them all at
-    // once: their buffers (never null), their controls, and the values as
-    // last handed to the core (a NaN pattern no port holds at first, so the
-    // first run hands every one on).
+    // once, always CONTROL_COUNT of them: their buffers (never null), their
+    // controls, and the values as last handed to the core (a NaN pattern no
+    // port holds at first, so the first run hands every one on). A plug-in
+    // with fewer controls has the rest read a constant 0 whose bits they
+    // hold, so that they never differ.
     static constexpr uint32_t kMaxControls = krakle_daw::CONTROL_COUNT;
     void* m_control_data[kMaxControls] = {};
     uint32_t m_control_bits[kMaxControls] = {};
-    uint8_t m_control_ids[kMaxControls] = {};
-    uint32_t m_control_count = 0;
     void* m_out = nullptr;
     void* m_right = nullptr;
-    void* m_cv[3] = {};
     void* m_latency = nullptr;
     void* m_position = nullptr;
+    bool m_per_sample = false;
+    uint8_t m_control_ids[kMaxControls] = {};
+    // Where ConnectPort stores each port's buffer (one of the members
+    // around), and which control input a port is (kNoControl: none), whose
+    // default's address it stores for null, so that Run reads every control
+    // input alike.
+    static constexpr uint8_t kNoControl = 0xFF;
+    uint8_t m_control_of_port[kMaxPortCount] = {};
+    uint32_t m_port_count;
+    void** m_slots[kMaxPortCount] = {};
+    void* m_cv[3] = {};
+    void* m_unused = nullptr;  // the slot of a port the instance never reads
+    Urids m_urids;
     // Last: what a run reads of the instance above and the core's own hot
     // fields at its start are one stretch of memory, the core's buffers for
     // constant inputs (rarely used) after it.
