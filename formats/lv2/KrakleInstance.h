@@ -31,11 +31,12 @@ public:
     // An index past the plug-in's last port is ignored; null disconnects the port.
     void ConnectPort(uint32_t port, void* data) noexcept {
         if (port >= m_port_count) return;
-        if (!data && m_control_of_port[port] != kNoControl) {
+        const uint8_t buffer = m_buffer_of_port[port];
+        if (!data && buffer < kMaxControls) {
             // Read-only: Run only reads a control input's buffer.
-            data = const_cast<float*>(&krakle_daw::kControlRanges[m_control_ids[m_control_of_port[port]]].fallback);
+            data = const_cast<float*>(&krakle_daw::kControlRanges[m_control_ids[buffer]].fallback);
         }
-        *m_slots[port] = data;
+        m_buffers[buffer] = data;
     }
 
     // Restarts the sequence (DawNoise::Activate).
@@ -78,32 +79,35 @@ private:
                  atom_double = 0, time_position = 0, time_frame = 0, time_speed = 0;
     };
 
-    // Hot first: what every run reads, in the instance's first cache lines.
-    // The control inputs, side by side so that Run compares them all at
-    // once, always CONTROL_COUNT of them: their buffers (never null), their
-    // controls, and the values as last handed to the core (a NaN pattern no
-    // port holds at first, so the first run hands every one on). A plug-in
-    // with fewer controls has the rest read a constant 0 whose bits they
-    // hold, so that they never differ.
+    // Hot first: what every run and every ConnectPort reads, in the
+    // instance's first three cache lines.
+    // Every port's buffer, at the index the port's slot names: the control
+    // inputs first, side by side so that Run compares them all at once,
+    // always CONTROL_COUNT of them (a plug-in with fewer has the rest read a
+    // constant 0 whose bits they hold, so that they never differ); a
+    // control input's buffer is never null.
     static constexpr uint32_t kMaxControls = krakle_daw::CONTROL_COUNT;
-    void* m_control_data[kMaxControls] = {};
+    enum Buffer : uint8_t {
+        BUFFER_OUT = kMaxControls,
+        BUFFER_RIGHT,
+        BUFFER_LATENCY,
+        BUFFER_POSITION,
+        BUFFER_CV,  // three: gain, range, sparse
+        BUFFER_UNUSED = BUFFER_CV + 3,  // a port the instance never reads
+        BUFFER_COUNT
+    };
+    void* m_buffers[BUFFER_COUNT] = {};
+    // The control inputs' values as last handed to the core (a NaN pattern
+    // no port holds at first, so the first run hands every one on), and
+    // their controls.
     uint32_t m_control_bits[kMaxControls] = {};
-    void* m_out = nullptr;
-    void* m_right = nullptr;
-    void* m_latency = nullptr;
-    void* m_position = nullptr;
-    bool m_per_sample = false;
     uint8_t m_control_ids[kMaxControls] = {};
-    // Where ConnectPort stores each port's buffer (one of the members
-    // around), and which control input a port is (kNoControl: none), whose
-    // default's address it stores for null, so that Run reads every control
-    // input alike.
-    static constexpr uint8_t kNoControl = 0xFF;
-    uint8_t m_control_of_port[kMaxPortCount] = {};
+    // Which buffer each port's is; for a control input (below
+    // kMaxControls) ConnectPort stores its default's address for null, so
+    // that Run reads every control input alike.
+    uint8_t m_buffer_of_port[kMaxPortCount] = {};
     uint32_t m_port_count;
-    void** m_slots[kMaxPortCount] = {};
-    void* m_cv[3] = {};
-    void* m_unused = nullptr;  // the slot of a port the instance never reads
+    bool m_per_sample = false;
     Urids m_urids;
     // Last: what a run reads of the instance above and the core's own hot
     // fields at its start are one stretch of memory, the core's buffers for
