@@ -96,13 +96,18 @@ void DawNoise::MoveTransport(bool rolling, int64_t frame) noexcept {
     m_timeline_frame = frame;
 }
 
-KRAKLE_ALWAYS_INLINE void DawNoise::RenderChannel(float* out, uint32_t count, uint32_t& state) noexcept {
-    const float gain = m_controls[CONTROL_GAIN], range = m_controls[CONTROL_RANGE],
-                sparse = m_controls[CONTROL_SPARSE];
-    // The generator counts in int32_t: a count past its range (no host's) in pieces.
+namespace {
+
+// The generator and the ramp count in int32_t: a longer block (no host's)
+// goes in pieces of this many.
+constexpr uint32_t kLongestPiece = 0x40000000u;
+
+}  // namespace
+
+void DawNoise::RenderInPieces(float* left, float* right, uint32_t count) noexcept {
     for (uint32_t done = 0; done < count;) {
-        const uint32_t piece = count - done < 0x40000000u ? count - done : 0x40000000u;
-        m_generator.RenderHeld(gain, range, sparse, out + done, static_cast<int32_t>(piece), state);
+        const uint32_t piece = count - done < kLongestPiece ? count - done : kLongestPiece;
+        Render(left ? left + done : nullptr, right ? right + done : nullptr, piece);
         done += piece;
     }
 }
@@ -114,6 +119,10 @@ void DawNoise::Render(float* left, float* right, uint32_t count) noexcept {
     }
     if (m_layout != Layout::STEREO) right = nullptr;
     if (count == 0) return;
+    if (count > kLongestPiece) {
+        RenderInPieces(left, right, count);
+        return;
+    }
     if (!left && !right) {
         m_on_timeline = false;  // the states stayed where they were
     } else if (m_ramp.Steady() && m_ramp.Target() == 0.0) {
@@ -127,15 +136,12 @@ void DawNoise::Render(float* left, float* right, uint32_t count) noexcept {
             m_right_state = noise::AdvanceState(m_right_state, count);
         }
     } else {
-        if (left) RenderChannel(left, count, m_state);
-        if (right) RenderChannel(right, count, m_right_state);
-        // The ramp counts in int32_t: a count past its range (no host's) in pieces.
-        for (uint32_t done = 0; done < count;) {
-            const uint32_t piece = count - done < 0x40000000u ? count - done : 0x40000000u;
-            m_ramp.Apply(left ? left + done : nullptr, right ? right + done : nullptr, static_cast<int32_t>(piece),
-                         m_limit);
-            done += piece;
-        }
+        const float gain = m_controls[CONTROL_GAIN], range = m_controls[CONTROL_RANGE],
+                    sparse = m_controls[CONTROL_SPARSE];
+        const auto samples = static_cast<int32_t>(count);
+        if (left) m_generator.RenderHeld(gain, range, sparse, left, samples, m_state);
+        if (right) m_generator.RenderHeld(gain, range, sparse, right, samples, m_right_state);
+        m_ramp.Apply(left, right, samples, m_limit);
     }
     if (m_timeline_frame >= 0) {
         m_timeline_frame += count;

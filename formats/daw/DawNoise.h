@@ -19,6 +19,7 @@
 #include "formats/daw/DawControls.h"
 #include "formats/daw/LevelRamp.h"
 #include "noise/NoiseGenerator.h"
+#include "noise/platform/IsaPlatform.h"
 
 namespace krakle_daw {
 
@@ -99,7 +100,8 @@ private:
     void Locate(int64_t frame) noexcept;
     void MoveTransport(bool rolling, int64_t frame) noexcept;
     double TargetFactor() const noexcept;
-    void RenderChannel(float* out, uint32_t count, uint32_t& state) noexcept;
+    // Render of a block longer than the generator and the ramp count, in pieces.
+    KRAKLE_NOINLINE void RenderInPieces(float* left, float* right, uint32_t count) noexcept;
 
     Layout m_layout;
     // The noise and its cache of stage outputs; a block of held controls goes

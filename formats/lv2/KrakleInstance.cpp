@@ -9,6 +9,9 @@ namespace {
 
 using krakle_daw::Layout;
 
+// What the control slots a plug-in does not have read: bits 0, as they hold.
+const float kNoControlValue = 0.0f;
+
 const Port* PortsOf(Layout layout, uint32_t& count) noexcept {
     switch (layout) {
     case Layout::PER_SAMPLE: count = sizeof kPerSamplePorts / sizeof kPerSamplePorts[0]; return kPerSamplePorts;
@@ -22,25 +25,28 @@ const Port* PortsOf(Layout layout, uint32_t& count) noexcept {
 }  // namespace
 
 KrakleInstance::KrakleInstance(Layout layout, double sample_rate, const LV2_URID_Map* map) noexcept
-    : m_noise(layout) {
+    : m_per_sample(layout == Layout::PER_SAMPLE), m_noise(layout) {
     const Port* ports = PortsOf(layout, m_port_count);
-    for (uint8_t& control : m_control_of_port) control = kNoControl;
+    for (uint8_t& buffer : m_buffer_of_port) buffer = BUFFER_UNUSED;
+    for (uint32_t i = 0; i < kMaxControls; ++i) {
+        m_buffers[i] = const_cast<float*>(&kNoControlValue);
+        m_control_ids[i] = krakle_daw::CONTROL_COUNT;  // SetControl ignores it
+    }
+    uint32_t control_count = 0;
     for (uint32_t port = 0; port < m_port_count; ++port) {
         switch (ports[port].role) {
         case PortRole::CONTROL:
-            m_control_ids[m_control_count] = static_cast<uint8_t>(ports[port].control);
-            m_control_bits[m_control_count] = 0x7FC0DEADu;
-            m_control_of_port[port] = static_cast<uint8_t>(m_control_count);
-            m_slots[port] = &m_control_data[m_control_count++];
+            m_control_ids[control_count] = static_cast<uint8_t>(ports[port].control);
+            m_control_bits[control_count] = 0x7FC0DEADu;
+            m_buffer_of_port[port] = static_cast<uint8_t>(control_count++);
             ConnectPort(port, nullptr);
             break;
-        case PortRole::CV: m_slots[port] = &m_cv[ports[port].control]; break;
-        case PortRole::OUT_LEFT: m_slots[port] = &m_out; break;
-        case PortRole::OUT_RIGHT: m_slots[port] = &m_right; break;
-        case PortRole::POSITION: m_slots[port] = &m_position; break;
-        case PortRole::LATENCY: m_slots[port] = &m_latency; break;
+        case PortRole::CV: m_buffer_of_port[port] = static_cast<uint8_t>(BUFFER_CV + ports[port].control); break;
+        case PortRole::OUT_LEFT: m_buffer_of_port[port] = BUFFER_OUT; break;
+        case PortRole::OUT_RIGHT: m_buffer_of_port[port] = BUFFER_RIGHT; break;
+        case PortRole::POSITION: m_buffer_of_port[port] = BUFFER_POSITION; break;
+        case PortRole::LATENCY: m_buffer_of_port[port] = BUFFER_LATENCY; break;
         }
-        if (!m_slots[port]) m_slots[port] = &m_unused;
     }
     if (map && layout != Layout::PER_SAMPLE) {
         m_urids.atom_blank = map->map(map->handle, LV2_ATOM__Blank);
@@ -83,54 +89,73 @@ KrakleInstance::Transport KrakleInstance::TransportOf(const LV2_Atom* message, i
     return frame >= 0 ? Transport::ROLLING : Transport::NONE;
 }
 
+template <bool kPerSample>
 void KrakleInstance::RenderSpan(uint32_t from, uint32_t to) noexcept {
     if (to <= from) return;
     const auto at = [from](void* buffer) { return buffer ? static_cast<float*>(buffer) + from : nullptr; };
-    if (m_noise.GetLayout() == Layout::PER_SAMPLE) {
-        m_noise.RenderPerSample(at(m_cv[0]), at(m_cv[1]), at(m_cv[2]), at(m_out), to - from);
-        return;
+    if (kPerSample) {
+        m_noise.RenderPerSample(at(m_buffers[BUFFER_CV]), at(m_buffers[BUFFER_CV + 1]), at(m_buffers[BUFFER_CV + 2]),
+                               at(m_buffers[BUFFER_OUT]), to - from);
+    } else {
+        m_noise.Render(at(m_buffers[BUFFER_OUT]), at(m_buffers[BUFFER_RIGHT]), to - from);
     }
-    m_noise.Render(at(m_out), at(m_right), to - from);
 }
 
-void KrakleInstance::Run(uint32_t sample_count) noexcept {
-    if (m_latency) *static_cast<float*>(m_latency) = 0.0f;
-    if ((!m_out && !m_right) || sample_count == 0) return;
-    // Most runs bring no new value: every control input read and compared
-    // in one pass without a branch, the core told only of a change.
-    float values[kMaxControls];
-    uint32_t changed = 0;
-    for (uint32_t i = 0; i < m_control_count; ++i) {
-        values[i] = *static_cast<const float*>(m_control_data[i]);
-        changed |= noise::BitsOf(values[i]) ^ m_control_bits[i];
+void KrakleInstance::TakeChangedControls() noexcept {
+    for (uint32_t i = 0; i < kMaxControls; ++i) {
+        const float value = *static_cast<const float*>(m_buffers[i]);
+        const uint32_t bits = noise::BitsOf(value);
+        if (bits == m_control_bits[i]) continue;
+        m_control_bits[i] = bits;
+        m_noise.SetControl(m_control_ids[i], value);
     }
-    if (changed != 0) {
-        for (uint32_t i = 0; i < m_control_count; ++i) {
-            const uint32_t bits = noise::BitsOf(values[i]);
-            if (bits == m_control_bits[i]) continue;
-            m_control_bits[i] = bits;
-            m_noise.SetControl(m_control_ids[i], values[i]);
-        }
-    }
-    m_noise.BeginBlock();
-    uint32_t done = 0;
-    if (m_position && m_urids.time_position != 0) {
-        const auto* position = static_cast<const LV2_Atom_Sequence*>(m_position);
-        LV2_ATOM_SEQUENCE_FOREACH(position, event) {
-            int64_t frame = 0;
-            const Transport transport = TransportOf(&event->body, frame);
-            if (transport == Transport::NONE) continue;
-            // Events come in time order; one outside the block counts at its edge.
-            const int64_t at = event->time.frames;
-            const uint32_t from = at <= static_cast<int64_t>(done)           ? done
-                                  : at >= static_cast<int64_t>(sample_count) ? sample_count
-                                                                             : static_cast<uint32_t>(at);
-            RenderSpan(done, from);
-            done = from;
-            m_noise.Transport(transport == Transport::ROLLING, frame);
-        }
-    }
-    RenderSpan(done, sample_count);
 }
+
+template <bool kPerSample>
+void KrakleInstance::RunAs(uint32_t sample_count) noexcept {
+    if (m_buffers[BUFFER_LATENCY]) *static_cast<float*>(m_buffers[BUFFER_LATENCY]) = 0.0f;
+    if ((!m_buffers[BUFFER_OUT] && !m_buffers[BUFFER_RIGHT]) || sample_count == 0) return;
+    // Most runs bring no new value: every control input read and compared
+    // in one pass of a fixed count without a branch (written out: a loop
+    // of eight costs as much as its work), the core told only of a change.
+    static_assert(kMaxControls == 8, "the comparison below reads eight controls");
+    const auto differs = [this](uint32_t i) {
+        return noise::BitsOf(*static_cast<const float*>(m_buffers[i])) ^ m_control_bits[i];
+    };
+    const uint32_t changed = (differs(0) | differs(1)) | (differs(2) | differs(3)) |
+                             ((differs(4) | differs(5)) | (differs(6) | differs(7)));
+    if (changed != 0) TakeChangedControls();
+    m_noise.BeginBlock();
+    // A transport to follow: the block in spans between its events, out of
+    // line so that the usual run (no position port, or a host without
+    // time:Position) stays a short one.
+    if (!kPerSample && m_buffers[BUFFER_POSITION] && m_urids.time_position != 0) {
+        RunTimeline(sample_count);
+        return;
+    }
+    RenderSpan<kPerSample>(0, sample_count);
+}
+
+void KrakleInstance::RunTimeline(uint32_t sample_count) noexcept {
+    uint32_t done = 0;
+    const auto* position = static_cast<const LV2_Atom_Sequence*>(m_buffers[BUFFER_POSITION]);
+    LV2_ATOM_SEQUENCE_FOREACH(position, event) {
+        int64_t frame = 0;
+        const Transport transport = TransportOf(&event->body, frame);
+        if (transport == Transport::NONE) continue;
+        // Events come in time order; one outside the block counts at its edge.
+        const int64_t at = event->time.frames;
+        const uint32_t from = at <= static_cast<int64_t>(done)           ? done
+                              : at >= static_cast<int64_t>(sample_count) ? sample_count
+                                                                         : static_cast<uint32_t>(at);
+        RenderSpan<false>(done, from);
+        done = from;
+        m_noise.Transport(transport == Transport::ROLLING, frame);
+    }
+    RenderSpan<false>(done, sample_count);
+}
+
+template void KrakleInstance::RunAs<true>(uint32_t) noexcept;
+template void KrakleInstance::RunAs<false>(uint32_t) noexcept;
 
 }  // namespace krakle_lv2

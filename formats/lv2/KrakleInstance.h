@@ -16,6 +16,7 @@
 #include "PortLayout.h"
 #include "formats/daw/DawNoise.h"
 #include "noise/math/NoiseBits.h"
+#include "noise/platform/IsaPlatform.h"
 
 namespace krakle_lv2 {
 
@@ -30,11 +31,12 @@ public:
     // An index past the plug-in's last port is ignored; null disconnects the port.
     void ConnectPort(uint32_t port, void* data) noexcept {
         if (port >= m_port_count) return;
-        if (!data && m_control_of_port[port] != kNoControl) {
+        const uint8_t buffer = m_buffer_of_port[port];
+        if (!data && buffer < kMaxControls) {
             // Read-only: Run only reads a control input's buffer.
-            data = const_cast<float*>(&krakle_daw::kControlRanges[m_control_ids[m_control_of_port[port]]].fallback);
+            data = const_cast<float*>(&krakle_daw::kControlRanges[m_control_ids[buffer]].fallback);
         }
-        *m_slots[port] = data;
+        m_buffers[buffer] = data;
     }
 
     // Restarts the sequence (DawNoise::Activate).
@@ -49,43 +51,64 @@ public:
     // - a time:Position in the position port that carries time:frame F (and
     //   a time:speed other than 0, or none) says the transport rolls at F
     //   from that event's sample on; a speed of 0 says it stopped.
-    void Run(uint32_t sample_count) noexcept;
+    void Run(uint32_t sample_count) noexcept {
+        if (m_per_sample) {
+            RunAs<true>(sample_count);
+        } else {
+            RunAs<false>(sample_count);
+        }
+    }
+    // Run for a plug-in known to be the per-sample one (true) or not: what
+    // each descriptor's run calls, without the test.
+    template <bool kPerSample>
+    void RunAs(uint32_t sample_count) noexcept;
 
 private:
     enum class Transport { NONE, ROLLING, STOPPED };
     Transport TransportOf(const LV2_Atom* message, int64_t& frame) const noexcept;
+    template <bool kPerSample>
     void RenderSpan(uint32_t from, uint32_t to) noexcept;
+    // Takes the control inputs' values that differ from the last run's.
+    KRAKLE_NOINLINE void TakeChangedControls() noexcept;
+    // The MONO or STEREO block after BeginBlock, split at the position
+    // port's transport events.
+    KRAKLE_NOINLINE void RunTimeline(uint32_t sample_count) noexcept;
 
     struct Urids {
         LV2_URID atom_blank = 0, atom_object = 0, atom_long = 0, atom_int = 0, atom_float = 0,
                  atom_double = 0, time_position = 0, time_frame = 0, time_speed = 0;
     };
 
-    // Cold first: what a run reads is the stretch from m_slots on.
-    Urids m_urids;
-    uint32_t m_port_count;
-    void* m_unused = nullptr;  // the slot of a port the instance never reads
-    // Where ConnectPort stores each port's buffer (one of the members
-    // below), and which control input a port is (kNoControl: none), whose
-    // default's address it stores for null, so that Run reads every control
-    // input alike.
-    static constexpr uint8_t kNoControl = 0xFF;
-    void** m_slots[kMaxPortCount] = {};
-    uint8_t m_control_of_port[kMaxPortCount] = {};
-    // The control inputs, side by side so that Run compares them all at
-    // once: their buffers (never null), their controls, and the values as
-    // last handed to the core (a NaN pattern no port holds at first, so the
-    // first run hands every one on).
+    // Hot first: what every run and every ConnectPort reads, in the
+    // instance's first three cache lines.
+    // Every port's buffer, at the index the port's slot names: the control
+    // inputs first, side by side so that Run compares them all at once,
+    // always CONTROL_COUNT of them (a plug-in with fewer has the rest read a
+    // constant 0 whose bits they hold, so that they never differ); a
+    // control input's buffer is never null.
     static constexpr uint32_t kMaxControls = krakle_daw::CONTROL_COUNT;
-    void* m_control_data[kMaxControls] = {};
+    enum Buffer : uint8_t {
+        BUFFER_OUT = kMaxControls,
+        BUFFER_RIGHT,
+        BUFFER_LATENCY,
+        BUFFER_POSITION,
+        BUFFER_CV,  // three: gain, range, sparse
+        BUFFER_UNUSED = BUFFER_CV + 3,  // a port the instance never reads
+        BUFFER_COUNT
+    };
+    void* m_buffers[BUFFER_COUNT] = {};
+    // The control inputs' values as last handed to the core (a NaN pattern
+    // no port holds at first, so the first run hands every one on), and
+    // their controls.
     uint32_t m_control_bits[kMaxControls] = {};
     uint8_t m_control_ids[kMaxControls] = {};
-    uint32_t m_control_count = 0;
-    void* m_out = nullptr;
-    void* m_right = nullptr;
-    void* m_cv[3] = {};
-    void* m_latency = nullptr;
-    void* m_position = nullptr;
+    // Which buffer each port's is; for a control input (below
+    // kMaxControls) ConnectPort stores its default's address for null, so
+    // that Run reads every control input alike.
+    uint8_t m_buffer_of_port[kMaxPortCount] = {};
+    uint32_t m_port_count;
+    bool m_per_sample = false;
+    Urids m_urids;
     // Last: what a run reads of the instance above and the core's own hot
     // fields at its start are one stretch of memory, the core's buffers for
     // constant inputs (rarely used) after it.

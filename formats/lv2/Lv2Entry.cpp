@@ -36,7 +36,10 @@ void ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
 
 void Activate(LV2_Handle handle) { AsInstance(handle)->Activate(); }
 
-void Run(LV2_Handle handle, uint32_t sample_count) { AsInstance(handle)->Run(sample_count); }
+template <krakle_daw::Layout kLayout>
+void Run(LV2_Handle handle, uint32_t sample_count) {
+    AsInstance(handle)->RunAs<kLayout == krakle_daw::Layout::PER_SAMPLE>(sample_count);
+}
 
 void Deactivate(LV2_Handle) {}
 
@@ -45,11 +48,11 @@ void Cleanup(LV2_Handle handle) { delete AsInstance(handle); }
 const void* ExtensionData(const char*) { return nullptr; }
 
 const LV2_Descriptor kDescriptors[] = {
-    {kPerSampleUri, Instantiate<krakle_daw::Layout::PER_SAMPLE>, ConnectPort, Activate, Run, Deactivate,
+    {kPerSampleUri, Instantiate<krakle_daw::Layout::PER_SAMPLE>, ConnectPort, Activate, Run<krakle_daw::Layout::PER_SAMPLE>, Deactivate,
      Cleanup, ExtensionData},
-    {kControlsUri, Instantiate<krakle_daw::Layout::MONO>, ConnectPort, Activate, Run, Deactivate,
+    {kControlsUri, Instantiate<krakle_daw::Layout::MONO>, ConnectPort, Activate, Run<krakle_daw::Layout::MONO>, Deactivate,
      Cleanup, ExtensionData},
-    {kStereoUri, Instantiate<krakle_daw::Layout::STEREO>, ConnectPort, Activate, Run, Deactivate, Cleanup,
+    {kStereoUri, Instantiate<krakle_daw::Layout::STEREO>, ConnectPort, Activate, Run<krakle_daw::Layout::STEREO>, Deactivate, Cleanup,
      ExtensionData},
 };
 
