@@ -2,11 +2,12 @@
 // arithmetic of Double2.h: division, minimum and maximum, lane masks
 // negated, sign flips, truncation to 32-bit integer lanes and back, table
 // reads by index, and the loads and stores of floats and of indices. Every
-// stage of LaneStages.h is written once over a lane type V: Double2 (SSE2
-// or a plain pair), Double2x2 (WebAssembly SIMD: two Double2s through its
-// SSE2 header and its own instructions), Double4 (AVX2) and, in the AVX-512
-// unit, Double8. Each operation is the IEEE operation of
-// each lane, so every lane type gives the same bits.
+// stage of NoiseStages.h is written once over a lane type V: Double2 (SSE2,
+// WebAssembly SIMD through its SSE2 header and its own instructions, or a
+// plain pair), Double4 (AVX2), in the AVX-512 unit Double8, and a pair of
+// any of them as one type of twice the lanes (LanePair, math/LanePair.h).
+// Each operation is the IEEE operation of each lane, so every lane type
+// gives the same bits.
 //   Domain: any doubles in any lane (Truncate: the lanes an index is taken
 //     from lie within int32_t; others give some value, never a trap).
 //   Result: each lane's bits those of the same scalar operation.
@@ -164,74 +165,6 @@ inline Int2 DrawsOf(Double2, uint32_t state, const uint32_t* multiplier, const u
 #endif
 }
 
-// ---- four lanes in two pairs (WebAssembly SIMD) ------------------------------
-// Double2's operations on both halves; the four lanes' indices in one
-// register.
-
-#if defined(KRAKLE_DOUBLE2_WASM)
-
-template <>
-struct LaneTraits<Double2x2> {
-    static constexpr int32_t kLanes = 4;
-};
-
-struct Int2x2 {
-    v128_t v;  // four 32-bit integers, lane i in lane i
-};
-
-inline Double2x2 operator/(Double2x2 x, Double2x2 y) noexcept { return {x.lo / y.lo, x.hi / y.hi}; }
-inline Double2x2 Max(Double2x2 x, Double2x2 y) noexcept { return {Max(x.lo, y.lo), Max(x.hi, y.hi)}; }
-inline Double2x2 Min(Double2x2 x, Double2x2 y) noexcept { return {Min(x.lo, y.lo), Min(x.hi, y.hi)}; }
-inline Mask2x2 NotLess(Double2x2 x, Double2x2 y) noexcept { return {NotLess(x.lo, y.lo), NotLess(x.hi, y.hi)}; }
-inline Mask2x2 NotAtLeast(Double2x2 x, Double2x2 y) noexcept {
-    return {NotAtLeast(x.lo, y.lo), NotAtLeast(x.hi, y.hi)};
-}
-inline Double2x2 ZeroWhere(Mask2x2 m, Double2x2 x) noexcept { return {ZeroWhere(m.lo, x.lo), ZeroWhere(m.hi, x.hi)}; }
-inline Double2x2 KeepWhere(Mask2x2 m, Double2x2 x) noexcept { return {KeepWhere(m.lo, x.lo), KeepWhere(m.hi, x.hi)}; }
-inline Double2x2 FlipSignWhere(Mask2x2 m, Double2x2 x) noexcept {
-    return {FlipSignWhere(m.lo, x.lo), FlipSignWhere(m.hi, x.hi)};
-}
-// The halves' truncations side by side (each holds its two in its low half).
-inline Int2x2 Truncate(Double2x2 x) noexcept {
-    return {wasm_i32x4_shuffle(static_cast<v128_t>(Truncate2(x.lo).v), static_cast<v128_t>(Truncate2(x.hi).v), 0, 1,
-                               4, 5)};
-}
-inline Double2x2 ToDoubles(Int2x2 i) noexcept {
-    return {{static_cast<__m128d>(wasm_f64x2_convert_low_i32x4(i.v))},
-            {static_cast<__m128d>(wasm_f64x2_convert_low_i32x4(wasm_i32x4_shuffle(i.v, i.v, 2, 3, 2, 3)))}};
-}
-inline Int2x2 operator+(Int2x2 x, Int2x2 y) noexcept { return {wasm_i32x4_add(x.v, y.v)}; }
-inline Int2x2 MinInts(Int2x2 x, int32_t cap) noexcept { return {wasm_i32x4_min(x.v, wasm_i32x4_splat(cap))}; }
-inline Int2x2 SplatInts(Double2x2, int32_t value) noexcept { return {wasm_i32x4_splat(value)}; }
-inline void StoreInts(int32_t* p, Int2x2 i) noexcept { wasm_v128_store(p, i.v); }
-// y in the lanes of m, x elsewhere: the 64-bit lane masks narrowed to 32 bits.
-inline Int2x2 SelectInts(Mask2x2 m, Int2x2 y, Int2x2 x) noexcept {
-    const v128_t lanes = wasm_i32x4_shuffle(static_cast<v128_t>(m.lo.v), static_cast<v128_t>(m.hi.v), 0, 2, 4, 6);
-    return {wasm_v128_bitselect(y.v, x.v, lanes)};
-}
-inline Double2x2 Gather(Double2x2, const double* table, const int32_t* index) noexcept {
-    return {Gather(Double2{}, table, index), Gather(Double2{}, table, index + 2)};
-}
-inline Double2x2 LoadFloats(Double2x2, const float* p) noexcept {
-    const v128_t floats = wasm_v128_load(p);
-    return {{static_cast<__m128d>(wasm_f64x2_promote_low_f32x4(floats))},
-            {static_cast<__m128d>(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(floats, floats, 2, 3, 2, 3)))}};
-}
-inline void StoreFloats(float* p, Double2x2 x) noexcept {
-    v128_t lo = wasm_f32x4_demote_f64x2_zero(static_cast<v128_t>(x.lo.v));
-    v128_t hi = wasm_f32x4_demote_f64x2_zero(static_cast<v128_t>(x.hi.v));
-    KRAKLE_WASM_WHOLE_VECTOR(lo);
-    KRAKLE_WASM_WHOLE_VECTOR(hi);
-    wasm_v128_store(p, wasm_i32x4_shuffle(lo, hi, 0, 1, 4, 5));
-}
-inline Int2x2 DrawsOf(Double2x2, uint32_t state, const uint32_t* multiplier, const uint32_t* increment) noexcept {
-    const v128_t m = wasm_v128_load(multiplier), a = wasm_v128_load(increment);
-    const v128_t s = wasm_i32x4_add(wasm_i32x4_mul(wasm_i32x4_splat(static_cast<int32_t>(state)), m), a);
-    return {wasm_v128_and(wasm_u32x4_shr(s, 16), wasm_i32x4_splat(0x7FFF))};
-}
-
-#endif
-
 // ---- four lanes (AVX2 units) ----------------------------------------------
 
 #if defined(__AVX2__)
@@ -377,14 +310,6 @@ struct LaneLoads<Double2> {
     static Double2 Broadcast(double x) noexcept { return Splat2(x); }
     static Double2 Load(const double* p) noexcept { return Load2(p); }
 };
-#if defined(KRAKLE_DOUBLE2_WASM)
-template <>
-struct LaneLoads<Double2x2> {
-    static Double2x2 Broadcast(double x) noexcept { return Splat2x2(x); }
-    static Double2x2 Load(const double* p) noexcept { return Load2x2(p); }
-};
-inline void StoreLanes(double* p, Double2x2 x) noexcept { Store2x2(p, x); }
-#endif
 #if defined(__AVX2__)
 template <>
 struct LaneLoads<Double4> {
@@ -434,11 +359,21 @@ inline void StoreLanes(double* p, LanePair<V> x) noexcept {
     StoreLanes(p + kLanesOf<V>, x.b);
 }
 
-// The 32-bit integer lanes of a pair.
+// The 32-bit integer lanes of a pair: its halves' own, except where one
+// register holds them all (below).
 template <class V>
 struct IntPair {
     decltype(Truncate(V{})) a, b;
 };
+#if defined(KRAKLE_DOUBLE2_WASM)
+// WebAssembly SIMD: a pair of Double2's four indices in one register, lane i
+// in lane i, so that their arithmetic, selects, stores and the draws take
+// one instruction each.
+template <>
+struct IntPair<Double2> {
+    v128_t v;
+};
+#endif
 
 template <class V>
 inline LanePair<V> operator/(LanePair<V> x, LanePair<V> y) noexcept {
@@ -519,6 +454,57 @@ inline IntPair<V> DrawsOf(LanePair<V>, uint32_t state, const uint32_t* multiplie
     return {DrawsOf(V{}, state, multiplier, increment),
             DrawsOf(V{}, state, multiplier + kLanesOf<V>, increment + kLanesOf<V>)};
 }
+
+// ---- a pair of Double2 in WebAssembly SIMD --------------------------------
+// The operations on the pair's integer lanes (one register, IntPair<Double2>
+// above), and the float loads and stores of all four lanes at once; these
+// overloads are taken over the templates above. Every other operation is
+// the template's, Double2's on both halves.
+
+#if defined(KRAKLE_DOUBLE2_WASM)
+
+// The halves' truncations side by side (each holds its two in its low half).
+inline IntPair<Double2> Truncate(LanePair<Double2> x) noexcept {
+    return {wasm_i32x4_shuffle(static_cast<v128_t>(Truncate2(x.a).v), static_cast<v128_t>(Truncate2(x.b).v), 0, 1,
+                               4, 5)};
+}
+inline LanePair<Double2> ToDoubles(IntPair<Double2> i) noexcept {
+    return {{static_cast<__m128d>(wasm_f64x2_convert_low_i32x4(i.v))},
+            {static_cast<__m128d>(wasm_f64x2_convert_low_i32x4(wasm_i32x4_shuffle(i.v, i.v, 2, 3, 2, 3)))}};
+}
+inline IntPair<Double2> operator+(IntPair<Double2> x, IntPair<Double2> y) noexcept {
+    return {wasm_i32x4_add(x.v, y.v)};
+}
+inline IntPair<Double2> MinInts(IntPair<Double2> x, int32_t cap) noexcept {
+    return {wasm_i32x4_min(x.v, wasm_i32x4_splat(cap))};
+}
+inline IntPair<Double2> SplatInts(LanePair<Double2>, int32_t value) noexcept { return {wasm_i32x4_splat(value)}; }
+inline void StoreInts(int32_t* p, IntPair<Double2> i) noexcept { wasm_v128_store(p, i.v); }
+// y in the lanes of m, x elsewhere: the 64-bit lane masks narrowed to 32 bits.
+inline IntPair<Double2> SelectInts(MaskPair<Mask2> m, IntPair<Double2> y, IntPair<Double2> x) noexcept {
+    const v128_t lanes = wasm_i32x4_shuffle(static_cast<v128_t>(m.a.v), static_cast<v128_t>(m.b.v), 0, 2, 4, 6);
+    return {wasm_v128_bitselect(y.v, x.v, lanes)};
+}
+inline LanePair<Double2> LoadFloats(LanePair<Double2>, const float* p) noexcept {
+    const v128_t floats = wasm_v128_load(p);
+    return {{static_cast<__m128d>(wasm_f64x2_promote_low_f32x4(floats))},
+            {static_cast<__m128d>(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(floats, floats, 2, 3, 2, 3)))}};
+}
+inline void StoreFloats(float* p, LanePair<Double2> x) noexcept {
+    v128_t a = wasm_f32x4_demote_f64x2_zero(static_cast<v128_t>(x.a.v));
+    v128_t b = wasm_f32x4_demote_f64x2_zero(static_cast<v128_t>(x.b.v));
+    KRAKLE_WASM_WHOLE_VECTOR(a);
+    KRAKLE_WASM_WHOLE_VECTOR(b);
+    wasm_v128_store(p, wasm_i32x4_shuffle(a, b, 0, 1, 4, 5));
+}
+inline IntPair<Double2> DrawsOf(LanePair<Double2>, uint32_t state, const uint32_t* multiplier,
+                                const uint32_t* increment) noexcept {
+    const v128_t m = wasm_v128_load(multiplier), a = wasm_v128_load(increment);
+    const v128_t s = wasm_i32x4_add(wasm_i32x4_mul(wasm_i32x4_splat(static_cast<int32_t>(state)), m), a);
+    return {wasm_v128_and(wasm_u32x4_shr(s, 16), wasm_i32x4_splat(0x7FFF))};
+}
+
+#endif
 
 // The magnitude of each lane: its sign bit cleared, NaN payloads kept.
 template <class V>

@@ -1,9 +1,8 @@
 // The pipeline's kernels compiled for the baseline instruction set, which
 // every processor the library runs on has: the stages of NoiseStages.h over
 // Double2, two doubles per instruction (SSE2 on x86, a plain pair
-// elsewhere), two of them at a time on x86-64 (LanePair) and on
-// WebAssembly's SIMD build (Double2x2, its four lanes' indices in one
-// register).
+// elsewhere), two of them at a time (LanePair) on x86-64 and in
+// WebAssembly's SIMD build.
 #include "noise/kernels/NoiseKernels.h"
 #include "noise/kernels/NoiseStages.h"
 #include "noise/math/SparseCurve.h"
@@ -15,11 +14,11 @@ namespace {
 // With sixteen vector registers (x86-64) a pair of Double2 keeps two
 // independent chains of every stage in flight; with eight (32-bit x86) the
 // pair's values spill, and one Double2 measured faster (docs/performance.md,
-// "Measurement notes"). WebAssembly's SIMD build takes its own four lanes in
-// two registers (math/Double2.h); a plain pair, one Double2.
-#if defined(KRAKLE_DOUBLE2_WASM)
-using Lanes = Double2x2;
-#elif KRAKLE_X86_64
+// "Measurement notes"). In WebAssembly's SIMD build the pair also halves
+// the loops' own work per sample (an interrupt check, the index and address
+// arithmetic of each iteration), its four indices in one register
+// (kernels/LaneOps.h). A plain pair: one Double2.
+#if defined(KRAKLE_DOUBLE2_WASM) || KRAKLE_X86_64
 using Lanes = LanePair<Double2>;
 #else
 using Lanes = Double2;

@@ -209,12 +209,6 @@ static KRAKLE_ALWAYS_INLINE int32_t HeldInputsOf(Double4, const float* gain, con
            (held(changed_s) ? kSparseHeld : 0);
 }
 #endif
-#if defined(KRAKLE_DOUBLE2_WASM)
-static inline int32_t HeldInputsOf(Double2x2, const float* gain, const float* range, const float* sparse,
-                                   int32_t count) noexcept {
-    return HeldInputsOf(Double2{}, gain, range, sparse, count);
-}
-#endif
 #if defined(__AVX512F__)
 static KRAKLE_ALWAYS_INLINE int32_t HeldInputsOf(Double8, const float* gain, const float* range,
                                                  const float* sparse, int32_t count) noexcept {

@@ -1,26 +1,31 @@
 // Two doubles side by side, for the array forms of the noise arithmetic: one
-// SSE2 register where the compiler targets SSE2, a plain pair elsewhere. Every
-// operation is the IEEE double operation of each lane, so a computation
-// written once for double and for Double2 gives the same bits in both. The
-// bit operations work on the 64-bit patterns (NoiseBits.h), with the same overloads for a
-// single double. A unit compiled for AVX2 also gets Double4, four doubles in
-// one register with the same operations, and WebAssembly's SIMD build
-// Double2x2, four in two registers. These are the kernels' lane types:
-// with the operations kernels/LaneOps.h adds (and the AVX2 and WebAssembly
-// held-input tests in kernels/NoiseStages.h), this is the only place that
-// names vector intrinsics.
+// SSE2 register where the compiler targets SSE2 (WebAssembly's SIMD build
+// among them, through emscripten's SSE2 header), a plain pair elsewhere. A
+// unit compiled for AVX2 also gets Double4, four doubles in one register.
+// Every operation is the IEEE double operation of each lane, so a
+// computation written once for double, Double2 and Double4 gives the same
+// bits in each. The bit operations work on the 64-bit patterns
+// (NoiseBits.h), with the same overloads for a single double.
+//
+// These are the kernels' lane types with the others built on them: a pair
+// of either as one type of twice the lanes (LanePair.h), the AVX-512 unit's
+// Double8, and the operations the kernels' stages need beyond this
+// arithmetic (kernels/LaneOps.h). With the AVX2 and WebAssembly held-input
+// tests in kernels/NoiseStages.h, these headers are the only places that
+// name vector intrinsics.
 //
 //   Domain: any doubles in any lane.
 //   Result: each lane's bits are those of the same scalar operation (IEEE
 //     double, rounding to nearest, no contraction), in the SSE2 form, the
-//     plain pair, Double4 and Double2x2 alike.
+//     plain pair and Double4 alike.
 //   Proof: tests/SparseCurveTest.cpp,
 //     SparseCurve.ArrayFormGivesTheScalarBitsAtEveryLengthAndInPlace and
-//     GivesThePlatformsBitsForAnyDouble: the array forms (Double2 in the
-//     header's, Double4 in the AVX2 kernel's) against the scalar form. The
-//     plain pair is what the wasm preset builds (no SSE2 there), Double2x2
-//     what the wasm-simd preset's kernels take (tests/fastpath/, every
-//     stage against the plain routine), both run by scripts/ci-web.sh.
+//     GivesThePlatformsBitsForAnyDouble: the array forms (Double2 and a pair
+//     of them in the header's, Double4 in the AVX2 kernel's) against the
+//     scalar form. The plain pair is what the wasm preset builds (no SSE2
+//     there), a pair of SSE2 Double2 what the wasm-simd preset's kernels
+//     take (tests/fastpath/, every stage against the plain routine), both
+//     run by scripts/ci-web.sh.
 //
 // A translation unit built for another instruction set defines KRAKLE_ISA to
 // a name of its own before including this header (or any header that does):
@@ -234,44 +239,6 @@ inline Int2 Truncate2(Double2 x) noexcept { return {{TruncateLane(x.lane[0]), Tr
 inline Int2 operator+(Int2 x, Int2 y) noexcept { return {{x.lane[0] + y.lane[0], x.lane[1] + y.lane[1]}}; }
 inline Int2 Min2(Int2 x, int32_t cap) noexcept {
     return {{x.lane[0] < cap ? x.lane[0] : cap, x.lane[1] < cap ? x.lane[1] : cap}};
-}
-
-#endif
-
-// ---- four doubles in two pairs (WebAssembly SIMD's kernels) -----------------
-// WebAssembly has no vector wider than two doubles; its kernels step four
-// lanes at a time all the same, as two Double2s, which halves the work of
-// the loops themselves per sample in the browser's code (an interrupt check,
-// the index and the address arithmetic of every iteration) and gives each
-// step two independent chains. Each operation is Double2's on both halves.
-
-#if defined(KRAKLE_DOUBLE2_WASM)
-
-struct Double2x2 {
-    Double2 lo, hi;  // lanes 0 and 1, lanes 2 and 3
-};
-struct Mask2x2 {
-    Mask2 lo, hi;
-};
-
-inline Double2x2 operator+(Double2x2 x, Double2x2 y) noexcept { return {x.lo + y.lo, x.hi + y.hi}; }
-inline Double2x2 operator-(Double2x2 x, Double2x2 y) noexcept { return {x.lo - y.lo, x.hi - y.hi}; }
-inline Double2x2 operator*(Double2x2 x, Double2x2 y) noexcept { return {x.lo * y.lo, x.hi * y.hi}; }
-inline Double2x2 AndBits(Double2x2 x, uint64_t mask) noexcept { return {AndBits(x.lo, mask), AndBits(x.hi, mask)}; }
-inline Mask2x2 operator==(Double2x2 x, Double2x2 y) noexcept { return {x.lo == y.lo, x.hi == y.hi}; }
-inline Mask2x2 operator<(Double2x2 x, Double2x2 y) noexcept { return {x.lo < y.lo, x.hi < y.hi}; }
-inline Mask2x2 operator>=(Double2x2 x, Double2x2 y) noexcept { return {x.lo >= y.lo, x.hi >= y.hi}; }
-inline Mask2x2 operator&(Mask2x2 x, Mask2x2 y) noexcept { return {x.lo & y.lo, x.hi & y.hi}; }
-inline Mask2x2 operator|(Mask2x2 x, Mask2x2 y) noexcept { return {x.lo | y.lo, x.hi | y.hi}; }
-inline int MaskBits(Mask2x2 m) noexcept { return MaskBits(m.lo) | (MaskBits(m.hi) << 2); }
-inline Double2x2 Select(Mask2x2 m, Double2x2 x, Double2x2 y) noexcept {
-    return {Select(m.lo, x.lo, y.lo), Select(m.hi, x.hi, y.hi)};
-}
-inline Double2x2 Splat2x2(double x) noexcept { return {Splat2(x), Splat2(x)}; }
-inline Double2x2 Load2x2(const double* p) noexcept { return {Load2(p), Load2(p + 2)}; }
-inline void Store2x2(double* p, Double2x2 x) noexcept {
-    Store2(p, x.lo);
-    Store2(p + 2, x.hi);
 }
 
 #endif

@@ -10,7 +10,12 @@
 //   Result: each lane's bits those of V's operation on that lane.
 //   Proof: tests/SparseCurveTest.cpp (the power step's array form over a
 //     pair of Double2) and tests/fastpath/ (the baseline kernel set, whose
-//     lane type is a pair of Double2).
+//     lane type is a pair of Double2 on x86-64 and in WebAssembly's SIMD
+//     build, scripts/ci-web.sh).
+//
+// The kernels' operations on a pair are in kernels/LaneOps.h, with one
+// specialisation: in WebAssembly's SIMD build a pair of Double2 keeps its
+// four 32-bit indices in one register (IntPair<Double2>).
 //
 // In the unit's instruction-set namespace, like Double2.h.
 #ifndef KRAKLE_NOISE_LANEPAIR_H

@@ -24,7 +24,7 @@
 // | ... its kernel: Sparse and Gain held / Sparse held / Sparse changing (held stages broadcast) | `RenderStageLanes<V, true, true>` `RenderStageLanes<V, true, false>` `RenderStageLanes<V, false, false>` | `kernels/NoiseStages.h` |
 // | the kernels' lookups, up to 16 lanes: the second tangent by two regions (all three if a lane reaches the third) / the others by the whole form | `SecondTanIndices` `WholeTanIndices` `TanIndexLanes` `AtanIndexLanes` | `kernels/LaneLookups.h` |
 // | the kernels' lookups, more lanes: one region's constants (the second tangent's first region / the first lane's), the lanes outside it by the whole form | `FirstTanRegionIndices` `RegionIndices` `IndicesOutside` | `kernels/LaneLookups.h` |
-// | the lane types: each instruction set's operations (baseline: two doubles, AVX2: four, AVX-512: eight) | `Double2` `Double4` `Double8` `Gather` `Truncate` `SelectInts` | `math/Double2.h` `kernels/LaneOps.h` |
+// | the lane types: each instruction set's operations (baseline: two doubles, AVX2: four, AVX-512: eight), and a pair of one as twice the lanes (the baseline's on x86-64 and WebAssembly SIMD) | `Double2` `Double4` `Double8` `LanePair` `Gather` `Truncate` `SelectInts` | `math/Double2.h` `math/LanePair.h` `kernels/LaneOps.h` |
 // | which kernels: the widest set of the one list that cpuid allows and the choice may take (AVX2, AVX-512 only when forced, until checked on a processor with it), else the baseline | `AllKernelSets` `BaselineKernels` `Avx2Kernels` `Avx512Kernels` | `RenderPath.cpp` `kernels/NoiseKernelsBaseline.cpp` `kernels/NoiseKernelsAvx2.cpp` `kernels/NoiseKernelsAvx512.cpp` |
 //
 // The kernel-level choices (the held stages as template arguments, the
