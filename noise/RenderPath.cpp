@@ -7,13 +7,15 @@
 namespace noise {
 namespace {
 
+#if KRAKLE_X86
+#if KRAKLE_AVX512_KERNELS
 // The AVX-512 kernels have been built and checked against the others only
 // on processors without AVX-512: until the tests (which force every
 // supported set) have passed on one that has it, the processor's choice
 // stays AVX2 there.
 constexpr bool kAvx512CheckedOnItsProcessor = false;
+#endif
 
-#if KRAKLE_X86
 const KernelSet kKernelSets[] = {
     {&BaselineKernels(), true, true},
     {&Avx2Kernels(), platform::CpuSupportsAvx2(), true},
