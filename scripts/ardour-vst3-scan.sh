@@ -2,7 +2,7 @@
 # Krakle's VST3 plug-ins in Ardour 7, headless: scanned and listed with their
 # parameters.
 #
-#   scripts/ardour-vst3-scan.sh         (after the native build; not part of CI)
+#   scripts/ardour-vst3-scan.sh         (after the native build; CI runs it: scripts/ci-scripts.sh)
 #
 # Runs ardour-vst3-scanner (Ardour's own scanner, which Ardour starts for
 # every new bundle) on build/native/vst3/krakle.vst3 and krakle-stereo.vst3
@@ -16,7 +16,7 @@
 # exactly 0 dB).
 #
 # Installs the ardour package (about 73 packages, needs root or sudo) when it
-# is missing: too heavy for CI, like scripts/ardour-bounce.sh. Ardour runs
+# is missing (scripts/setup.sh installs it too). Ardour runs
 # with HOME and the XDG folders in a scratch folder (the user's own Ardour
 # settings and plug-in cache stay untouched) and VST3_PATH naming this
 # build's bundles only. KEEP=1 keeps the scratch folder. Exits 0 when every

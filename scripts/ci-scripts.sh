@@ -3,8 +3,10 @@
 # which no longer works breaks CI: demo.sh renders short takes into a scratch
 # folder (a WAV file and a plot each); prove-power.sh proves a sample of the
 # Sparse patterns on every target, the formats' power step included;
-# ardour-bounce.sh and prove-user-machine.sh parse (Ardour itself is not
-# installed in CI), and so does ardour-vst3-scan.sh. Run after the native,
+# ardour-vst3-scan.sh has Ardour scan and list the VST3 plug-ins (a few
+# seconds; scripts/setup.sh installs Ardour); ardour-bounce.sh and
+# prove-user-machine.sh parse (their runs are long or download: not in CI).
+# Run after the native,
 # linux32, win32 and win64 builds (scripts/test-all.sh); exits non-zero on
 # the first failure.
 set -euo pipefail
@@ -37,7 +39,7 @@ PROVE_THREADS=2 scripts/prove-power.sh --step 65536 >"$scratch/prove.log" 2>&1 |
 echo "== prove-user-machine.sh parses (its run downloads packages: not in CI)"
 bash -n scripts/prove-user-machine.sh || fail "prove-user-machine.sh does not parse"
 
-echo "== ardour-bounce.sh parses and refuses a bad setting (its run needs Ardour: not in CI)"
+echo "== ardour-bounce.sh parses and refuses a bad setting (its sessions' bounces are not in CI)"
 for script in scripts/ardour-bounce.sh tests/formats/ardour-bounce.sh; do
     bash -n "$script" || fail "$script does not parse"
 done
@@ -48,7 +50,7 @@ if scripts/ardour-bounce.sh --format vst2 >"$scratch/ardour.log" 2>&1 || ! grep 
     cat "$scratch/ardour.log"; fail "ardour-bounce.sh does not refuse --format vst2"
 fi
 
-echo "== ardour-vst3-scan.sh parses (its run needs Ardour: not in CI)"
-bash -n scripts/ardour-vst3-scan.sh || fail "ardour-vst3-scan.sh does not parse"
+echo "== ardour-vst3-scan.sh: Ardour scans both VST3 plug-ins and lists their parameters"
+scripts/ardour-vst3-scan.sh >"$scratch/ardour-scan.log" 2>&1 || { cat "$scratch/ardour-scan.log"; fail "ardour-vst3-scan.sh failed"; }
 
 echo "== every script ran"

@@ -12,6 +12,7 @@ packages=(
     wine wine32:i386                    # win32: runs the Windows tests
     g++-mingw-w64-x86-64-posix wine64   # win64: the cross compiler, runs its tests
     qtractor                            # VST3 and CLAP tests: qtractor_plugin_scan
+    ardour                              # VST3 tests: Ardour's ardour-vst3-scanner and ardour7-lua list them
     googletest libgtest-dev             # tests (source tree for the 32-bit builds)
     libbenchmark-dev                    # benchmarks
     libsndfile1-dev libcli11-dev        # zthost: audio files, command line
