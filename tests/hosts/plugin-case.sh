@@ -29,10 +29,18 @@ zthost_render() {
 # host_render PLUGIN OUT OPTION...: seed 1, overs allowed (so that the samples
 # are the arithmetic's own), then the options; the host's output kept in host.log.
 host_render() {
-    local plugin="$1" out="$2"
+    local plugin="$1" out="$2" status=0
     shift 2
-    $HOST render "$plugin" "$out" --set "$SEED=1" --set "$OVERS=1" "$@" >host.log 2>&1 ||
-        { cat host.log; fail "the host failed to render $out"; }
+    $HOST render "$plugin" "$out" --set "$SEED=1" --set "$OVERS=1" "$@" >host.log 2>&1 || status=$?
+    # Under wine64 on a loaded machine a render now and then exits at once,
+    # saying nothing (wine's own errors are silenced); not seen natively or
+    # under valgrind. Such a render runs once more, and says so.
+    if [ "$status" -ne 0 ] && [[ $HOST == *wine* ]] && [ ! -s host.log ]; then
+        echo "note: the host under wine exited with status $status before a word; rendering $out once more"
+        status=0
+        $HOST render "$plugin" "$out" --set "$SEED=1" --set "$OVERS=1" "$@" >host.log 2>&1 || status=$?
+    fi
+    [ "$status" -eq 0 ] || { cat host.log; fail "the host failed to render $out (exit status $status)"; }
 }
 # left IN OUT: the first channel.
 left() {
