@@ -564,15 +564,12 @@ KRAKLE_NOINLINE v3_result ProcessThroughDpf(Instance& in, v3_process_data* data)
 
     for (int32_t c = 0; c < bus.num_channels; ++c) channels[c] = host_channels[c];
     const int32_t longest = in.longest;
-    if (data->nframes <= longest) {
-        // The usual call, with no parameter point past its first sample: DPF's whole.
-        HostQueues probe;
-        if (!probe.Take(data->input_params, data->nframes)) return run(in.dpf_processor, &piece);
-    }
-    // Rolling, each piece is at its own frame, as if DPF ran the call whole
-    // (the position kept for the next call stays the call's own).
     HostQueues queues;
     const bool split = queues.Take(data->input_params, data->nframes);
+    // The usual call, with no parameter point past its first sample: DPF's whole.
+    if (!split && data->nframes <= longest) return run(in.dpf_processor, &piece);
+    // Rolling, each piece is at its own frame, as if DPF ran the call whole
+    // (the position kept for the next call stays the call's own).
     PieceChanges changes;
     changes.table = &PieceChanges::kTable;
     v3_result done = Result(V3_OK);
